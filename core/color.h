@@ -1,0 +1,25 @@
+// Colour values as the picture surfaces hand them out.
+#pragma once
+
+#include <cstdint>
+
+namespace zonal {
+
+// 0x00BBGGRR: red in the low byte, then green, then blue; the top byte is 0 for every colour a
+// pixel can hold.
+using TColor = std::uint32_t;
+
+// What a pixel read outside a surface returns.
+inline constexpr TColor kInvalidColor = 0xFFFFFFFFu;
+inline constexpr TColor kWhite = 0x00FFFFFFu;
+inline constexpr TColor kBlack = 0x00000000u;
+
+constexpr TColor MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return TColor{red} | (TColor{green} << 8) | (TColor{blue} << 16);
+}
+constexpr TColor Grey(std::uint8_t level) { return MakeColor(level, level, level); }
+constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c & 0xFFu); }
+constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFFu); }
+constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFFu); }
+
+}  // namespace zonal

@@ -1,0 +1,29 @@
+// The zonal DCT block filter: forward 8 × 8 DCT, keep the coefficients with u + v ≤ N, inverse
+// DCT, all in place on one block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zonal {
+
+// 8 × 8 samples, [i][j] with i the column offset x inside the block and j the row offset y; the
+// eight values of one i are consecutive.
+using TDctBlock = std::array<std::array<double, 8>, 8>;
+
+// The DCT normalisation C(k): 1/√2 (computed as 1.0 / sqrt(2.0)) for k = 0, exactly 1.0 otherwise.
+double DctNorm(std::int32_t k);
+
+// Replaces `block` by the inverse DCT of its DCT with every coefficient [u][v] where u + v > n set
+// to zero. The output is neither rounded nor clamped. Any n is accepted: n ≥ 14 keeps all 64
+// coefficients, n = 0 only the mean, a negative n nothing (the block comes back all zero).
+void DctFilterBlock(TDctBlock& block, std::int32_t n);
+
+// How many coefficients of a block satisfy u + v ≤ n.
+int KeptCoefficients(std::int32_t n);
+
+// cos(m·π/16) for m = 0 … 105, the angles the transforms use ((2x + 1)·u with x, u in 0 … 7),
+// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be.
+double DctCos(int m);
+
+}  // namespace zonal

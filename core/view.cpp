@@ -1,0 +1,17 @@
+#include "view.h"
+
+#include "bmp.h"
+
+namespace zonal {
+
+Picture& PictureView::canvas() {
+  if (!picture_) picture_.emplace(width_, height_, kWhite);
+  return *picture_;
+}
+
+void SetUpSurfaces(PictureView& source, PictureView& result, const std::string& fileName) {
+  source.setPicture(LoadBmpFile(fileName));
+  result.setPicture(Picture(result.width(), result.height(), kWhite));
+}
+
+}  // namespace zonal
