@@ -10,8 +10,12 @@ Picture DecodeBmp(std::span<const std::uint8_t> bytes) {
   throw UnsupportedError();
 }
 
-Picture DecodeBmp(const ByteSource&) { throw UnsupportedError(); }
+Picture DecodeBmp(const ByteSource&) {
+  throw UnsupportedError();
+}
 
-Picture LoadBmpFile(const std::string& path) { throw CannotOpenError(path, 2); }
+Picture LoadBmpFile(const std::string& path) {
+  throw CannotOpenError(path, 2);
+}
 
 }  // namespace zonal

@@ -17,9 +17,17 @@ inline constexpr TColor kBlack = 0x00000000u;
 constexpr TColor MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return TColor{red} | (TColor{green} << 8) | (TColor{blue} << 16);
 }
-constexpr TColor Grey(std::uint8_t level) { return MakeColor(level, level, level); }
-constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c & 0xFFu); }
-constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 0xFFu); }
-constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 0xFFu); }
+constexpr TColor Grey(std::uint8_t level) {
+  return MakeColor(level, level, level);
+}
+constexpr std::uint8_t RedOf(TColor c) {
+  return static_cast<std::uint8_t>(c & 0xFFu);
+}
+constexpr std::uint8_t GreenOf(TColor c) {
+  return static_cast<std::uint8_t>((c >> 8) & 0xFFu);
+}
+constexpr std::uint8_t BlueOf(TColor c) {
+  return static_cast<std::uint8_t>((c >> 16) & 0xFFu);
+}
 
 }  // namespace zonal

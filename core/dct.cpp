@@ -66,9 +66,13 @@ int LastKeptV(std::int32_t n, int u) {
 
 }  // namespace
 
-double DctNorm(std::int32_t k) { return k == 0 ? 1.0 / std::sqrt(2.0) : 1.0; }
+double DctNorm(std::int32_t k) {
+  return k == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
+}
 
-double DctCos(int m) { return Cosines().byAngle[m]; }
+double DctCos(int m) {
+  return Cosines().byAngle[m];
+}
 
 int KeptCoefficients(std::int32_t n) {
   int kept = 0;

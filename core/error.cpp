@@ -34,11 +34,17 @@ ZonalError CannotOpenError(const std::string& path, int code) {
                     "Cannot open file \"" + FullPath(path) + "\". " + SystemErrorText(code), code);
 }
 
-ZonalError MalformedError() { return ZonalError(ErrorKind::kMalformed, kNotValidMessage); }
+ZonalError MalformedError() {
+  return ZonalError(ErrorKind::kMalformed, kNotValidMessage);
+}
 
-ZonalError UnsupportedError() { return ZonalError(ErrorKind::kUnsupported, kNotValidMessage); }
+ZonalError UnsupportedError() {
+  return ZonalError(ErrorKind::kUnsupported, kNotValidMessage);
+}
 
-ZonalError StreamReadError() { return ZonalError(ErrorKind::kStreamRead, kStreamReadMessage); }
+ZonalError StreamReadError() {
+  return ZonalError(ErrorKind::kStreamRead, kStreamReadMessage);
+}
 
 ZonalError SystemError(int code) {
   if (code == 0) return ZonalError(ErrorKind::kSystem, kNotValidMessage);

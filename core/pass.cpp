@@ -13,8 +13,7 @@ std::uint8_t GreyLevel(double sample) {
   return static_cast<std::uint8_t>(level);
 }
 
-void RunPass(const Picture& source, Picture& result, std::int32_t n,
-             ProgressIndicator& progress) {
+void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress) {
   TDctBlock block;
   for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
     for (int y0 = 0; y0 < kPassArea; y0 += kBlockSize) {

@@ -8,8 +8,8 @@
 
 namespace zonal {
 
-inline constexpr int kPassArea = 400;   // the square the pass covers, from the top-left corner
-inline constexpr int kBlockSize = 8;    // blocks are kBlockSize × kBlockSize pixels
+inline constexpr int kPassArea = 400;  // the square the pass covers, from the top-left corner
+inline constexpr int kBlockSize = 8;   // blocks are kBlockSize × kBlockSize pixels
 inline constexpr int kPassSteps = kPassArea / kBlockSize;  // one progress step per block column
 
 // Anything that shows progress: each call advances it by its own fixed step.
@@ -27,7 +27,6 @@ std::uint8_t GreyLevel(double sample);
 // same place in `result`. Only the red component of each source pixel is used; reads outside the
 // source give white. Columns of blocks go left to right, blocks top to bottom within a column, and
 // `progress` is stepped once after each column: exactly kPassSteps times, never reset.
-void RunPass(const Picture& source, Picture& result, std::int32_t n,
-             ProgressIndicator& progress);
+void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress);
 
 }  // namespace zonal
