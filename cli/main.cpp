@@ -1,0 +1,225 @@
+// zonal-cli: the window's zonal coding from the command line, with error pictures and quality
+// figures. See --help.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "bmp_write.h"
+#include "dct.h"
+#include "error.h"
+#include "options.h"
+#include "output_file.h"
+#include "pass.h"
+#include "whole_pass.h"
+
+namespace zonal::cli {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The zones --sweep goes through.
+constexpr std::int32_t kSweepFirst = 0;
+constexpr std::int32_t kSweepLast = 14;
+
+// "\rzonal-cli: 37%" on standard error while a long pass runs, when standard error is a terminal;
+// silent otherwise.
+class TerminalProgress : public ProgressIndicator {
+ public:
+  TerminalProgress(bool shown, long long totalSteps)
+      : shown_(shown && totalSteps > 0 && ::isatty(STDERR_FILENO) == 1), total_(totalSteps) {}
+  ~TerminalProgress() override { clear(); }
+
+  void Step() override {
+    ++done_;
+    if (!shown_) return;
+    const int percent = static_cast<int>(done_ * 100 / total_);
+    if (percent == percent_) return;
+    percent_ = percent;
+    std::fprintf(stderr, "\rzonal-cli: %d%%", percent);
+    std::fflush(stderr);
+  }
+  // Wipes the line; the next step draws it again.
+  void clear() {
+    if (percent_ < 0) return;
+    std::fputs("\r                \r", stderr);
+    std::fflush(stderr);
+    percent_ = -1;
+  }
+
+ private:
+  bool shown_;
+  long long total_;
+  long long done_ = 0;
+  int percent_ = -1;  // what the line shows, −1 when nothing
+};
+
+void PrintFiguresHeader() {
+  std::fputs("zone\tkept\tmse\tpsnr_db\n", stdout);
+}
+
+void PrintFigures(std::int32_t zone, const SquaredErrorSum& errors) {
+  const double mse = errors.meanSquaredError();
+  char psnr[32] = "inf";
+  if (mse != 0.0) std::snprintf(psnr, sizeof psnr, "%.4f", PeakSignalToNoise(mse));
+  std::printf("%d\t%d\t%.6f\t%s\n", static_cast<int>(zone), KeptCoefficients(zone), mse, psnr);
+}
+
+// Everything a run makes from the pass's rows: the result picture, the error picture, the figures.
+class Outcome : public PassRowSink {
+ public:
+  Outcome(OutputFile* picture, OutputFile* errorPicture, int width, int height) {
+    if (picture) picture_.emplace(*picture, width, height);
+    if (errorPicture) {
+      errorPicture_.emplace(*errorPicture, width, height);
+      errorRow_.resize(static_cast<std::size_t>(width));
+    }
+  }
+
+  void row(int y, std::span<const std::uint8_t> result,
+           std::span<const std::uint8_t> source) override {
+    if (picture_) picture_->writeGreyRow(result);
+    if (errorPicture_) {
+      for (std::size_t x = 0; x < errorRow_.size(); ++x) {
+        errorRow_[x] = ErrorLevel(result[x], source[x]);
+      }
+      errorPicture_->writeGreyRow(errorRow_);
+    }
+    figures_.row(y, result, source);
+  }
+
+  const SquaredErrorSum& figures() const { return figures_; }
+
+ private:
+  std::optional<Bmp24Writer> picture_;
+  std::optional<Bmp24Writer> errorPicture_;
+  std::vector<std::uint8_t> errorRow_;
+  SquaredErrorSum figures_;
+};
+
+struct NoProgress : ProgressIndicator {
+  void Step() override {}
+};
+
+void RunChosenPass(const Options& options, const Picture& source, std::int32_t zone,
+                   PassRowSink& sink, ProgressIndicator& progress) {
+  if (options.whole) {
+    RunWholePass(source, zone, sink, progress);
+  } else {
+    NoProgress quiet;  // the 400 × 400 pass is over in a moment
+    RunAreaPass(source, zone, sink, quiet);
+  }
+}
+
+int Sweep(const Options& options, const Picture& source) {
+  TerminalProgress progress(options.whole, static_cast<long long>(WholePassSteps(source.height())) *
+                                               (kSweepLast - kSweepFirst + 1));
+  PrintFiguresHeader();
+  std::fflush(stdout);
+  for (std::int32_t zone = kSweepFirst; zone <= kSweepLast; ++zone) {
+    SquaredErrorSum errors;
+    RunChosenPass(options, source, zone, errors, progress);
+    progress.clear();
+    PrintFigures(zone, errors);
+    std::fflush(stdout);  // each row as soon as it is known
+  }
+  return kExitOk;
+}
+
+int Process(const Options& options, const Picture& source) {
+  if (options.output && options.errorPicture &&
+      SameDestination(*options.output, *options.errorPicture)) {
+    std::fprintf(stderr, "zonal-cli: OUTPUT and --error name the same file\n%s", kUsage);
+    return kExitUsage;
+  }
+  // Both files are opened before the pass, so a folder that can't be written shows at once.
+  std::optional<OutputFile> picture;
+  std::optional<OutputFile> errorPicture;
+  if (options.output) picture.emplace(*options.output);
+  if (options.errorPicture) errorPicture.emplace(*options.errorPicture);
+
+  const int width = options.whole ? source.width() : kPassArea;
+  const int height = options.whole ? source.height() : kPassArea;
+  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
+                  height);
+  {
+    TerminalProgress progress(options.whole, WholePassSteps(height));
+    RunChosenPass(options, source, options.zone, outcome, progress);
+  }
+  // Both files complete and on disk before either replaces anything.
+  if (picture) picture->finish();
+  if (errorPicture) errorPicture->finish();
+  if (picture) picture->publish();
+  if (errorPicture) errorPicture->publish();
+
+  if (options.report) {
+    PrintFiguresHeader();
+    PrintFigures(options.zone, outcome.figures());
+  }
+  return kExitOk;
+}
+
+// Standard output must have taken everything, or the run failed.
+int CloseStandardOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int code = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "zonal-cli: cannot write standard output: %s\n",
+                 SystemErrorText(code).c_str());
+    return status == kExitOk ? kExitFailure : status;
+  }
+  return status;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  try {
+    options = ParseArguments({argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)});
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n%s", e.what(), kUsage);
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("zonal-cli %s\n", ZONAL_VERSION);
+    return kExitOk;
+  }
+
+  InstallCleanupHandlers();
+  try {
+    // Decoded in full before anything is written, so OUTPUT may be INPUT.
+    const Picture source = LoadBmpFile(options.input);
+    if (options.whole && source.empty()) {
+      std::fprintf(stderr, "zonal-cli: \"%s\" holds an empty picture; --whole has nothing to do\n",
+                   options.input.c_str());
+      return kExitFailure;
+    }
+    return options.sweep ? Sweep(options, source) : Process(options, source);
+  } catch (const ZonalError& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n", e.what());
+  } catch (const WriteError& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n", e.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zonal-cli: %s\n", SystemError(ENOMEM).what());
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+}  // namespace zonal::cli
+
+int main(int argc, char** argv) {
+  errno = 0;
+  return zonal::cli::CloseStandardOutput(zonal::cli::Run(argc, argv));
+}
