@@ -1,0 +1,24 @@
+// The zonal block filter exactly as its formulas read: every cosine of every term evaluated afresh
+// with std::cos, the inverse summing all 64 coefficients, masked ones included. Kept only as the
+// baseline the fast filter is timed against and checked against, value for value.
+#pragma once
+
+#include <cstdint>
+
+#include "dct.h"
+#include "pass.h"
+#include "picture.h"
+
+namespace zonal::bench {
+
+// Same contract and same results as zonal::DctFilterBlock, at roughly 16,000 cosines a block.
+void LiteralDctFilterBlock(TDctBlock& block, std::int32_t n);
+
+// A block filter the pass can be run with.
+using BlockFilter = void (*)(TDctBlock&, std::int32_t);
+
+// zonal::RunPass with the block filter as a parameter: same gather, scatter and progress steps.
+void RunPassWith(BlockFilter filter, const Picture& source, Picture& result, std::int32_t n,
+                 ProgressIndicator& progress);
+
+}  // namespace zonal::bench

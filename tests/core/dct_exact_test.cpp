@@ -1,0 +1,148 @@
+// The fast filter against the literal one (every cosine evaluated afresh, every term summed, in
+// the order the formulas give): the same bits for every output, at every zone limit, with the code
+// for every instruction set this processor runs.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../../bench/literal_dct.h"
+#include "dct.h"
+#include "dct_isa.h"
+
+namespace zonal {
+namespace {
+
+struct Isa {
+  DctIsa isa;
+  const char* name;
+};
+constexpr Isa kIsas[] = {
+    {DctIsa::kBaseline, "baseline"}, {DctIsa::kAvx2, "AVX2"}, {DctIsa::kAvx512, "AVX-512"}};
+
+// Grey levels, as the pass feeds the filter.
+TDctBlock LevelBlock(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> level(0, 255);
+  TDctBlock block;
+  for (auto& column : block) {
+    for (double& sample : column) sample = level(rng);
+  }
+  return block;
+}
+
+// Any finite doubles: both signs, magnitudes from 2^-1074 (subnormal) to 2^1000, exact zeros of
+// both signs. Sums of large values overflow to infinity and then to NaN.
+TDctBlock ArbitraryBlock(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> exponent(-1074, 1000);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  TDctBlock block;
+  for (auto& column : block) {
+    for (double& sample : column) {
+      switch (kind(rng)) {
+        case 0:
+          sample = 0.0;
+          break;
+        case 1:
+          sample = -0.0;
+          break;
+        case 2:
+          sample = std::ldexp(mantissa(rng), exponent(rng));
+          break;
+        default:
+          sample = mantissa(rng) * 1000.0;
+          break;
+      }
+    }
+  }
+  return block;
+}
+
+// Equal bits, which also tells +0 from −0; NaN only has to meet NaN, since which NaN comes out of
+// an operation on two of them depends on the order the compiler puts the operands in.
+bool Same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+void ExpectSameAsLiteral(const TDctBlock& input, std::int32_t n, const std::string& what) {
+  TDctBlock want = input;
+  bench::LiteralDctFilterBlock(want, n);
+  std::vector<std::pair<std::string, TDctBlock>> got;
+  got.emplace_back("DctFilterBlock", input);
+  DctFilterBlock(got.back().second, n);
+  for (const Isa& isa : kIsas) {
+    if (!DctIsaSupported(isa.isa)) continue;
+    got.emplace_back(isa.name, input);
+    DctFilterBlockOn(isa.isa, got.back().second, n);
+  }
+  for (const auto& [name, block] : got) {
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        ASSERT_TRUE(Same(block[x][y], want[x][y]))
+            << name << ", " << what << ", N = " << n << ", [" << x << "][" << y
+            << "]: " << block[x][y] << " (fast) vs " << want[x][y] << " (literal)";
+      }
+    }
+  }
+}
+
+class DctExactAtN : public ::testing::TestWithParam<std::int32_t> {};
+
+TEST_P(DctExactAtN, GreyLevelsGiveTheLiteralFiltersBits) {
+  std::mt19937_64 rng(1000 + GetParam());
+  for (int trial = 0; trial < 40; ++trial) {
+    ExpectSameAsLiteral(LevelBlock(rng), GetParam(), "block " + std::to_string(trial));
+  }
+}
+
+TEST_P(DctExactAtN, ArbitraryDoublesGiveTheLiteralFiltersBits) {
+  std::mt19937_64 rng(2000 + GetParam());
+  for (int trial = 0; trial < 40; ++trial) {
+    ExpectSameAsLiteral(ArbitraryBlock(rng), GetParam(), "block " + std::to_string(trial));
+  }
+}
+
+TEST_P(DctExactAtN, FlatAndExtremeBlocksGiveTheLiteralFiltersBits) {
+  // Flat blocks make long runs of cancelling terms; ±255 alternating is the largest swing a
+  // picture can give.
+  TDctBlock flat0{}, flat255, checker;
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      flat255[x][y] = 255.0;
+      checker[x][y] = (x + y) % 2 == 0 ? 255.0 : 0.0;
+    }
+  }
+  ExpectSameAsLiteral(flat0, GetParam(), "all 0");
+  ExpectSameAsLiteral(flat255, GetParam(), "all 255");
+  ExpectSameAsLiteral(checker, GetParam(), "checkerboard");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryZoneLimit, DctExactAtN, ::testing::Range(-1, 16),
+                         [](const auto& info) {
+                           return info.param < 0 ? "minus" + std::to_string(-info.param)
+                                                 : std::to_string(info.param);
+                         });
+
+// The limits the window never passes still behave: far below nothing is kept, far above all 64.
+TEST(DctExact, ExtremeZoneLimitsGiveTheLiteralFiltersBits) {
+  std::mt19937_64 rng(3000);
+  for (std::int32_t n : {INT32_MIN, -1000, 1000, INT32_MAX}) {
+    ExpectSameAsLiteral(LevelBlock(rng), n, "grey levels");
+  }
+}
+
+TEST(DctExact, TheBestSupportedInstructionSetIsInUse) {
+  const DctIsa inUse = DctIsaInUse();
+  EXPECT_TRUE(DctIsaSupported(inUse));
+  if (DctIsaSupported(DctIsa::kAvx512)) {
+    EXPECT_EQ(inUse, DctIsa::kAvx512);
+  }
+}
+
+}  // namespace
+}  // namespace zonal
