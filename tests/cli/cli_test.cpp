@@ -1,0 +1,463 @@
+// The zonal-cli program as a user runs it: its pictures against the core's passes, its figures
+// against figures computed here from the pictures it wrote, and every way a run can fail.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "bmp.h"
+#include "bmp_write.h"
+#include "dct.h"
+#include "test_files.h"
+#include "test_pictures.h"
+#include "whole_pass.h"
+
+namespace zonal {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+
+const std::string kUsageLine =
+    "Usage: zonal-cli [--zone N] [--whole] [--report] [--error FILE] INPUT [OUTPUT]\n";
+
+struct RunResult {
+  int status = -1;  // the exit code, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct RunSettings {
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::string stdoutPath;  // where standard output goes; a capture file when empty
+};
+
+class CliTest : public test::ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    dir_ = std::filesystem::canonical(dir_);  // as the program's getcwd() sees it
+  }
+
+  // Runs zonal-cli in the scratch folder, so relative names resolve there.
+  RunResult Run(const std::vector<std::string>& args, const RunSettings& settings = {}) {
+    const std::string outPath =
+        settings.stdoutPath.empty() ? Path("run.stdout") : settings.stdoutPath;
+    const std::string errPath = Path("run.stderr");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(ZONAL_CLI_PATH));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+      const rlimit limit = {settings.fileSizeLimit, settings.fileSizeLimit};
+      if (::chdir(dir_.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      ::execv(ZONAL_CLI_PATH, argv.data());
+      ::_exit(127);
+    }
+    RunResult result;
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto text = [](const std::string& path) {
+      const std::vector<std::uint8_t> bytes = ReadBytes(path);
+      return std::string(bytes.begin(), bytes.end());
+    };
+    if (settings.stdoutPath.empty()) {
+      result.out = text(outPath);
+      std::filesystem::remove(outPath);  // only the capture file made here, never a device
+    }
+    result.err = text(errPath);
+    std::filesystem::remove(errPath);
+    return result;
+  }
+
+  std::string Save(const std::string& name, const Picture& picture) {
+    WriteBytes(Path(name), EncodeBmp24(picture));
+    return name;
+  }
+  Picture Load(const std::string& name) { return DecodeBmp(ReadBytes(Path(name))); }
+
+  // Runs a command that must succeed quietly.
+  void RunOk(const std::vector<std::string>& args) {
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+  }
+};
+
+Picture GreyOfRed(const Picture& picture) {
+  Picture grey(picture.width(), picture.height());
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) grey.setPixel(x, y, Grey(RedOf(picture.pixel(x, y))));
+  }
+  return grey;
+}
+
+Picture WholeResult(const Picture& source, std::int32_t n) {
+  test::CollectedRows rows(source.width(), source.height());
+  test::NoSteps progress;
+  RunWholePass(source, n, rows, progress);
+  return rows.result;
+}
+
+TEST_F(CliTest, ZoneFourteenReproducesTheRedChannel) {
+  const Picture square = test::RandomColours(400, 400, 1);
+  Save("square.bmp", square);
+  RunOk({"--zone", "14", "square.bmp", "out.bmp"});
+  EXPECT_EQ(Load("out.bmp"), GreyOfRed(square));
+
+  // The same with the default zone, over a whole picture that is no multiple of 8.
+  const Picture odd = test::RandomColours(37, 29, 2);
+  Save("odd.bmp", odd);
+  RunOk({"--whole", "odd.bmp", "odd-out.bmp"});
+  EXPECT_EQ(Load("odd-out.bmp"), GreyOfRed(odd));
+}
+
+TEST_F(CliTest, OutputIsTheWindowsResultBitForBit) {
+  const struct {
+    Picture source;
+    std::vector<std::string> zoneArgs;
+    std::int32_t zone;
+  } cases[] = {
+      {test::RandomColours(123, 77, 3), {"--zone", "1"}, 1},  // white beyond the picture
+      {test::Smooth(640, 480, 4), {"--zone=3"}, 3},           // only the top-left 400 × 400
+      {test::Smooth(400, 400, 5), {"--zone", "-2"}, -2},      // nothing kept: all black
+      {test::Smooth(400, 400, 5), {"--zone=+2147483647"}, 2147483647},
+      {Picture(), {"--zone", "6"}, 6},  // an empty picture: all white
+  };
+  for (const auto& c : cases) {
+    if (c.source.empty()) {
+      WriteBytes(Path("in.bmp"), {});  // a zero-byte file holds the empty picture
+    } else {
+      Save("in.bmp", c.source);
+    }
+    std::vector<std::string> args = c.zoneArgs;
+    args.insert(args.end(), {"in.bmp", "out.bmp"});
+    RunOk(args);
+    EXPECT_EQ(ReadBytes(Path("out.bmp")), EncodeBmp24(test::WindowResult(c.source, c.zone)))
+        << c.zoneArgs.back();
+  }
+}
+
+TEST_F(CliTest, WholeOnAPictureThatIsNoMultipleOfEight) {
+  const Picture source = test::Smooth(37, 29, 6);
+  Save("in.bmp", source);
+  // Quiet on standard error: it is no terminal here.
+  RunOk({"--whole", "--zone", "2", "--error", "error.bmp", "in.bmp", "out.bmp"});
+  const Picture result = Load("out.bmp");
+  EXPECT_EQ(result, WholeResult(source, 2));
+  const Picture error = Load("error.bmp");
+  ASSERT_EQ(error.width(), 37);
+  ASSERT_EQ(error.height(), 29);
+  // The last column and row are filtered with their padding, not left as they were.
+  EXPECT_NE(result, GreyOfRed(source));
+}
+
+// On a terminal, --whole shows how far it is on standard error and wipes the line at the end.
+TEST_F(CliTest, ProgressShowsOnATerminal) {
+  Save("tall.bmp", test::Smooth(16, 800, 17));  // 100 rows of blocks
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string side = ::ptsname(terminal);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int err = ::open(side.c_str(), O_RDWR);
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (err < 0 || out < 0 || ::dup2(err, 2) < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    const char* argv[] = {ZONAL_CLI_PATH, "--whole", "tall.bmp", "out.bmp", nullptr};
+    ::execv(ZONAL_CLI_PATH, const_cast<char**>(argv));
+    ::_exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, got);
+  ::close(terminal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(shown.starts_with("\rzonal-cli: 1%\rzonal-cli: 2%")) << shown;
+  EXPECT_NE(shown.find("\rzonal-cli: 100%"), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("%\r                \r")) << shown;
+}
+
+TEST_F(CliTest, EmptyPictureHasNoWholeToProcess) {
+  WriteBytes(Path("empty.bmp"), {});
+  const RunResult run = Run({"--whole", "empty.bmp", "out.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "zonal-cli: \"empty.bmp\" holds an empty picture; --whole has nothing to do\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
+}
+
+struct FigureRow {
+  std::int32_t zone;
+  int kept;
+  double mse;
+  std::string psnr;
+};
+
+std::vector<FigureRow> ParseFigures(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "zone\tkept\tmse\tpsnr_db");
+  std::vector<FigureRow> rows;
+  while (std::getline(in, line)) {
+    FigureRow row{};
+    char psnr[32] = {};
+    EXPECT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%lf\t%31s", &row.zone, &row.kept, &row.mse, psnr),
+              4)
+        << line;
+    row.psnr = psnr;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
+  // Narrower than the area and taller: the area's white part and its cropping both count.
+  const Picture source = test::Smooth(300, 403, 7);
+  Save("in.bmp", source);
+  const int kept[] = {1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63, 64};
+
+  for (const bool whole : {false, true}) {
+    std::vector<std::string> args = {"--sweep", "in.bmp"};
+    if (whole) args.insert(args.begin(), "--whole");
+    const RunResult sweep = Run(args);
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const std::vector<FigureRow> rows = ParseFigures(sweep.out);
+    ASSERT_EQ(rows.size(), 15u);
+
+    for (std::int32_t n = 0; n <= 14; ++n) {
+      std::vector<std::string> one = {"--zone", std::to_string(n), "in.bmp", "out.bmp"};
+      if (whole) one.insert(one.begin(), "--whole");
+      RunOk(one);
+      const Picture result = Load("out.bmp");
+      // The processed area: the 400 × 400 square with white beyond the picture, or the picture.
+      double squares = 0;
+      for (int y = 0; y < result.height(); ++y) {
+        for (int x = 0; x < result.width(); ++x) {
+          const int source_level =
+              (x < source.width() && y < source.height()) ? RedOf(source.pixel(x, y)) : 255;
+          const double d = RedOf(result.pixel(x, y)) - source_level;
+          squares += d * d;
+        }
+      }
+      const double mse = squares / (double(result.width()) * result.height());
+      const FigureRow& row = rows[static_cast<std::size_t>(n)];
+      SCOPED_TRACE(std::string(whole ? "whole" : "area") + " N " + std::to_string(n));
+      EXPECT_EQ(row.zone, n);
+      EXPECT_EQ(row.kept, kept[n]);
+      EXPECT_NEAR(row.mse, mse, 5.01e-7);  // printed with 6 decimals
+      if (mse == 0) {
+        EXPECT_EQ(row.psnr, "inf");
+      } else {
+        EXPECT_NEAR(std::stod(row.psnr), 10 * std::log10(255.0 * 255.0 / mse), 5e-5);
+      }
+    }
+    // The figures of the lowest zones differ: the sweep is not one row repeated.
+    EXPECT_GT(rows[0].mse, rows[3].mse);
+  }
+
+  // --report gives the sweep's row for its zone.
+  const RunResult report = Run({"--report", "--zone", "4", "in.bmp"});
+  ASSERT_EQ(report.status, 0) << report.err;
+  const RunResult sweep = Run({"--sweep", "in.bmp"});
+  const std::string row4 = sweep.out.substr(sweep.out.find("\n4\t"));
+  EXPECT_EQ(report.out, "zone\tkept\tmse\tpsnr_db" + row4.substr(0, row4.find('\n', 1) + 1));
+}
+
+TEST_F(CliTest, ErrorPictureIsMidGreyPlusFourTimesTheError) {
+  const Picture source = test::Smooth(250, 410, 8);
+  Save("in.bmp", source);
+  RunOk({"--zone", "1", "--error", "error.bmp", "in.bmp", "out.bmp"});
+  const Picture result = Load("out.bmp");
+  const Picture error = Load("error.bmp");
+  ASSERT_EQ(error.width(), 400);
+  ASSERT_EQ(error.height(), 400);
+  int clamped = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const int source_level = (x < 250) ? RedOf(source.pixel(x, y)) : 255;
+      const int level = std::clamp(128 + 4 * (RedOf(result.pixel(x, y)) - source_level), 0, 255);
+      if (level == 0 || level == 255) ++clamped;
+      ASSERT_EQ(error.pixel(x, y), Grey(static_cast<std::uint8_t>(level))) << x << "," << y;
+    }
+  }
+  EXPECT_GT(clamped, 0);  // the picture's hard edges leave errors beyond ±31
+
+  // Without OUTPUT only the error picture is written, the same one.
+  RunOk({"--zone", "1", "--error", "error-only.bmp", "in.bmp"});
+  EXPECT_EQ(ReadBytes(Path("error-only.bmp")), ReadBytes(Path("error.bmp")));
+}
+
+TEST_F(CliTest, OutputMayNameTheInput) {
+  const Picture source = test::Smooth(400, 400, 9);
+  Save("picture.bmp", source);
+  RunOk({"--zone", "3", "picture.bmp", "picture.bmp"});
+  EXPECT_EQ(ReadBytes(Path("picture.bmp")), EncodeBmp24(test::WindowResult(source, 3)));
+  EXPECT_TRUE(HiddenEntries().empty());
+}
+
+TEST_F(CliTest, ArgumentsInAnyOrderAndAfterTheEndOfOptions) {
+  const Picture source = test::Smooth(64, 64, 10);
+  Save("in.bmp", source);
+  Save("-in.bmp", source);
+  const struct {
+    std::vector<std::string> args;
+    std::int32_t zone;
+  } cases[] = {
+      {{"in.bmp", "out.bmp", "--zone", "3"}, 3},
+      {{"in.bmp", "--zone", "4", "out.bmp"}, 4},
+      {{"--zone", "+5", "in.bmp", "out.bmp"}, 5},
+      {{"--", "-in.bmp", "out.bmp"}, 14},  // after "--" a name may start with "-"
+      {{"--zone=0", "--zone", "2", "in.bmp", "out.bmp"}, 2},  // the last --zone counts
+  };
+  for (const auto& c : cases) {
+    RunOk(c.args);
+    EXPECT_EQ(ReadBytes(Path("out.bmp")), EncodeBmp24(test::WindowResult(source, c.zone)))
+        << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST_F(CliTest, UsageErrors) {
+  Save("in.bmp", test::Smooth(16, 16, 11));
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no INPUT given"},
+      {{"--zone"}, "option --zone needs a value"},
+      {{"--zone", "abc", "in.bmp", "o.bmp"}, "--zone needs a whole number, not \"abc\""},
+      // int32 ends at 2147483647 and -2147483648
+      {{"--zone=2147483648", "in.bmp", "o.bmp"},
+       "--zone 2147483648 is out of range (-2147483648 to 2147483647)"},
+      {{"--zone", "-2147483649", "in.bmp", "o.bmp"},
+       "--zone -2147483649 is out of range (-2147483648 to 2147483647)"},
+      {{"--zone", "1.5", "in.bmp", "o.bmp"}, "--zone needs a whole number, not \"1.5\""},
+      {{"--zone=", "in.bmp", "o.bmp"}, "--zone needs a whole number, not \"\""},
+      {{"--zone", " 3", "in.bmp", "o.bmp"}, "--zone needs a whole number, not \" 3\""},
+      {{"--zone", "+-3", "in.bmp", "o.bmp"}, "--zone needs a whole number, not \"+-3\""},
+      {{"--bogus", "in.bmp", "o.bmp"}, "unknown option --bogus"},
+      {{"-z", "3", "in.bmp", "o.bmp"}, "unknown option -z"},
+      {{"--whole=yes", "in.bmp", "o.bmp"}, "option --whole takes no value"},
+      {{"--error"}, "option --error needs a value"},
+      {{"in.bmp"}, "nothing to do: give OUTPUT, --report or --error FILE"},
+      {{"in.bmp", "o.bmp", "third.bmp"},
+       "too many arguments: \"third.bmp\" after INPUT and OUTPUT"},
+      {{"--sweep"}, "no INPUT given"},
+      {{"--sweep", "--zone", "3", "in.bmp"}, "--sweep goes through every zone; it takes no --zone"},
+      {{"--sweep", "--report", "in.bmp"}, "--sweep already reports; it takes no --report"},
+      {{"--sweep", "--error", "e.bmp", "in.bmp"}, "--sweep writes no picture; it takes no --error"},
+      {{"--sweep", "in.bmp", "o.bmp"}, "--sweep writes no picture; it takes no OUTPUT"},
+      {{"--error", "o.bmp", "in.bmp", "o.bmp"}, "OUTPUT and --error name the same file"},
+      // The same file under another spelling is found once the names are resolved.
+      {{"--error", "./o.bmp", "in.bmp", "o.bmp"}, "OUTPUT and --error name the same file"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zonal-cli: " + c.message + "\n" + kUsageLine)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("o.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(Path("e.bmp")));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const RunResult help = Run({"in.bmp", "--help", "--bogus"});  // --help wins over what follows
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(kUsageLine)) << help.out;
+  EXPECT_NE(help.out.find("psnr_db"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const RunResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zonal-cli " ZONAL_VERSION "\n");
+}
+
+// Each way a run can fail: the message, exit status 1, no figures, the old OUTPUT untouched and
+// no temporary file left behind.
+TEST_F(CliTest, FailuresLeaveEverythingAsItWas) {
+  Save("in.bmp", test::Smooth(400, 400, 12));
+  const std::vector<std::uint8_t> old = EncodeBmp24(test::Smooth(8, 8, 13));
+  WriteBytes(Path("out.bmp"), old);
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  png.resize(64, 0);  // longer than any BMP header, so only the signature is wrong
+  WriteBytes(Path("not-a-bmp.bmp"), png);
+  WriteBytes(Path("short.bmp"), {'B', 'M', 0x36, 0, 0, 0});
+  std::filesystem::create_directory(Path("folder"));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--report", "missing.bmp", "out.bmp"},
+       "Cannot open file \"" + Path("missing.bmp") + "\". No such file or directory"},
+      {{"--report", "not-a-bmp.bmp", "out.bmp"}, "Bitmap image is not valid"},
+      {{"--report", "short.bmp", "out.bmp"}, "Stream read error"},  // ends inside its header
+      {{"--report", "in.bmp", "none/out.bmp"},
+       "cannot write \"none/out.bmp\": No such file or directory"},
+      {{"--report", "in.bmp", "folder"}, "cannot write \"folder\": Is a directory"},
+      // The error picture can't be written, so OUTPUT isn't either.
+      {{"--report", "--error", "none/e.bmp", "in.bmp", "out.bmp"},
+       "cannot write \"none/e.bmp\": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, "zonal-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(Path("out.bmp")), old) << c.message;
+    EXPECT_TRUE(HiddenEntries().empty()) << c.message;
+  }
+}
+
+// The disk fills up (here: the file size limit is reached) halfway through OUTPUT.
+TEST_F(CliTest, WriteFailingMidwayLeavesTheOldFile) {
+  Save("in.bmp", test::Smooth(400, 400, 14));
+  const std::vector<std::uint8_t> old = EncodeBmp24(test::Smooth(300, 300, 15));  // 270 KB
+  WriteBytes(Path("out.bmp"), old);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--report", "in.bmp", "out.bmp"},
+        std::vector<std::string>{"--report", "--error", "out.bmp", "in.bmp"}}) {
+    RunSettings settings;
+    settings.fileSizeLimit = 100000;  // a 400 × 400 result takes 480,054 bytes
+    const RunResult run = Run(args, settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zonal-cli: cannot write \"out.bmp\": File too large\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(Path("out.bmp")), old);
+    EXPECT_TRUE(HiddenEntries().empty());
+  }
+}
+
+TEST_F(CliTest, FiguresThatCannotBePrintedFailTheRun) {
+  Save("in.bmp", test::Smooth(16, 16, 16));
+  RunSettings settings;
+  settings.stdoutPath = "/dev/full";
+  const RunResult run = Run({"--sweep", "in.bmp"}, settings);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "zonal-cli: cannot write standard output: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace zonal
