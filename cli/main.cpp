@@ -212,6 +212,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zonal-cli: %s\n", SystemError(ENOMEM).what());
+  } catch (const std::exception& e) {
+    // Nothing else is expected; if it happens, say what it was rather than abort.
+    std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   }
   return kExitFailure;
 }
