@@ -1,0 +1,45 @@
+#include "form.h"
+
+#include <QPalette>
+
+#include "graphics.h"
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+void TForm::SetColor(const QString& name) {
+  QPalette palette = this->palette();
+  if (!SetSystemColor(palette, QPalette::Window, name)) return;
+  color_ = name;
+  setPalette(palette);
+}
+
+void TForm::SetFontName(const QString& name) {
+  fontName_ = name;
+  UpdateFont();
+}
+
+void TForm::SetFontHeight(int height) {
+  fontHeight_ = height;
+  UpdateFont();
+}
+
+void TForm::SetFontColor(const QString& name) {
+  QPalette palette = this->palette();
+  if (!SetSystemColor(palette, QPalette::WindowText, name)) return;
+  fontColor_ = name;
+  setPalette(palette);
+}
+
+void TForm::UpdateFont() {
+  setFont(ScreenFont(fontName_, fontHeight_));
+}
+
+void TForm::AfterConstruction() {
+  if (created_) return;
+  created_ = true;
+  DoCreate();
+}
+
+void TForm::DoCreate() {
+  FireEvent(OnCreate, this);
+}

@@ -1,0 +1,51 @@
+#include "graphics.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+namespace {
+
+// The family the desktop uses for sans-serif text (fontconfig's "Sans Serif" on Linux).
+QString DesktopSansSerif() {
+  QFont probe(QStringLiteral("Sans Serif"));
+  probe.setStyleHint(QFont::SansSerif);
+  return QFontInfo(probe).family();
+}
+
+}  // namespace
+
+QFont ScreenFont(const QString& name, int height) {
+  QFont font;
+  font.setStyleHint(QFont::SansSerif);
+  font.setFamily(QFontDatabase::hasFamily(name) ? name : DesktopSansSerif());
+  const int pixels = std::abs(height);
+  if (pixels > 0) font.setPixelSize(pixels);
+  return font;
+}
+
+std::optional<QColor> SystemColor(const QString& name) {
+  const QPalette palette = QGuiApplication::palette();
+  struct Entry {
+    const char* name;
+    QPalette::ColorRole role;
+  };
+  static constexpr Entry kColors[] = {
+      {"clBtnFace", QPalette::Button},      {"clBtnText", QPalette::ButtonText},
+      {"clWindow", QPalette::Base},         {"clWindowText", QPalette::WindowText},
+      {"clHighlight", QPalette::Highlight}, {"clHighlightText", QPalette::HighlightedText},
+  };
+  for (const Entry& entry : kColors) {
+    if (name == QLatin1String(entry.name)) return palette.color(entry.role);
+  }
+  return std::nullopt;
+}
+
+bool SetSystemColor(QPalette& palette, QPalette::ColorRole role, const QString& name) {
+  const std::optional<QColor> colour = SystemColor(name);
+  if (!colour) return false;
+  palette.setColor(role, *colour);
+  return true;
+}

@@ -1,0 +1,98 @@
+// The track bar: a slider over a range of whole numbers, with tick marks and a selection range.
+#pragma once
+
+#include <QRect>
+#include <QSlider>
+
+#include <vector>
+
+#include "application.h"
+
+class QStyleOptionSlider;
+
+class TTrackBar : public QSlider {
+  Q_OBJECT
+  Q_PROPERTY(int Min READ Min WRITE SetMin)
+  Q_PROPERTY(int Max READ Max WRITE SetMax)
+  Q_PROPERTY(int Position READ Position WRITE SetPosition)
+  Q_PROPERTY(int PageSize READ PageSize WRITE SetPageSize)
+  Q_PROPERTY(int LineSize READ LineSize WRITE SetLineSize)
+  Q_PROPERTY(int Frequency READ Frequency WRITE SetFrequency)
+  Q_PROPERTY(int ThumbLength READ ThumbLength WRITE SetThumbLength)
+  Q_PROPERTY(int SelStart READ SelStart WRITE SetSelStart)
+  Q_PROPERTY(int SelEnd READ SelEnd WRITE SetSelEnd)
+  Q_PROPERTY(bool ShowSelRange READ ShowSelRange WRITE SetShowSelRange)
+  Q_PROPERTY(TTickMark TickMarks READ TickMarks WRITE SetTickMarks)
+
+ public:
+  // Which side of the track the tick marks go: below (right of a vertical bar), above (left), or
+  // on both sides.
+  enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+  Q_ENUM(TTickMark)
+
+  explicit TTrackBar(QWidget* parent = nullptr);
+
+  int Min() const { return minimum(); }
+  void SetMin(int min);
+  int Max() const { return maximum(); }
+  void SetMax(int max);
+  int Position() const { return value(); }
+  // A change from the program runs OnChange only when the position really changes.
+  void SetPosition(int position);
+  // The step of the page keys and of a click on the track beside the thumb.
+  int PageSize() const { return pageStep(); }
+  void SetPageSize(int size) { setPageStep(size); }
+  // The step of the arrow keys.
+  int LineSize() const { return singleStep(); }
+  void SetLineSize(int size) { setSingleStep(size); }
+  // A tick mark every Frequency values, from Min; Max always has one.
+  int Frequency() const { return tickInterval(); }
+  void SetFrequency(int frequency);
+  // The thumb's size across the track, in pixels.
+  int ThumbLength() const { return thumbLength_; }
+  void SetThumbLength(int length);
+  // The selection range, kept as given: SelStart may lie above SelEnd. It is drawn from the lower
+  // of the two values to the higher, with a marker at each.
+  int SelStart() const { return selStart_; }
+  void SetSelStart(int value);
+  int SelEnd() const { return selEnd_; }
+  void SetSelEnd(int value);
+  bool ShowSelRange() const { return showSelRange_; }
+  void SetShowSelRange(bool on);
+  TTickMark TickMarks() const { return tickMarks_; }
+  void SetTickMarks(TTickMark marks);
+
+  // Runs for every scroll notification: each arrow, page, Home or End key (and its release), each
+  // step of a drag or of a click on the track, and the release of the mouse that ends them. It
+  // runs after the new position has been read back, also when the position did not move.
+  TNotifyEvent OnChange;
+
+  // Where the parts are drawn, in the control's coordinates, for the current position.
+  QRect ThumbRect() const;
+  QRect ChannelRect() const;
+  // The centre line of the thumb when it stands at `value` (the place of that value's tick).
+  int ValueToPixel(int value) const;
+  // The values that get a tick mark.
+  std::vector<int> TickValues() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void Changed();
+  QStyleOptionSlider Option() const;
+
+  int thumbLength_ = 20;
+  int selStart_ = 0;
+  int selEnd_ = 0;
+  bool showSelRange_ = true;
+  TTickMark tickMarks_ = tmBottomRight;
+
+  int eventDepth_ = 0;        // how deeply event() is nested
+  int pending_ = 0;           // scroll notifications to deliver once the current event is handled
+  bool mouseAction_ = false;  // a mouse press has started a drag or a track click
+};
