@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,18 @@ Bytes Cut(Bytes bytes, std::size_t length) {
   return bytes;
 }
 
+// When ZONAL_WRITE_CASES names a folder, every crafted file is also written there (as seeds for
+// the fuzzer), named after its case.
+void MaybeWriteCase(const std::string& name, const Bytes& bytes) {
+  const char* dir = std::getenv("ZONAL_WRITE_CASES");
+  if (dir == nullptr || *dir == '\0') return;
+  std::string file;
+  for (const char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  std::ofstream(fs::path(dir) / (file + ".bmp"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string Describe(const Picture& p) {
   std::string s = std::to_string(p.width()) + "x" + std::to_string(p.height()) + ":";
   for (int y = 0; y < p.height() && y < 8; ++y) {
@@ -79,11 +93,12 @@ TEST_P(HeaderSizeTest, ReadsPalettePicture) {
                          .palette(kFour)
                          .rows({{0, 1, 2}, {3, 0, 1}})  // bottom row first
                          .bytes();
+  MaybeWriteCase("header " + std::to_string(GetParam()), file);
   const Picture expected = Rows(3, 2, {kWhite, kRed, kGreen, kRed, kGreen, kBlue});
   EXPECT_EQ(Decode(file), expected) << Describe(Decode(file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HeaderSizeTest,
+INSTANTIATE_TEST_SUITE_P(BmpHeaders, HeaderSizeTest,
                          ::testing::Values(12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u));
 
 // ---------------------------------------------------------------------------------------------
@@ -258,6 +273,7 @@ std::vector<DecodeCase> DecodeCases() {
 TEST(BmpDecode, CraftedFiles) {
   for (const DecodeCase& c : DecodeCases()) {
     SCOPED_TRACE(c.name);
+    MaybeWriteCase(c.name, c.file);
     try {
       const Picture got = Decode(c.file);
       EXPECT_EQ(got, c.expected) << "got " << Describe(got) << "\nwant " << Describe(c.expected);
@@ -360,6 +376,7 @@ std::string MessageOf(ErrorKind kind) {
 TEST(BmpDecode, RefusedFiles) {
   for (const ErrorCase& c : ErrorCases()) {
     SCOPED_TRACE(c.name);
+    MaybeWriteCase(c.name, c.file);
     try {
       const Picture p = Decode(c.file);
       ADD_FAILURE() << "decoded a " << p.width() << "x" << p.height() << " picture";
