@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "../../bench/literal_dct.h"
 #include "dct.h"
 #include "dct_isa.h"
+#include "pass.h"
+#include "picture.h"
 
 namespace zonal {
 namespace {
@@ -141,6 +144,76 @@ TEST(DctExact, TheBestSupportedInstructionSetIsInUse) {
   EXPECT_TRUE(DctIsaSupported(inUse));
   if (DctIsaSupported(DctIsa::kAvx512)) {
     EXPECT_EQ(inUse, DctIsa::kAvx512);
+  }
+}
+
+// The pass converts with arithmetic instead of std::round; it must give what rounding halves away
+// from zero and clamping to 0 … 255 gives, for every double.
+TEST(FastPathsExact, GreyLevelIsRoundingThenClamping) {
+  auto reference = [](double sample) -> int {
+    const double level = std::round(sample);
+    if (!(level > 0.0)) return 0;
+    if (level >= 255.0) return 255;
+    return static_cast<int>(level);
+  };
+  std::vector<double> samples = {0.0,
+                                 -0.0,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::denorm_min(),
+                                 0.49999999999999994,  // the classic trap for floor(x + 0.5)
+                                 1e300,
+                                 -1e300};
+  // Every half step from −2 to 258 and its two neighbouring doubles.
+  for (int halves = -4; halves <= 516; ++halves) {
+    const double at = halves / 2.0;
+    samples.push_back(at);
+    samples.push_back(std::nextafter(at, -1e9));
+    samples.push_back(std::nextafter(at, 1e9));
+  }
+  std::mt19937_64 rng(4000);
+  std::uniform_real_distribution<double> anywhere(-300.0, 600.0);
+  for (int k = 0; k < 100000; ++k) samples.push_back(anywhere(rng));
+  for (double sample : samples) {
+    ASSERT_EQ(GreyLevel(sample), reference(sample)) << sample;
+  }
+}
+
+class NoProgress : public ProgressIndicator {
+ public:
+  void Step() override {}
+};
+
+// RunPass reads and writes whole blocks row by row where they lie inside the pictures and pixel
+// by pixel elsewhere; both must give what the plain per-pixel pass gives.
+TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
+  struct Case {
+    int sourceWidth, sourceHeight, resultWidth, resultHeight;
+  };
+  const Case cases[] = {
+      {400, 400, 400, 400},  // the window's case
+      {397, 403, 400, 400},  // the last column of blocks straddles the source's edge
+      {640, 480, 400, 400},  // larger: cropped
+      {100, 60, 400, 400},   // smaller: white around it
+      {400, 400, 203, 397},  // a result smaller than the area drops what falls outside
+  };
+  std::mt19937 rng(5000);
+  for (const Case& c : cases) {
+    Picture source(c.sourceWidth, c.sourceHeight);
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, rng() & 0xFFFFFFu);
+    }
+    for (std::int32_t n : {1, 3, 14}) {
+      Picture fast(c.resultWidth, c.resultHeight, kBlack);
+      Picture plain = fast;
+      NoProgress progress;
+      RunPass(source, fast, n, progress);
+      bench::RunPassWith(DctFilterBlock, source, plain, n, progress);
+      EXPECT_TRUE(fast == plain) << c.sourceWidth << "x" << c.sourceHeight << " into "
+                                 << c.resultWidth << "x" << c.resultHeight << ", N = " << n;
+    }
   }
 }
 
