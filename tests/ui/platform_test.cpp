@@ -147,6 +147,17 @@ TEST_F(TrackBarTest, ProgramChangeRunsOnlyWhenThePositionMoves) {
   EXPECT_EQ(Seen(), (std::vector<int>{5}));
 }
 
+// The layout names enumerated settings by their names.
+TEST(LayoutSettings, EnumeratedValuesAreTakenByName) {
+  TTrackBar slider;
+  EXPECT_TRUE(slider.setProperty("TickMarks", QStringLiteral("tmBoth")));
+  EXPECT_EQ(slider.TickMarks(), TTrackBar::tmBoth);
+  EXPECT_EQ(slider.tickPosition(), QSlider::TicksBothSides);
+  TProgressBar bar;
+  EXPECT_TRUE(bar.setProperty("Orientation", QStringLiteral("pbVertical")));
+  EXPECT_EQ(bar.Orientation(), TProgressBar::pbVertical);
+}
+
 TEST(ProgressBar, StepWrapsPastMaxToMinPlusTheOvershoot) {
   const struct {
     long long position;

@@ -169,6 +169,13 @@ TEST_F(WindowTest, LayoutGivesEveryControlItsPlaceAndSettings) {
   EXPECT_GT(slider.ValueToPixel(14), slider.ValueToPixel(13));  // the thumb stands at the right end
   EXPECT_EQ(slider.ThumbRect().center().x(), slider.ValueToPixel(14));
 
+  // Every setting in the layout named a real property: a misspelt one would have been stored as a
+  // dynamic property instead, leaving the control at its default.
+  EXPECT_TRUE(w.dynamicPropertyNames().isEmpty());
+  for (QObject* child : w.children()) {
+    EXPECT_TRUE(child->dynamicPropertyNames().isEmpty()) << child->objectName().toStdString();
+  }
+
   // The program's own 32 × 32 icon.
   EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
   EXPECT_TRUE(boxes_.empty());

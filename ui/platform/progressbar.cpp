@@ -56,7 +56,7 @@ void TProgressBar::Show(int position) {
 void TProgressBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPalette& colours = palette();
-  const QRect frame = rect().adjusted(0, 0, -1, -1);
+  const QRect frame = rect();  // right() and bottom() are the last pixels inside
   // A sunken frame around the face.
   painter.setPen(colours.color(QPalette::Dark));
   painter.drawLine(frame.topLeft(), frame.topRight());
