@@ -27,8 +27,13 @@ def basis(u, v, x, y):
     return math.cos((2 * x + 1) * u * math.pi / 16) * math.cos((2 * y + 1) * v * math.pi / 16)
 
 
-def main():
-    colours = [grey(i) for i in range(LEVELS)] + [blue(i) for i in range(LEVELS)]
+def colours():
+    """The 16 colours, in the order of SYMBOLS."""
+    return [grey(i) for i in range(LEVELS)] + [blue(i) for i in range(LEVELS)]
+
+
+def symbol_rows():
+    """The 32 x 32 picture as rows of SYMBOLS characters."""
     rows = []
     for py in range(32):
         row = []
@@ -38,10 +43,16 @@ def main():
             level = round((basis(u, v, x, y) + 1) / 2 * (LEVELS - 1))
             row.append(SYMBOLS[level if u + v <= 3 else LEVELS + level])
         rows.append("".join(row))
+    return rows
+
+
+def main():
+    palette = colours()
+    rows = symbol_rows()
     print("/* XPM */")
     print("static const char* const mainicon_xpm[] = {")
-    print(f'"32 32 {len(colours)} 1",')
-    for symbol, (r, g, b) in zip(SYMBOLS, colours):
+    print(f'"32 32 {len(palette)} 1",')
+    for symbol, (r, g, b) in zip(SYMBOLS, palette):
         print(f'"{symbol} c #{r:02X}{g:02X}{b:02X}",')
     print(",\n".join(f'"{row}"' for row in rows))
     print("};")

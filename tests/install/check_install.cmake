@@ -1,0 +1,68 @@
+# Installs the build into DEST (as DESTDIR) and checks what landed there.
+file(REMOVE_RECURSE "${DEST}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
+
+set(root "${DEST}${PREFIX}")
+set(expected
+  bin/zonal-cli
+  share/man/man1/zonal-cli.1
+  share/zonal/demo.bmp
+  share/zonal/README.md)
+if(WITH_UI)
+  list(APPEND expected
+    bin/zonal
+    share/applications/zonal.desktop
+    share/icons/hicolor/32x32/apps/zonal.png
+    share/icons/hicolor/256x256/apps/zonal.png
+    share/man/man1/zonal.1)
+endif()
+foreach(f IN LISTS expected)
+  if(NOT EXISTS "${root}/${f}")
+    message(FATAL_ERROR "not installed: ${PREFIX}/${f}")
+  endif()
+endforeach()
+
+foreach(program zonal zonal-cli)
+  if(EXISTS "${root}/bin/${program}")
+    execute_process(COMMAND test -x "${root}/bin/${program}" RESULT_VARIABLE not_executable)
+    if(not_executable)
+      message(FATAL_ERROR "not executable: ${PREFIX}/bin/${program}")
+    endif()
+  endif()
+endforeach()
+
+file(SHA256 "${root}/share/zonal/demo.bmp" installed)
+file(SHA256 "${SAMPLE}" bundled)
+if(NOT installed STREQUAL bundled)
+  message(FATAL_ERROR "installed demo.bmp differs from samples/demo.bmp")
+endif()
+
+if(WITH_UI)
+  # Started from the menu, the window must open in the folder that holds the bundled picture.
+  file(STRINGS "${root}/share/applications/zonal.desktop" path_line REGEX "^Path=")
+  if(NOT path_line STREQUAL "Path=${PREFIX}/share/zonal")
+    message(FATAL_ERROR "desktop entry has '${path_line}', wants 'Path=${PREFIX}/share/zonal'")
+  endif()
+endif()
+
+# The manual page documents every option --help lists.
+execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "zonal-cli --help exited ${rc}")
+endif()
+file(READ "${root}/share/man/man1/zonal-cli.1" manual)
+string(REPLACE "\\-" "-" manual "${manual}")
+string(REGEX MATCHALL "--[a-z]+" options "${help}")
+list(REMOVE_DUPLICATES options)
+foreach(option IN LISTS options)
+  string(FIND "${manual}" "${option}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "zonal-cli(1) does not mention ${option}")
+  endif()
+endforeach()
+message(STATUS "installed tree complete under ${PREFIX}")
