@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -81,6 +82,27 @@ void BM_FilterBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FilterBlock)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kNanosecond);
+
+// What the pass does: a column of 50 blocks held by rows through DctFilterRows, filtered again and
+// again in place (the values stay grey-level sized); the rate counts blocks.
+void BM_FilterRows(benchmark::State& state) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> level(0, 255);
+  alignas(64) static std::array<zonal::TDctBlock, zonal::kPassArea / zonal::kBlockSize> column;
+  for (auto& block : column) {
+    for (auto& row : block) {
+      for (double& sample : row) sample = level(random);
+    }
+  }
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    zonal::DctFilterRows(column, n);
+    benchmark::DoNotOptimize(column.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(column.size()));
+}
+BENCHMARK(BM_FilterRows)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 void PutLe(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));

@@ -24,12 +24,13 @@
 // What this file does differently from a term-by-term loop, without changing any rounding:
 //  - masked coefficients are exactly zero, and adding a zero term leaves a running sum unchanged
 //    (the sum starts at +0 and can never become −0), so the inverse skips them;
-//  - cos(0) is exactly 1 and multiplying by 1 changes nothing, so the v = 0 products are skipped;
+//  - cos(0) is exactly 1 and multiplying by 1 changes nothing, so products by cos(0) are skipped;
 //  - a product that is the same for several outputs is formed once: cos((2x+1)uπ/16) · f[x][y]
 //    for every v of one u, and ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16) for every y;
 //  - independent outputs are computed side by side, eight to a vector. A vector operation is
 //    eight scalar ones done at once, each lane rounded on its own, and every lane still adds its
-//    own terms in the order above;
+//    own terms in the order above. Two blocks are filtered side by side too, so that one block's
+//    additions need not wait for the previous one's;
 //  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the best one the processor
 //    supports is chosen once. Only additions and multiplications of doubles are used, which all
 //    of them round identically.
@@ -38,7 +39,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
+#include <span>
 
 #include "dct_isa.h"
 
@@ -76,53 +79,50 @@ template <class V>
   std::memcpy(to, &from, sizeof from);
 }
 
-// The coefficients in the order of their diagonal u + v, and by u within one diagonal: the ones
-// kept at zone limit n are then the first KeptCoefficients(n).
-struct ZigZag {
-  int u[64], v[64];
-  ZigZag() {
-    int k = 0;
-    for (int d = 0; d <= kMaxZone; ++d) {
-      for (int uu = std::max(0, d - 7); uu <= std::min(d, 7); ++uu, ++k) {
-        u[k] = uu;
-        v[k] = d - uu;
-      }
-    }
-  }
+// How the forward transform holds the coefficients of one zone limit in vector lanes. Lane l of
+// the weighted vector W holds cos((2x+1)u_l π/16) · f[x][y]. W itself is summed: its lane l sums
+// the coefficient (u_l, 0). Product vector j, W · cos((2y+1)v_{j,l} π/16) lane by lane, sums the
+// coefficient (u_l, v_{j,l}). A row u with many coefficients gets several lanes, so that few
+// product vectors hold all kept coefficients; the forward transform then costs 1 + products
+// multiplications per sample and vector.
+constexpr int kMaxProducts = 7;
+// Sum s is lane s of W for s < 8, else lane s % 8 of product s / 8 − 1.
+constexpr int kSums = 8 * (kMaxProducts + 1);
+
+// Every table row is one cache line: a vector load across two lines takes twice as long.
+struct Layout {
+  int products = 0;  // product vectors, 0 … 7
+  int lanes = 0;     // lanes in use, 1 … 8
+  // [x][l] = cos((2x+1)u_l π/16)
+  alignas(64) double cosU[8][8] = {};
+  // [j][y][l] = cos((2y+1)v_{j,l} π/16); 1 where lane l of product j is unused
+  alignas(64) double cosV[kMaxProducts][8][8] = {};
+  // (C(u) · 0.25) · C(v) and C(v) · C(u) of the coefficient summed at s
+  alignas(64) double scale[kSums] = {};
+  alignas(64) double normProduct[kSums] = {};
+  int sumOf[8][8];  // [u][v] = s, or −1 when not summed
 };
 
 // One kept coefficient as the inverse transform takes it.
 struct Kept {
   int u, v;
-  int at;  // where the forward transform left it
+  int at;  // its sum in the layout
 };
 
 // The kept coefficients of one zone limit in the inverse's order, u then v.
 struct KeptList {
   int count = 0;
   Kept items[64];
+  int rows = 0;          // rows u with coefficients kept
+  int rowStart[9] = {};  // row u is items[rowStart[u]] … items[rowStart[u + 1] − 1]
 };
 
-// Forward sums are left in one of two layouts: zig-zag order (few coefficients) or F[0…7][v]
-// in the eight doubles from 8v (all of them).
-enum Layout { kZigZag, kByColumn };
-
 struct Tables {
-  double byAngle[kMaxAngle + 1];  // cos(m·π/16)
-  double basis[8][8];             // basis[i][k] = cos((2i + 1)·k·π/16)
-  double basisT[8][8];            // basisT[k][i] = basis[i][k]
-
-  // Forward transform in zig-zag order, position k holding (u, v):
-  double zigU[8][64];      // zigU[x][k] = cos((2x+1)uπ/16)
-  double zigV[8][64];      // zigV[y][k] = cos((2y+1)vπ/16)
-  double zigScale[64];     // (C(u) · 0.25) · C(v)
-  double zigNormProd[64];  // C(v) · C(u)
-
-  // Forward transform by column:
-  double columnScale[8][8];     // columnScale[v][u] = (C(u) · 0.25) · C(v)
-  double columnNormProd[8][8];  // columnNormProd[v][u] = C(v) · C(u)
-
-  KeptList kept[2][kMaxZone + 1];  // [layout][n]
+  double byAngle[kMaxAngle + 1];    // cos(m·π/16)
+  double basis[8][8];               // basis[i][k] = cos((2i + 1)·k·π/16)
+  alignas(64) double basisT[8][8];  // basisT[k][i] = basis[i][k]
+  Layout layout[8];                 // [min(n, 7)]
+  KeptList kept[kMaxZone + 1];      // [n]
 
   Tables() {
     for (int m = 0; m <= kMaxAngle; ++m) {
@@ -134,32 +134,61 @@ struct Tables {
         basisT[k][i] = basis[i][k];
       }
     }
-    const ZigZag zigZag;
-    int zigAt[8][8];
-    for (int k = 0; k < 64; ++k) {
-      const int u = zigZag.u[k], v = zigZag.v[k];
-      for (int i = 0; i < 8; ++i) {
-        zigU[i][k] = basis[i][u];
-        zigV[i][k] = basis[i][v];
-      }
-      zigScale[k] = (DctNorm(u) * 0.25) * DctNorm(v);
-      zigNormProd[k] = DctNorm(v) * DctNorm(u);
-      zigAt[u][v] = k;
-    }
-    for (int v = 0; v < 8; ++v) {
-      for (int u = 0; u < 8; ++u) {
-        columnScale[v][u] = (DctNorm(u) * 0.25) * DctNorm(v);
-        columnNormProd[v][u] = DctNorm(v) * DctNorm(u);
-      }
-    }
+    for (int n = 0; n < 8; ++n) MakeLayout(n, layout[n]);
     for (int n = 0; n <= kMaxZone; ++n) {
-      for (int u = 0; u < 8; ++u) {
+      const Layout& held = layout[std::min(n, 7)];
+      KeptList& list = kept[n];
+      for (int u = 0; u < 8 && u <= n; ++u) {
+        list.rowStart[list.rows++] = list.count;
         for (int v = 0; v < 8 && u + v <= n; ++v) {
-          kept[kZigZag][n].items[kept[kZigZag][n].count++] = {u, v, zigAt[u][v]};
-          kept[kByColumn][n].items[kept[kByColumn][n].count++] = {u, v, 8 * v + u};
+          list.items[list.count++] = {u, v, held.sumOf[u][v]};
         }
       }
+      list.rowStart[list.rows] = list.count;
     }
+  }
+
+  // The layout for zone limits n ≤ 6, where row u holds v = 0 … n − u, and for n ≥ 7 (n = 7 here),
+  // where every row holds all eight. With m product vectors, a row with c coefficients besides
+  // v = 0 needs ⌈c / m⌉ lanes (at least one, for v = 0); m is the smallest count for which all
+  // rows fit in eight lanes. For n = 7 that is one lane per row and one product vector per v.
+  void MakeLayout(int n, Layout& out) const {
+    auto others = [n](int u) { return n >= 7 ? 7 : n - u; };  // coefficients besides v = 0
+    auto lanesOfRow = [&](int u, int m) {
+      return m == 0 ? 1 : std::max(1, (others(u) + m - 1) / m);
+    };
+    int m = 0;
+    for (;; ++m) {
+      if (m == 0 && n > 0) continue;
+      int lanes = 0;
+      for (int u = 0; u <= n; ++u) lanes += lanesOfRow(u, m);
+      if (lanes <= 8) break;
+    }
+    out.products = m;
+    for (auto& row : out.sumOf) std::fill(std::begin(row), std::end(row), -1);
+    for (auto& vector : out.cosV) {
+      for (auto& row : vector) std::fill(std::begin(row), std::end(row), 1.0);
+    }
+    auto hold = [&](int u, int v, int s) {
+      out.sumOf[u][v] = s;
+      out.scale[s] = (DctNorm(u) * 0.25) * DctNorm(v);
+      out.normProduct[s] = DctNorm(v) * DctNorm(u);
+    };
+    int lane = 0;
+    for (int u = 0; u <= n; ++u) {
+      const int k = lanesOfRow(u, m);
+      for (int l = lane; l < lane + k; ++l) {
+        for (int x = 0; x < 8; ++x) out.cosU[x][l] = basis[x][u];
+      }
+      hold(u, 0, lane);
+      for (int i = 0; i < others(u); ++i) {  // v = i + 1 in lane lane + i % k of product i / k
+        const int l = lane + i % k, j = i / k;
+        for (int y = 0; y < 8; ++y) out.cosV[j][y][l] = basis[y][i + 1];
+        hold(u, i + 1, 8 * (j + 1) + l);
+      }
+      lane += k;
+    }
+    out.lanes = lane;
   }
 };
 
@@ -172,130 +201,132 @@ int LastKeptV(std::int32_t n, int u) {
   return static_cast<int>(std::clamp<std::int64_t>(last, -1, 7));
 }
 
-// The inverse transform of the kept coefficients, given as scaled[at] = (C(v) · C(u)) · F[u][v],
-// written into `block`. out[x] holds the running sums f[x][y] for the lanes y of one part; each is
-// fed the kept coefficients in u-then-v order.
-template <class V>
-[[gnu::always_inline]] inline void Inverse(const double* scaled, const KeptList& kept,
-                                           TDctBlock& block) {
-  const Tables& t = kTables;
-  // terms[k][x] = ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16) for the k-th kept coefficient.
-  double terms[64][8];
-  for (int k = 0; k < kept.count; ++k) {
-    const Kept& c = kept.items[k];
-    for (int p = 0; p < kParts<V>; ++p) {
-      V cosXU;
-      Load(cosXU, t.basisT[c.u] + p * kLanes<V>);
-      Store(terms[k] + p * kLanes<V>, scaled[c.at] * cosXU);
-    }
-  }
-  for (int p = 0; p < kParts<V>; ++p) {
-    const int y0 = p * kLanes<V>;
-    V out[8] = {};
-    for (int k = 0; k < kept.count; ++k) {
-      const Kept& c = kept.items[k];
-      if (c.v == 0) {
-        for (int x = 0; x < 8; ++x) out[x] = terms[k][x] + out[x];  // cos((2y+1)·0·π/16) = 1
-      } else {
-        V cosYV;  // cos((2y+1)vπ/16) for the part's y
-        Load(cosYV, t.basisT[c.v] + y0);
-        for (int x = 0; x < 8; ++x) out[x] = terms[k][x] * cosYV + out[x];
-      }
-    }
-    for (int x = 0; x < 8; ++x) Store(block[x].data() + y0, 0.25 * out[x]);
-  }
-}
+// The kernels work on blocks held by rows, rows[y][x] = f(x, y), the order of a picture's pixels.
 
-// Zone limit 0 ≤ n ≤ 7 with at most 8·kVectors coefficients kept: the forward sums run in
-// zig-zag order, eight coefficients to a row of lanes, so that only the kept ones (and the rest
-// of the last row) are summed.
-template <class V, int kVectors>
-[[gnu::always_inline]] inline void FilterFew(TDctBlock& block, int n) {
-  const Tables& t = kTables;
-  double scaled[8 * kVectors];
-  for (int p = 0; p < kParts<V>; ++p) {
-    V sum[kVectors] = {};
+// The forward transform of kBlocks blocks side by side, leaving
+// scaled[b][s] = (C(v) · C(u)) · F[u][v] for the coefficient (u, v) summed at s.
+template <class V, int kProducts, int kBlocks>
+[[gnu::always_inline]] inline void Forward(const TDctBlock* rows, const Layout& layout,
+                                           double (*scaled)[kSums]) {
+  constexpr int kSlots = kProducts > 0 ? kProducts : 1;
+  const int parts = (layout.lanes + kLanes<V> - 1) / kLanes<V>;
+  for (int p = 0; p < parts; ++p) {
+    const int l0 = p * kLanes<V>;
+    V weightedSum[kBlocks] = {};
+    V productSum[kBlocks][kSlots] = {};
     for (int x = 0; x < 8; ++x) {
-      V cosXU[kVectors];
-      for (int k = 0; k < kVectors; ++k) Load(cosXU[k], t.zigU[x] + 8 * k + p * kLanes<V>);
+      V cosU;
+      Load(cosU, layout.cosU[x] + l0);
       for (int y = 0; y < 8; ++y) {
-        const double sample = block[x][y];
-        for (int k = 0; k < kVectors; ++k) {
-          V cosYV;
-          Load(cosYV, t.zigV[y] + 8 * k + p * kLanes<V>);
-          sum[k] = (cosXU[k] * sample) * cosYV + sum[k];
+        V weighted[kBlocks];
+        for (int b = 0; b < kBlocks; ++b) {
+          weighted[b] = cosU * rows[b][y][x];
+          weightedSum[b] = weighted[b] + weightedSum[b];  // times cos((2y+1)·0·π/16) = 1
+        }
+        for (int j = 0; j < kProducts; ++j) {
+          if constexpr (kProducts == kMaxProducts) {
+            // One lane per row u and product j for v = j + 1: the same cosine in every lane,
+            // broadcast from one double rather than loaded as a whole vector.
+            const double cosV = kTables.basis[y][j + 1];
+            for (int b = 0; b < kBlocks; ++b) {
+              productSum[b][j] = weighted[b] * cosV + productSum[b][j];
+            }
+          } else {
+            V cosV;
+            Load(cosV, layout.cosV[j][y] + l0);
+            for (int b = 0; b < kBlocks; ++b) {
+              productSum[b][j] = weighted[b] * cosV + productSum[b][j];
+            }
+          }
         }
       }
     }
-    for (int k = 0; k < kVectors; ++k) {
-      const int at = 8 * k + p * kLanes<V>;
-      V scale, normProd;
-      Load(scale, t.zigScale + at);
-      Load(normProd, t.zigNormProd + at);
-      Store(scaled + at, normProd * (scale * sum[k]));
-    }
-  }
-  Inverse<V>(scaled, t.kept[kZigZag][n], block);
-}
-
-// Zone limit 8 ≤ n ≤ 14: sum[v] holds the forward sums F[u][v] for the lanes u of one part, so
-// the product cos((2x+1)uπ/16) · f[x][y] is formed once for all eight v.
-template <class V>
-[[gnu::always_inline]] inline void FilterMany(TDctBlock& block, int n) {
-  const Tables& t = kTables;
-  double scaled[64];
-  for (int p = 0; p < kParts<V>; ++p) {
-    const int u0 = p * kLanes<V>;
-    V sum[8] = {};
-    for (int x = 0; x < 8; ++x) {
-      V cosXU;  // cos((2x+1)uπ/16) for the part's u
-      Load(cosXU, t.basis[x] + u0);
-      for (int y = 0; y < 8; ++y) {
-        const V weighted = cosXU * block[x][y];
-        sum[0] = weighted + sum[0];  // cos((2y+1)·0·π/16) = 1
-        for (int v = 1; v < 8; ++v) sum[v] = weighted * t.basis[y][v] + sum[v];
+    for (int j = 0; j <= kProducts; ++j) {
+      const int s = 8 * j + l0;
+      V scale, normProduct;
+      Load(scale, layout.scale + s);
+      Load(normProduct, layout.normProduct + s);
+      for (int b = 0; b < kBlocks; ++b) {
+        const V& sum = j == 0 ? weightedSum[b] : productSum[b][j - 1];
+        Store(scaled[b] + s, normProduct * (scale * sum));
       }
     }
-    for (int v = 0; v < 8; ++v) {
-      V scale, normProd;
-      Load(scale, t.columnScale[v] + u0);
-      Load(normProd, t.columnNormProd[v] + u0);
-      Store(scaled + 8 * v + u0, normProd * (scale * sum[v]));
+  }
+}
+
+// The inverse transform of the kept coefficients of kBlocks blocks side by side, written into
+// the blocks. out[b][y] holds the running sums f(x, y) for the lanes x of one part; each is fed
+// the kept coefficients in u-then-v order.
+template <class V, int kBlocks>
+[[gnu::always_inline]] inline void Inverse(const double (*scaled)[kSums], const KeptList& kept,
+                                           TDctBlock* rows) {
+  const Tables& t = kTables;
+  for (int p = 0; p < kParts<V>; ++p) {
+    const int x0 = p * kLanes<V>;
+    V out[kBlocks][8] = {};
+    for (int u = 0; u < kept.rows; ++u) {
+      V cosU;  // cos((2x+1)uπ/16) for the part's x
+      Load(cosU, t.basisT[u] + x0);
+      const int first = kept.rowStart[u];
+      for (int b = 0; b < kBlocks; ++b) {
+        // ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16), then times cos((2y+1)vπ/16); the row's
+        // first coefficient has v = 0, whose cosine is 1.
+        const V terms = scaled[b][kept.items[first].at] * cosU;
+        for (int y = 0; y < 8; ++y) out[b][y] = terms + out[b][y];
+      }
+      for (int k = first + 1; k < kept.rowStart[u + 1]; ++k) {
+        const Kept& c = kept.items[k];
+        for (int b = 0; b < kBlocks; ++b) {
+          const V terms = scaled[b][c.at] * cosU;
+          for (int y = 0; y < 8; ++y) out[b][y] = terms * t.basis[y][c.v] + out[b][y];
+        }
+      }
+    }
+    for (int b = 0; b < kBlocks; ++b) {
+      for (int y = 0; y < 8; ++y) Store(rows[b][y].data() + x0, 0.25 * out[b][y]);
     }
   }
-  Inverse<V>(scaled, t.kept[kByColumn][n], block);
 }
 
-// Nothing is kept: every output is 0.25 · (+0).
-void FilterNothing(TDctBlock& block, std::int32_t) {
-  for (auto& column : block) column.fill(0.0);
+template <class V, int kProducts, int kBlocks>
+[[gnu::always_inline]] inline void Filter(TDctBlock* rows, const Layout& layout,
+                                          const KeptList& kept) {
+  alignas(64) double scaled[kBlocks][kSums];
+  Forward<V, kProducts, kBlocks>(rows, layout, scaled);
+  Inverse<V, kBlocks>(scaled, kept, rows);
 }
 
-using FilterFunction = void (*)(TDctBlock&, std::int32_t);
+// Filters kBlocks blocks held by rows.
+using FilterFunction = void (*)(TDctBlock*, const Layout&, const KeptList&);
 
-// The filters for one instruction set, [n] for n = 0 … 14: FilterFew with as few vectors as n
-// needs (1, 3, 6, 10, 15, 21, 28 and 36 coefficients kept), then FilterMany.
-#define ZONAL_DCT_FILTERS(Name, V, attributes)                              \
-  template <int kVectors>                                                   \
-  attributes void Name##Few(TDctBlock& block, std::int32_t n) {             \
-    FilterFew<V, kVectors>(block, n);                                       \
-  }                                                                         \
-  attributes void Name##Many(TDctBlock& block, std::int32_t n) {            \
-    FilterMany<V>(block, n);                                                \
-  }                                                                         \
-  constexpr FilterFunction k##Name##Filters[kMaxZone + 1] = {               \
-      Name##Few<1>, Name##Few<1>, Name##Few<1>, Name##Few<2>, Name##Few<2>, \
-      Name##Few<3>, Name##Few<4>, Name##Few<5>, Name##Many,   Name##Many,   \
-      Name##Many,   Name##Many,   Name##Many,   Name##Many,   Name##Many};
+struct Filters {
+  FilterFunction one[kMaxProducts + 1];  // one block, [products]
+  FilterFunction two[kMaxProducts + 1];  // two side by side, where the registers hold them
+};
 
-ZONAL_DCT_FILTERS(Baseline, Vec2, )
+// The filters of one instruction set: Name<products, blocks> for every layout.
+#define ZONAL_DCT_FILTERS(Name, V, attributes, kPairs)                                     \
+  template <int kProducts, int kBlocks>                                                    \
+  attributes void Name(TDctBlock* rows, const Layout& layout, const KeptList& kept) {      \
+    Filter<V, kProducts, kBlocks>(rows, layout, kept);                                     \
+  }                                                                                        \
+  constexpr Filters k##Name##Filters = {                                                   \
+      {Name<0, 1>, Name<1, 1>, Name<2, 1>, Name<3, 1>, Name<4, 1>, Name<5, 1>, Name<6, 1>, \
+       Name<7, 1>},                                                                        \
+      {kPairs ? Name<0, 2> : nullptr, kPairs ? Name<1, 2> : nullptr,                       \
+       kPairs ? Name<2, 2> : nullptr, kPairs ? Name<3, 2> : nullptr,                       \
+       kPairs ? Name<4, 2> : nullptr, kPairs ? Name<5, 2> : nullptr,                       \
+       kPairs ? Name<6, 2> : nullptr, kPairs ? Name<7, 2> : nullptr}};
+
+// SSE2 and AVX2 have 16 vector registers: too few to hold the sums of two blocks.
+ZONAL_DCT_FILTERS(Baseline, Vec2, , false)
 #if ZONAL_DCT_X86_VARIANTS
-ZONAL_DCT_FILTERS(Avx2, Vec4, [[gnu::target("avx2")]])
-ZONAL_DCT_FILTERS(Avx512, Vec8, [[gnu::target("avx512f")]])
+ZONAL_DCT_FILTERS(Avx2, Vec4, [[gnu::target("avx2")]], false)
+ZONAL_DCT_FILTERS(Avx512, Vec8, [[gnu::target("avx512f")]], true)
 #endif
 #undef ZONAL_DCT_FILTERS
 
-const FilterFunction* FiltersFor(DctIsa isa) {
+const Filters& FiltersFor(DctIsa isa) {
   switch (isa) {
 #if ZONAL_DCT_X86_VARIANTS
     case DctIsa::kAvx512:
@@ -308,13 +339,38 @@ const FilterFunction* FiltersFor(DctIsa isa) {
   }
 }
 
-void FilterWith(const FilterFunction* filters, TDctBlock& block, std::int32_t n) {
-  if (n < 0) return FilterNothing(block, n);
-  const std::int32_t limit = std::min(n, kMaxZone);
-  filters[limit](block, limit);
+void FilterRows(const Filters& filters, std::span<TDctBlock> rows, std::int32_t n) {
+  if (n < 0) {
+    // Nothing is kept: every output is 0.25 · (+0).
+    for (TDctBlock& block : rows) {
+      for (auto& row : block) row.fill(0.0);
+    }
+    return;
+  }
+  const int limit = static_cast<int>(std::min<std::int32_t>(n, kMaxZone));
+  const Layout& layout = kTables.layout[std::min(limit, 7)];
+  const KeptList& kept = kTables.kept[limit];
+  std::size_t b = 0;
+  if (const FilterFunction pair = filters.two[layout.products]) {
+    for (; b + 2 <= rows.size(); b += 2) pair(&rows[b], layout, kept);
+  }
+  for (; b < rows.size(); ++b) filters.one[layout.products](&rows[b], layout, kept);
 }
 
-const FilterFunction* const kBestFilters = FiltersFor(DctIsaInUse());
+void Transpose(const TDctBlock& from, TDctBlock& to) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) to[j][i] = from[i][j];
+  }
+}
+
+void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
+  alignas(64) TDctBlock rows;
+  Transpose(block, rows);
+  FilterRows(filters, {&rows, 1}, n);
+  Transpose(rows, block);
+}
+
+const Filters& kBestFilters = FiltersFor(DctIsaInUse());
 
 }  // namespace
 
@@ -358,11 +414,19 @@ DctIsa DctIsaInUse() {
 }
 
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n) {
-  FilterWith(FiltersFor(isa), block, n);
+  FilterBlock(FiltersFor(isa), block, n);
+}
+
+void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n) {
+  FilterRows(FiltersFor(isa), rows, n);
 }
 
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {
-  FilterWith(kBestFilters, block, n);
+  FilterBlock(kBestFilters, block, n);
+}
+
+void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n) {
+  FilterRows(kBestFilters, rows, n);
 }
 
 }  // namespace zonal

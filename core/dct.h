@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace zonal {
 
@@ -18,6 +19,12 @@ double DctNorm(std::int32_t k);
 // to zero. The output is neither rounded nor clamped. Any n is accepted: n ≥ 14 keeps all 64
 // coefficients, n = 0 only the mean, a negative n nothing (the block comes back all zero).
 void DctFilterBlock(TDctBlock& block, std::int32_t n);
+
+// DctFilterBlock for blocks held by rows, the order of a picture's pixels: rows[j][i] is the sample
+// at column offset i and row offset j. Gives every block exactly what DctFilterBlock gives its
+// transpose, and is faster than one call per block: neighbouring blocks are filtered side by side
+// and nothing is reordered.
+void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n);
 
 // How many coefficients of a block satisfy u + v ≤ n.
 int KeptCoefficients(std::int32_t n);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "dct.h"
 
@@ -21,7 +22,8 @@ bool DctIsaSupported(DctIsa isa);
 // The instruction set DctFilterBlock uses on this processor.
 DctIsa DctIsaInUse();
 
-// DctFilterBlock with the code for `isa`, which must be supported.
+// DctFilterBlock and DctFilterRows with the code for `isa`, which must be supported.
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n);
+void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n);
 
 }  // namespace zonal

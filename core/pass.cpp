@@ -1,8 +1,18 @@
 #include "pass.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "dct.h"
+
+// GCC and Clang build PaintRows for AVX-512, AVX2 and plain x86-64 and pick one when the program
+// starts; elsewhere it is built once.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_PASS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_PASS_CLONES
+#endif
 
 namespace zonal {
 
@@ -16,37 +26,57 @@ std::uint8_t GreyLevel(double sample) {
 
 namespace {
 
+// A block is held by rows here, rows[j][i] for the pixel (x0 + i, y0 + j): the order of the
+// pictures' own rows, so whole rows are copied in and out.
+
 // Reads the block at (x0, y0): the red component of each source pixel as a grey level, and 255
 // (the low byte of kInvalidColor) where the block reaches past the picture.
-void Gather(const Picture& source, int x0, int y0, TDctBlock& block) {
+void Gather(const Picture& source, int x0, int y0, TDctBlock& rows) {
   if (x0 + kBlockSize <= source.width() && y0 + kBlockSize <= source.height()) {
     // Wholly inside: the same values pixel() gives, read row by row without its checks.
     for (int j = 0; j < kBlockSize; ++j) {
       const TColor* colours = source.row(y0 + j) + x0;
-      for (int i = 0; i < kBlockSize; ++i) block[i][j] = static_cast<double>(colours[i] & 0xFFu);
+      for (int i = 0; i < kBlockSize; ++i) rows[j][i] = static_cast<double>(colours[i] & 0xFFu);
     }
     return;
   }
-  for (int i = 0; i < kBlockSize; ++i) {
-    for (int j = 0; j < kBlockSize; ++j) {
-      block[i][j] = static_cast<double>(source.pixel(x0 + i, y0 + j) & 0xFFu);
+  for (int j = 0; j < kBlockSize; ++j) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      rows[j][i] = static_cast<double>(source.pixel(x0 + i, y0 + j) & 0xFFu);
     }
   }
 }
 
+// GreyLevel and Grey on eight samples at once, in vectors. The same operations on the same values
+// as GreyLevel, lane by lane: compare, select, minimum, add 0.5, truncate.
+typedef double Samples __attribute__((vector_size(kBlockSize * sizeof(double))));
+typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::int32_t))));
+
+ZONAL_PASS_CLONES void PaintRows(const TDctBlock& rows, TColor* const (&colours)[kBlockSize]) {
+  for (int j = 0; j < kBlockSize; ++j) {
+    Samples sample;
+    std::memcpy(&sample, rows[j].data(), sizeof sample);
+    const Samples zero = {}, half = zero + 0.5, top = zero + 254.5;
+    const Samples kept = sample >= half ? sample : zero;  // NaN fails the test too
+    const Samples clamped = kept < top ? kept : top;
+    const Levels level = __builtin_convertvector(clamped + half, Levels);
+    const Levels grey = level | (level << 8) | (level << 16);  // Grey(level)
+    std::memcpy(colours[j], &grey, sizeof grey);
+  }
+}
+
 // Paints the filtered block at (x0, y0) in grey; what falls outside the picture is dropped.
-void Scatter(const TDctBlock& block, int x0, int y0, Picture& result) {
+void Scatter(const TDctBlock& rows, int x0, int y0, Picture& result) {
   if (x0 + kBlockSize <= result.width() && y0 + kBlockSize <= result.height()) {
     // Wholly inside: what setPixel() would write, row by row without its checks.
-    for (int j = 0; j < kBlockSize; ++j) {
-      TColor* colours = result.row(y0 + j) + x0;
-      for (int i = 0; i < kBlockSize; ++i) colours[i] = Grey(GreyLevel(block[i][j]));
-    }
+    TColor* colours[kBlockSize];
+    for (int j = 0; j < kBlockSize; ++j) colours[j] = result.row(y0 + j) + x0;
+    PaintRows(rows, colours);
     return;
   }
-  for (int i = 0; i < kBlockSize; ++i) {
-    for (int j = 0; j < kBlockSize; ++j) {
-      result.setPixel(x0 + i, y0 + j, Grey(GreyLevel(block[i][j])));
+  for (int j = 0; j < kBlockSize; ++j) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      result.setPixel(x0 + i, y0 + j, Grey(GreyLevel(rows[j][i])));
     }
   }
 }
@@ -54,12 +84,17 @@ void Scatter(const TDctBlock& block, int x0, int y0, Picture& result) {
 }  // namespace
 
 void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress) {
-  TDctBlock block;
+  // One column of blocks at a time: gathered, filtered together (the filter works on neighbouring
+  // blocks side by side), then painted. Source and result are different pictures, so this gives
+  // the same result as finishing each block before reading the next.
+  alignas(64) std::array<TDctBlock, kPassArea / kBlockSize> column;  // rows on cache lines
   for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
-    for (int y0 = 0; y0 < kPassArea; y0 += kBlockSize) {
-      Gather(source, x0, y0, block);
-      DctFilterBlock(block, n);
-      Scatter(block, x0, y0, result);
+    for (std::size_t b = 0; b < column.size(); ++b) {
+      Gather(source, x0, static_cast<int>(b) * kBlockSize, column[b]);
+    }
+    DctFilterRows(column, n);
+    for (std::size_t b = 0; b < column.size(); ++b) {
+      Scatter(column[b], x0, static_cast<int>(b) * kBlockSize, result);
     }
     progress.Step();
   }

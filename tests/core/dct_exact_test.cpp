@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,46 +73,78 @@ bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-void ExpectSameAsLiteral(const TDctBlock& input, std::int32_t n, const std::string& what) {
-  TDctBlock want = input;
-  bench::LiteralDctFilterBlock(want, n);
-  std::vector<std::pair<std::string, TDctBlock>> got;
-  got.emplace_back("DctFilterBlock", input);
-  DctFilterBlock(got.back().second, n);
+TDctBlock Transposed(const TDctBlock& block) {
+  TDctBlock transposed;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) transposed[j][i] = block[i][j];
+  }
+  return transposed;
+}
+
+// Filters `inputs` with the literal filter, and with the fast one: DctFilterBlock block by block,
+// and DctFilterRows on the whole batch held by rows (it filters two blocks side by side where the
+// registers allow), each also with the code of every instruction set. Every output must have the
+// literal filter's bits.
+void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
+                         const std::string& what) {
+  std::vector<TDctBlock> want = inputs;
+  for (TDctBlock& block : want) bench::LiteralDctFilterBlock(block, n);
+
+  std::vector<std::pair<std::string, std::vector<TDctBlock>>> got;
+  auto byBlock = [&](const std::string& name, auto filter) {
+    got.emplace_back(name, inputs);
+    for (TDctBlock& block : got.back().second) filter(block);
+  };
+  auto byRows = [&](const std::string& name, auto filter) {
+    std::vector<TDctBlock> rows;
+    for (const TDctBlock& block : inputs) rows.push_back(Transposed(block));
+    filter(std::span<TDctBlock>(rows));
+    got.emplace_back(name, std::vector<TDctBlock>());
+    for (const TDctBlock& block : rows) got.back().second.push_back(Transposed(block));
+  };
+  byBlock("DctFilterBlock", [n](TDctBlock& block) { DctFilterBlock(block, n); });
+  byRows("DctFilterRows", [n](std::span<TDctBlock> rows) { DctFilterRows(rows, n); });
   for (const Isa& isa : kIsas) {
     if (!DctIsaSupported(isa.isa)) continue;
-    got.emplace_back(isa.name, input);
-    DctFilterBlockOn(isa.isa, got.back().second, n);
+    byBlock(std::string("DctFilterBlock, ") + isa.name,
+            [&](TDctBlock& block) { DctFilterBlockOn(isa.isa, block, n); });
+    byRows(std::string("DctFilterRows, ") + isa.name,
+           [&](std::span<TDctBlock> rows) { DctFilterRowsOn(isa.isa, rows, n); });
   }
-  for (const auto& [name, block] : got) {
-    for (int x = 0; x < 8; ++x) {
-      for (int y = 0; y < 8; ++y) {
-        ASSERT_TRUE(Same(block[x][y], want[x][y]))
-            << name << ", " << what << ", N = " << n << ", [" << x << "][" << y
-            << "]: " << block[x][y] << " (fast) vs " << want[x][y] << " (literal)";
+  for (const auto& [name, blocks] : got) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+          ASSERT_TRUE(Same(blocks[b][x][y], want[b][x][y]))
+              << name << ", " << what << " " << b << ", N = " << n << ", [" << x << "][" << y
+              << "]: " << blocks[b][x][y] << " (fast) vs " << want[b][x][y] << " (literal)";
+        }
       }
     }
   }
 }
 
+// An odd count, so that batches end with a single block.
+constexpr int kBlocks = 41;
+
 class DctExactAtN : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(DctExactAtN, GreyLevelsGiveTheLiteralFiltersBits) {
   std::mt19937_64 rng(1000 + GetParam());
-  for (int trial = 0; trial < 40; ++trial) {
-    ExpectSameAsLiteral(LevelBlock(rng), GetParam(), "block " + std::to_string(trial));
-  }
+  std::vector<TDctBlock> blocks;
+  for (int b = 0; b < kBlocks; ++b) blocks.push_back(LevelBlock(rng));
+  ExpectSameAsLiteral(blocks, GetParam(), "grey levels, block");
 }
 
 TEST_P(DctExactAtN, ArbitraryDoublesGiveTheLiteralFiltersBits) {
   std::mt19937_64 rng(2000 + GetParam());
-  for (int trial = 0; trial < 40; ++trial) {
-    ExpectSameAsLiteral(ArbitraryBlock(rng), GetParam(), "block " + std::to_string(trial));
-  }
+  std::vector<TDctBlock> blocks;
+  for (int b = 0; b < kBlocks; ++b) blocks.push_back(ArbitraryBlock(rng));
+  ExpectSameAsLiteral(blocks, GetParam(), "arbitrary doubles, block");
 }
 
 TEST_P(DctExactAtN, FlatAndExtremeBlocksGiveTheLiteralFiltersBits) {
-  // Flat blocks make long runs of cancelling terms; ±255 alternating is the largest swing a
+  // Flat blocks make long runs of cancelling terms; 0 and 255 alternating is the largest swing a
   // picture can give.
   TDctBlock flat0{}, flat255, checker;
   for (int x = 0; x < 8; ++x) {
@@ -120,9 +153,7 @@ TEST_P(DctExactAtN, FlatAndExtremeBlocksGiveTheLiteralFiltersBits) {
       checker[x][y] = (x + y) % 2 == 0 ? 255.0 : 0.0;
     }
   }
-  ExpectSameAsLiteral(flat0, GetParam(), "all 0");
-  ExpectSameAsLiteral(flat255, GetParam(), "all 255");
-  ExpectSameAsLiteral(checker, GetParam(), "checkerboard");
+  ExpectSameAsLiteral({flat0, flat255, checker}, GetParam(), "all 0, all 255, checkerboard:");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryZoneLimit, DctExactAtN, ::testing::Range(-1, 16),
@@ -135,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(EveryZoneLimit, DctExactAtN, ::testing::Range(-1, 16),
 TEST(DctExact, ExtremeZoneLimitsGiveTheLiteralFiltersBits) {
   std::mt19937_64 rng(3000);
   for (std::int32_t n : {INT32_MIN, -1000, 1000, INT32_MAX}) {
-    ExpectSameAsLiteral(LevelBlock(rng), n, "grey levels");
+    ExpectSameAsLiteral({LevelBlock(rng), LevelBlock(rng), LevelBlock(rng)}, n, "grey levels");
   }
 }
 
