@@ -80,11 +80,17 @@ template <class V>
 }
 
 // How the forward transform holds the coefficients of one zone limit in vector lanes. Lane l of
-// the weighted vector W holds cos((2x+1)u_l π/16) · f[x][y]. W itself is summed: its lane l sums
-// the coefficient (u_l, 0). Product vector j, W · cos((2y+1)v_{j,l} π/16) lane by lane, sums the
-// coefficient (u_l, v_{j,l}). A row u with many coefficients gets several lanes, so that few
-// product vectors hold all kept coefficients; the forward transform then costs 1 + products
-// multiplications per sample and vector.
+// the weighted vector W holds cos((2x+1)u_l π/16) · f[x][y], and W itself is summed: the lane
+// where row u starts sums the coefficient (u, 0), as cos(0) = 1. Product vector j is W times
+// cos((2y+1)v_{j,l} π/16) lane by lane and sums the coefficient (u_l, v_{j,l}). A row with many
+// coefficients gets several lanes, so that few product vectors hold all kept ones: the forward
+// transform costs 1 + products multiplications per sample. N = 3, for instance, keeps ten
+// coefficients in one product vector:
+//     lane   0      1      2      3      4      5      6      7
+//     u      0      0      0      1      1      2      3      -
+//     W      (0,0)  -      -      (1,0)  -      (2,0)  (3,0)  -
+//     j = 0  (0,1)  (0,2)  (0,3)  (1,1)  (1,2)  (2,1)  -      -
+// For N ≥ 7 every row has one lane and product j holds v = j + 1: all 64 coefficients.
 constexpr int kMaxProducts = 7;
 // Sum s is lane s of W for s < 8, else lane s % 8 of product s / 8 − 1.
 constexpr int kSums = 8 * (kMaxProducts + 1);
@@ -105,7 +111,7 @@ struct Layout {
 
 // One kept coefficient as the inverse transform takes it.
 struct Kept {
-  int u, v;
+  int v;
   int at;  // its sum in the layout
 };
 
@@ -141,7 +147,7 @@ struct Tables {
       for (int u = 0; u < 8 && u <= n; ++u) {
         list.rowStart[list.rows++] = list.count;
         for (int v = 0; v < 8 && u + v <= n; ++v) {
-          list.items[list.count++] = {u, v, held.sumOf[u][v]};
+          list.items[list.count++] = {v, held.sumOf[u][v]};
         }
       }
       list.rowStart[list.rows] = list.count;
