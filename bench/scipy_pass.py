@@ -100,6 +100,8 @@ def report(ours, scipy_us, default_us):
     row("scipy pass (us)", [scipy_us[n] for n in ns])
     row("scipy pass, malloc defaults (us)", [default_us.get(n) for n in ns])
     row("filter, one block (ns)", [ours.get(f"BM_FilterBlock/{n}") for n in ns], 1e3)
+    row("filter, 50 by rows, per block (ns)", [ours.get(f"BM_FilterRows/{n}") for n in ns],
+        1e3 / 50)
     pass1, pass3, pass14 = (ours.get(f"BM_Pass/{n}") for n in (1, 3, 14))
     literal3 = ours.get("BM_PassLiteral/3")
     print()
