@@ -97,10 +97,7 @@ void TLabel::SetFontHeight(int height) {
 }
 
 void TLabel::SetFontColor(const QString& name) {
-  QPalette palette = this->palette();
-  if (!SetSystemColor(palette, QPalette::WindowText, name)) return;
-  fontColor_ = name;
-  setPalette(palette);
+  if (SetSystemColor(*this, QPalette::WindowText, name)) fontColor_ = name;
 }
 
 void TLabel::UpdateFont() {

@@ -7,10 +7,7 @@
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
 
 void TForm::SetColor(const QString& name) {
-  QPalette palette = this->palette();
-  if (!SetSystemColor(palette, QPalette::Window, name)) return;
-  color_ = name;
-  setPalette(palette);
+  if (SetSystemColor(*this, QPalette::Window, name)) color_ = name;
 }
 
 void TForm::SetFontName(const QString& name) {
@@ -24,10 +21,7 @@ void TForm::SetFontHeight(int height) {
 }
 
 void TForm::SetFontColor(const QString& name) {
-  QPalette palette = this->palette();
-  if (!SetSystemColor(palette, QPalette::WindowText, name)) return;
-  fontColor_ = name;
-  setPalette(palette);
+  if (SetSystemColor(*this, QPalette::WindowText, name)) fontColor_ = name;
 }
 
 void TForm::UpdateFont() {

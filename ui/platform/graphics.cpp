@@ -43,9 +43,11 @@ std::optional<QColor> SystemColor(const QString& name) {
   return std::nullopt;
 }
 
-bool SetSystemColor(QPalette& palette, QPalette::ColorRole role, const QString& name) {
+bool SetSystemColor(QWidget& widget, QPalette::ColorRole role, const QString& name) {
   const std::optional<QColor> colour = SystemColor(name);
   if (!colour) return false;
+  QPalette palette = widget.palette();
   palette.setColor(role, *colour);
+  widget.setPalette(palette);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
@@ -18,6 +19,6 @@ QFont ScreenFont(const QString& name, int height);
 // "clWindowText", "clBtnText", "clHighlight", "clHighlightText". Nothing for any other name.
 std::optional<QColor> SystemColor(const QString& name);
 
-// Sets `role` of `palette` (in every colour group) to the colour `name` stands for. Returns false,
-// and changes nothing, when the name is not a known one.
-bool SetSystemColor(QPalette& palette, QPalette::ColorRole role, const QString& name);
+// Sets `role` of the widget's palette (in every colour group) to the colour `name` stands for.
+// Returns false, and changes nothing, when the name is not a known one.
+bool SetSystemColor(QWidget& widget, QPalette::ColorRole role, const QString& name);
