@@ -36,10 +36,6 @@
 // colour table beside 16, 24 or 32-bit pixels is skipped.
 #include "bmp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -92,11 +88,6 @@ constexpr std::uint64_t kRleSlackBytes = 1024;
 
 // Reads at most this many bytes of the RLE stream at a time.
 constexpr std::size_t kRleBufferSize = 64 * 1024;
-
-// A pipe or device is read into memory up to the size of the largest picture this program
-// holds (4 bytes a pixel) plus room for headers and a colour table.
-constexpr std::size_t kMaxStreamBytes =
-    static_cast<std::size_t>(kMaxPixels) * 4 + std::size_t{64} * 1024;
 
 // ---------------------------------------------------------------------------------------------
 // Little-endian field access inside a header buffer whose length has been checked.
@@ -562,93 +553,14 @@ class RleDecoder {
   std::int64_t y_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Sources.
-
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::size_t readAt(std::uint64_t offset, std::byte* out, std::size_t count) const override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
-    std::memcpy(out, bytes_.data() + offset, n);
-    return n;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
-
-// A regular file read with pread; nothing of it is held beyond what the decoder asks for.
-class FileSource final : public ByteSource {
- public:
-  FileSource(int fd, std::uint64_t size, const std::string& path)
-      : fd_(fd), size_(size), path_(path) {}
-  std::uint64_t size() const override { return size_; }
-  std::size_t readAt(std::uint64_t offset, std::byte* out, std::size_t count) const override {
-    if (offset >= size_) return 0;
-    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw CannotOpenError(path_, errno);
-      }
-      if (n == 0) break;  // the file shrank under us: treat as its end
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-  std::uint64_t size_;
-  const std::string& path_;
-};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads a pipe or device to its end, up to kMaxStreamBytes. Stops early once the first bytes
-// show that it is no bitmap: decoding the rest could not change the outcome.
-std::vector<std::uint8_t> ReadStream(int fd, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  std::size_t used = 0;
-  while (used < kMaxStreamBytes) {
-    if (bytes.size() - used < 64 * 1024) {
-      bytes.resize(std::min(kMaxStreamBytes, std::max<std::size_t>(bytes.size() * 2, 64 * 1024)));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw CannotOpenError(path, errno);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-    if (used >= kFileHeaderSize && (bytes[0] != 'B' || bytes[1] != 'M')) break;
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Entry points.
+
+bool HasBmpSignature(std::span<const std::uint8_t> head) {
+  return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
+}
 
 Picture DecodeBmp(const ByteSource& source) {
   if (source.size() == 0) return Picture();
@@ -674,23 +586,8 @@ Picture DecodeBmp(std::span<const std::uint8_t> bytes) {
 }
 
 Picture LoadBmpFile(const std::string& path) {
-  // O_NONBLOCK keeps the open of a FIFO without a writer from waiting forever; reads then block
-  // as usual.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw CannotOpenError(path, errno);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    throw CannotOpenError(path, errno);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) < 0) throw CannotOpenError(path, errno);
-  if (S_ISDIR(info.st_mode)) throw CannotOpenError(path, EISDIR);
-
-  if (S_ISREG(info.st_mode)) {
-    return DecodeBmp(FileSource(fd.get(), static_cast<std::uint64_t>(info.st_size), path));
-  }
-  const std::vector<std::uint8_t> bytes = ReadStream(fd.get(), path);
-  return DecodeBmp(std::span<const std::uint8_t>(bytes));
+  const InputFile file(path, kBmpSignature);
+  return DecodeBmp(file.source());
 }
 
 }  // namespace zonal

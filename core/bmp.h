@@ -13,20 +13,15 @@
 #include <span>
 #include <string>
 
+#include "byte_source.h"
 #include "picture.h"
 
 namespace zonal {
 
-// Random-access bytes to decode from: a file or a buffer.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Total length in bytes.
-  virtual std::uint64_t size() const = 0;
-  // Copies up to `count` bytes from `offset` into `out`; returns how many were copied (fewer only
-  // at the end of the data). Throws ZonalError when the underlying read fails.
-  virtual std::size_t readAt(std::uint64_t offset, std::byte* out, std::size_t count) const = 0;
-};
+// Whether a stream's first bytes begin a BMP file (the signature "BM"). Reading a pipe stops once
+// the file header has arrived without it.
+bool HasBmpSignature(std::span<const std::uint8_t> head);
+inline constexpr SignatureCheck kBmpSignature{14, &HasBmpSignature};
 
 // Decodes a BMP held in memory. A zero-length input is the empty 0 × 0 picture. Throws ZonalError.
 Picture DecodeBmp(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,6 @@
 #include "view.h"
 
-#include "bmp.h"
+#include "load.h"
 
 namespace zonal {
 
@@ -10,7 +10,7 @@ Picture& PictureView::canvas() {
 }
 
 void SetUpSurfaces(PictureView& source, PictureView& result, const std::string& fileName) {
-  source.setPicture(LoadBmpFile(fileName));
+  source.setPicture(LoadPicture(fileName));
   result.setPicture(Picture(result.width(), result.height(), kWhite));
 }
 

@@ -1,10 +1,13 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
 #include "platform/application.h"
+#include "window_extras.h"
 
 int main(int argc, char* argv[]) {
   TApplication application(argc, argv);
   Application->Initialize();
   Application->CreateForm(Form1);
+  // Owned by the form: the context menu, its shortcuts and the tool windows.
+  new WindowExtras(*Form1);
   return Application->Run();
 }
