@@ -388,6 +388,24 @@ double DctCos(int m) {
   return kTables.byAngle[m];
 }
 
+TDctCoefficients DctCoefficients(const TDctBlock& block) {
+  // Term by term in the filter's order; the filter's shortcuts change no bit of these values.
+  TDctCoefficients coefficients{};
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      double sum = 0.0;
+      for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+          const double t = DctCos((2 * x + 1) * u) * block[x][y];
+          sum = t * DctCos((2 * y + 1) * v) + sum;
+        }
+      }
+      coefficients[u][v] = ((DctNorm(u) * 0.25) * DctNorm(v)) * sum;
+    }
+  }
+  return coefficients;
+}
+
 int KeptCoefficients(std::int32_t n) {
   int kept = 0;
   for (int u = 0; u < 8; ++u) kept += LastKeptV(n, u) + 1;

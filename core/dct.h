@@ -26,6 +26,15 @@ void DctFilterBlock(TDctBlock& block, std::int32_t n);
 // and nothing is reordered.
 void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n);
 
+// A block's DCT coefficients, [u][v]: u is the frequency that pairs with x (the first index of a
+// TDctBlock), v the one that pairs with y.
+using TDctCoefficients = std::array<std::array<double, 8>, 8>;
+
+// The forward transform the filter applies to `block`, for every coefficient: exactly the values
+// DctFilterBlock keeps for any zone limit (a kept coefficient does not depend on which others are
+// kept).
+TDctCoefficients DctCoefficients(const TDctBlock& block);
+
 // How many coefficients of a block satisfy u + v ≤ n.
 int KeptCoefficients(std::int32_t n);
 
