@@ -1,5 +1,5 @@
 // The layer over Qt Widgets on its own: the application's title and error box, the track bar's
-// change notifications, the progress bar's step, and how a picture view draws.
+// change notifications and tick marks, the progress bar's step, and how a picture view draws.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <climits>
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +147,63 @@ TEST_F(TrackBarTest, ProgramChangeRunsOnlyWhenThePositionMoves) {
   EXPECT_EQ(Seen(), (std::vector<int>{3}));
   bar_.SetMin(5);  // the range pushes the position along
   EXPECT_EQ(Seen(), (std::vector<int>{5}));
+}
+
+TEST(TrackBarTicks, EveryFrequencyValueFromMinAndMaxOncePerPixel) {
+  const struct {
+    int min, max, frequency;
+    std::vector<int> ticks;
+  } cases[] = {
+      {0, 10, 3, {0, 3, 6, 9, 10}},    // Max gets a tick of its own off the grid
+      {0, 10, 5, {0, 5, 10}},          // and no second one on it
+      {0, 10, 0, {10}},                // no frequency: Max alone
+      {7, 7, 1, {7}},                  // an empty range
+      {0, 100000, 99999, {0, 99999}},  // Max shares the last tick's pixel: drawn once
+      {INT_MIN, INT_MAX, INT_MAX, {INT_MIN, -1, INT_MAX - 1, INT_MAX}},  // no overflow at the ends
+  };
+  for (const auto& c : cases) {
+    TTrackBar bar;
+    bar.setGeometry(0, 0, 617, 49);
+    bar.SetMin(c.min);
+    bar.SetMax(c.max);
+    bar.SetFrequency(c.frequency);
+    EXPECT_EQ(bar.TickValues(), c.ticks) << c.min << " … " << c.max << " every " << c.frequency;
+  }
+}
+
+// Two billion ticks on a bar 617 pixels wide: one tick a pixel, listed and painted, instead of an
+// entry for every value.
+TEST(TrackBarTicks, ARangeFarWiderThanTheBarPaintsATickOnEveryPixel) {
+  TTrackBar bar;
+  bar.setGeometry(0, 0, 617, 49);
+  bar.SetMax(2000000000);
+  bar.SetFrequency(1);
+  bar.SetShowSelRange(false);  // its markers share the ticks' colour
+  const int first = bar.ValueToPixel(0);
+  const int last = bar.ValueToPixel(2000000000);
+
+  const std::vector<int> ticks = bar.TickValues();
+  ASSERT_EQ(ticks.size(), static_cast<std::size_t>(last - first + 1));
+  int misplaced = 0;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (bar.ValueToPixel(ticks[i]) != first + static_cast<int>(i)) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0);
+
+  // Below the thumb, every column of the travel carries a tick, and the columns beyond it none.
+  const QImage shot = bar.grab().toImage();
+  const QRgb ink = bar.palette().color(QPalette::WindowText).rgb();
+  const auto inked = [&](int x) {
+    for (int y = bar.ThumbRect().bottom() + 1; y < shot.height(); ++y) {
+      if (shot.pixel(x, y) == ink) return true;
+    }
+    return false;
+  };
+  int bare = 0;
+  for (int x = first; x <= last; ++x) bare += inked(x) ? 0 : 1;
+  EXPECT_EQ(bare, 0);
+  EXPECT_FALSE(inked(first - 1));
+  EXPECT_FALSE(inked(last + 1));
 }
 
 // The layout names enumerated settings by their names.

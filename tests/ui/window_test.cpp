@@ -181,6 +181,14 @@ TEST_F(WindowTest, LayoutGivesEveryControlItsPlaceAndSettings) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// "Process" steps the bar once per column of blocks; the layout's range is exactly that many steps,
+// so one pass takes the bar once round from Min back to where it started.
+TEST_F(WindowTest, ProgressBarRangeIsOnePassOfSteps) {
+  PutSampleDemo();
+  const TForm1& w = Create();
+  EXPECT_EQ(w.ProgressBar1->Max(), w.ProgressBar1->StepSize() * zonal::kPassSteps);
+}
+
 TEST_F(WindowTest, FocusStartsOnProcessAndTabGoesToTheSlider) {
   PutSampleDemo();
   TForm1& w = Create();

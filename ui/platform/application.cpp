@@ -5,10 +5,6 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include <cstdio>
-
-#include "form.h"
-
 TApplication* Application = nullptr;
 
 QString ApplicationTitleFromPath(const QString& path) {
@@ -17,11 +13,6 @@ QString ApplicationTitleFromPath(const QString& path) {
   if (dot >= 0) name.truncate(dot);
   if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
   return name;
-}
-
-QString ErrorBoxText(const QString& message) {
-  if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
-  return message;
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(const TErrorBox& box, QWidget* parent) {
@@ -41,20 +32,20 @@ TApplication::TApplication(int& argc, char** argv) : qt_(argc, argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
   }
   Application = this;
+  SetExceptionHandler([](TObject* sender, const std::exception& error) {
+    Application->HandleException(sender, error);
+  });
 }
 
 TApplication::~TApplication() {
-  forms_.clear();
-  if (Application == this) Application = nullptr;
-}
-
-void TApplication::RaiseCreate(TForm* form) {
-  form->AfterConstruction();
+  if (Application != this) return;
+  SetExceptionHandler(nullptr);
+  Application = nullptr;
 }
 
 int TApplication::Run() {
-  if (mainForm_ == nullptr) return 0;
-  mainForm_->show();
+  if (forms_.empty()) return 0;
+  forms_.front()->show();
   return QApplication::exec();
 }
 
@@ -69,18 +60,4 @@ void TApplication::ShowException(const std::exception& error) {
     return;
   }
   MakeErrorBox(box)->exec();
-}
-
-void FireEvent(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  try {
-    event(sender);
-  } catch (const std::exception& error) {
-    if (Application != nullptr) {
-      Application->HandleException(sender, error);
-    } else {
-      std::fprintf(stderr, "%s\n",
-                   ErrorBoxText(QString::fromUtf8(error.what())).toLocal8Bit().constData());
-    }
-  }
 }

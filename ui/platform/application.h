@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -11,13 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "events.h"
+#include "form.h"
+
 class QMessageBox;
 class QWidget;
-class TForm;
-
-// Every event handler gets the object that raised the event.
-using TObject = QObject;
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // What the standard exception reporting shows: a stop box with a single OK button.
 struct TErrorBox {
@@ -29,17 +26,14 @@ struct TErrorBox {
 // first ".", every character after the first one lower-cased ("/opt/DEMO.EXE" gives "Demo").
 QString ApplicationTitleFromPath(const QString& path);
 
-// The text the error box shows for an exception's message: a period is appended when the last
-// character sorts above "." (a letter or a digit, say), not when it is "." or anything lower.
-QString ErrorBoxText(const QString& message);
-
 // The modal box the standard exception reporting runs: critical icon, single OK button.
 std::unique_ptr<QMessageBox> MakeErrorBox(const TErrorBox& box, QWidget* parent = nullptr);
 
 class TApplication {
  public:
   // Creates the Qt application, takes the title from the executable's name and sets the icon from
-  // the resource ":/MAINICON" when the program carries one. Becomes `Application`.
+  // the resource ":/MAINICON" when the program carries one. Becomes `Application`, and handles the
+  // exceptions that leave event handlers until it is destroyed.
   TApplication(int& argc, char** argv);
   ~TApplication();
   TApplication(const TApplication&) = delete;
@@ -57,15 +51,13 @@ class TApplication {
     reference = owned.get();
     TForm* form = owned.get();
     forms_.push_back(std::move(owned));
-    if (mainForm_ == nullptr) mainForm_ = form;
-    RaiseCreate(form);
+    form->AfterConstruction();
   }
 
   // Shows the main form and runs the message loop until the main form is closed.
   int Run();
 
   const QString& Title() const { return title_; }
-  TForm* MainForm() const { return mainForm_; }
 
   // The standard handling of an exception that left an event handler of `sender`: shows its
   // message in the error box. The program goes on afterwards.
@@ -77,18 +69,12 @@ class TApplication {
   std::function<void(const TErrorBox&)> OnErrorBox;
 
  private:
-  static void RaiseCreate(TForm* form);
-
   QApplication qt_;
   QString title_;
-  TForm* mainForm_ = nullptr;
-  // Declared after qt_, so every form is gone before the Qt application is.
+  // In the order of creation, the main form first. Declared after qt_, so every form is gone
+  // before the Qt application is.
   std::vector<std::unique_ptr<TForm>> forms_;
 };
 
 // The one application object of the process, set while a TApplication exists.
 extern TApplication* Application;
-
-// Runs an event handler, if one is set. An exception leaving it ends the handler there and goes to
-// the application's standard handling; the caller carries on as if the handler had returned.
-void FireEvent(const TNotifyEvent& event, TObject* sender);

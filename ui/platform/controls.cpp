@@ -4,13 +4,11 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPalette>
 
 #include <algorithm>
 #include <utility>
 
 #include "color.h"
-#include "graphics.h"
 
 // ----- TImage -----
 
@@ -84,24 +82,6 @@ void TLabel::SetCaption(const QString& caption) {
 void TLabel::SetAutoSize(bool on) {
   autoSize_ = on;
   AdjustBounds();
-}
-
-void TLabel::SetFontName(const QString& name) {
-  fontName_ = name;
-  UpdateFont();
-}
-
-void TLabel::SetFontHeight(int height) {
-  fontHeight_ = height;
-  UpdateFont();
-}
-
-void TLabel::SetFontColor(const QString& name) {
-  if (SetSystemColor(*this, QPalette::WindowText, name)) fontColor_ = name;
-}
-
-void TLabel::UpdateFont() {
-  setFont(ScreenFont(fontName_, fontHeight_));
 }
 
 void TLabel::changeEvent(QEvent* event) {

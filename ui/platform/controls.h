@@ -6,7 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "application.h"
+#include "events.h"
+#include "graphics.h"
 #include "picture.h"
 #include "view.h"
 
@@ -57,24 +58,21 @@ class TLabel : public QLabel {
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
   // A font of its own, instead of the window's.
-  const QString& FontName() const { return fontName_; }
-  void SetFontName(const QString& name);
-  int FontHeight() const { return fontHeight_; }
-  void SetFontHeight(int height);
-  const QString& FontColor() const { return fontColor_; }
-  void SetFontColor(const QString& name);
+  const QString& FontName() const { return font_.Name(); }
+  void SetFontName(const QString& name) { font_.SetName(*this, name); }
+  int FontHeight() const { return font_.Height(); }
+  void SetFontHeight(int height) { font_.SetHeight(*this, height); }
+  const QString& FontColor() const { return font_.Color(); }
+  void SetFontColor(const QString& name) { font_.SetColor(*this, name); }
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void AdjustBounds();
-  void UpdateFont();
 
   bool autoSize_ = true;
-  QString fontName_;
-  int fontHeight_ = 0;
-  QString fontColor_;
+  FontSettings font_;
 };
 
 // A push button; OnClick runs when it is clicked (mouse, space bar).

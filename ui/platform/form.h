@@ -4,7 +4,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "application.h"
+#include "events.h"
+#include "graphics.h"
 
 class TForm : public QWidget {
   Q_OBJECT
@@ -31,12 +32,12 @@ class TForm : public QWidget {
   const QString& Color() const { return color_; }
   void SetColor(const QString& name);
   // The font the controls share unless they have their own.
-  const QString& FontName() const { return fontName_; }
-  void SetFontName(const QString& name);
-  int FontHeight() const { return fontHeight_; }
-  void SetFontHeight(int height);
-  const QString& FontColor() const { return fontColor_; }
-  void SetFontColor(const QString& name);
+  const QString& FontName() const { return font_.Name(); }
+  void SetFontName(const QString& name) { font_.SetName(*this, name); }
+  int FontHeight() const { return font_.Height(); }
+  void SetFontHeight(int height) { font_.SetHeight(*this, height); }
+  const QString& FontColor() const { return font_.Color(); }
+  void SetFontColor(const QString& name) { font_.SetColor(*this, name); }
 
   // Raised once, when the form is completely built and before it is first shown.
   TNotifyEvent OnCreate;
@@ -49,11 +50,7 @@ class TForm : public QWidget {
   virtual void DoCreate();
 
  private:
-  void UpdateFont();
-
   QString color_;
-  QString fontName_;
-  int fontHeight_ = 0;
-  QString fontColor_;
+  FontSettings font_;
   bool created_ = false;
 };

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRect>
 
 #include <cstdlib>
 
@@ -50,4 +52,32 @@ bool SetSystemColor(QWidget& widget, QPalette::ColorRole role, const QString& na
   palette.setColor(role, *colour);
   widget.setPalette(palette);
   return true;
+}
+
+void FontSettings::SetName(QWidget& widget, const QString& name) {
+  name_ = name;
+  Apply(widget);
+}
+
+void FontSettings::SetHeight(QWidget& widget, int height) {
+  height_ = height;
+  Apply(widget);
+}
+
+void FontSettings::SetColor(QWidget& widget, const QString& name) {
+  if (SetSystemColor(widget, QPalette::WindowText, name)) color_ = name;
+}
+
+void FontSettings::Apply(QWidget& widget) const {
+  widget.setFont(ScreenFont(name_, height_));
+}
+
+void DrawSunkenFrame(QPainter& painter, const QRect& frame, const QPalette& palette) {
+  // right() and bottom() are the last pixels inside the rectangle.
+  painter.setPen(palette.color(QPalette::Dark));
+  painter.drawLine(frame.topLeft(), frame.topRight());
+  painter.drawLine(frame.topLeft(), frame.bottomLeft());
+  painter.setPen(palette.color(QPalette::Light));
+  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+  painter.drawLine(frame.topRight(), frame.bottomRight());
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "graphics.h"
+
 int WrapProgress(long long position, int min, int max) {
   if (max <= min) return min;
   const long long span = static_cast<long long>(max) - min;
@@ -56,14 +58,7 @@ void TProgressBar::Show(int position) {
 void TProgressBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPalette& colours = palette();
-  const QRect frame = rect();  // right() and bottom() are the last pixels inside
-  // A sunken frame around the face.
-  painter.setPen(colours.color(QPalette::Dark));
-  painter.drawLine(frame.topLeft(), frame.topRight());
-  painter.drawLine(frame.topLeft(), frame.bottomLeft());
-  painter.setPen(colours.color(QPalette::Light));
-  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-  painter.drawLine(frame.topRight(), frame.bottomRight());
+  DrawSunkenFrame(painter, rect(), colours);
 
   const QRect inside = rect().adjusted(2, 2, -2, -2);
   if (inside.isEmpty() || max_ <= min_) return;

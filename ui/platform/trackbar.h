@@ -6,9 +6,12 @@
 
 #include <vector>
 
-#include "application.h"
+#include "events.h"
 
 class QStyleOptionSlider;
+namespace trackbar {
+struct TrackLayout;
+}
 
 class TTrackBar : public QSlider {
   Q_OBJECT
@@ -45,7 +48,8 @@ class TTrackBar : public QSlider {
   // The step of the arrow keys.
   int LineSize() const { return singleStep(); }
   void SetLineSize(int size) { setSingleStep(size); }
-  // A tick mark every Frequency values, from Min; Max always has one.
+  // A tick mark every Frequency values, from Min; Max always has one. Ticks closer together than a
+  // pixel are drawn as one.
   int Frequency() const { return tickInterval(); }
   void SetFrequency(int frequency);
   // The thumb's size across the track, in pixels.
@@ -69,10 +73,10 @@ class TTrackBar : public QSlider {
 
   // Where the parts are drawn, in the control's coordinates, for the current position.
   QRect ThumbRect() const;
-  QRect ChannelRect() const;
   // The centre line of the thumb when it stands at `value` (the place of that value's tick).
   int ValueToPixel(int value) const;
-  // The values that get a tick mark.
+  // The values that get a tick mark, in rising order; where several share a pixel, only the
+  // first of them. So the list is never longer than the track has pixels.
   std::vector<int> TickValues() const;
 
  protected:
@@ -84,7 +88,8 @@ class TTrackBar : public QSlider {
 
  private:
   void Changed();
-  QStyleOptionSlider Option() const;
+  // Where the parts go at the current size, range and position.
+  trackbar::TrackLayout CurrentLayout() const;
 
   int thumbLength_ = 20;
   int selStart_ = 0;
