@@ -40,8 +40,8 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <climits>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "error.h"

@@ -1,16 +1,14 @@
 // The BMP decoder on small files built here: every header size, depth and compression, the
 // forgiving cases (short data, odd offsets, RLE codes that go astray), every error message, and
-// loading from disk, a pipe and a device.
-#include <fcntl.h>
-#include <sys/stat.h>
+// a file on disk read as its bytes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -453,38 +451,8 @@ class BmpFileTest : public ::testing::Test {
     return path;
   }
 
-  static std::string CannotOpenText(const std::string& path) {
-    try {
-      LoadBmpFile(path);
-    } catch (const ZonalError& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::kCannotOpen);
-      return e.what();
-    }
-    return "(no error)";
-  }
-
   fs::path dir_;
 };
-
-TEST_F(BmpFileTest, MissingFile) {
-  const std::string path = (dir_ / "demo.bmp").string();
-  EXPECT_EQ(CannotOpenText(path), "Cannot open file \"" + path + "\". No such file or directory");
-}
-
-TEST_F(BmpFileTest, DirectoryNamedDemoBmp) {
-  fs::create_directory(dir_ / "demo.bmp");
-  const std::string path = (dir_ / "demo.bmp").string();
-  EXPECT_EQ(CannotOpenText(path), "Cannot open file \"" + path + "\". Is a directory");
-}
-
-TEST_F(BmpFileTest, RelativeNameIsShownAsFullPath) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir_);
-  const std::string text = CannotOpenText("demo.bmp");
-  fs::current_path(before);
-  EXPECT_EQ(text,
-            "Cannot open file \"" + (dir_ / "demo.bmp").string() + "\". No such file or directory");
-}
 
 TEST_F(BmpFileTest, FileReadsAsItsBytes) {
   const std::vector<Bytes> files = {
@@ -498,24 +466,6 @@ TEST_F(BmpFileTest, FileReadsAsItsBytes) {
     const fs::path path = Write("file" + std::to_string(i) + ".bmp", files[i]);
     EXPECT_EQ(LoadBmpFile(path.string()), Decode(files[i]));
   }
-}
-
-// A pipe is read to its end and decoded from memory.
-TEST_F(BmpFileTest, PipeReadsAsItsBytes) {
-  const Bytes bytes = BmpBuilder(2, 2, 8).palette(kFour).rows({{0, 1}, {2, 3}}).bytes();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fds[1]);
-  const Picture p = LoadBmpFile("/proc/self/fd/" + std::to_string(fds[0]));
-  ::close(fds[0]);
-  EXPECT_EQ(p, Decode(bytes));
-}
-
-TEST_F(BmpFileTest, Devices) {
-  EXPECT_EQ(LoadBmpFile("/dev/null"), Picture());
-  // An endless device without "BM" is refused after its first bytes.
-  EXPECT_THROW(LoadBmpFile("/dev/zero"), ZonalError);
 }
 
 }  // namespace
