@@ -326,6 +326,15 @@ std::vector<ErrorCase> ErrorCases() {
        ErrorKind::kUnsupported},
       {"OS/2 RLE24", BmpBuilder(1, 1, 24, 64).compression(4).data({1, 0, 0, 0, 0, 1}).bytes(),
        ErrorKind::kUnsupported},
+      // OS/2 2.x has no code above 4, and no mask fields: bytes 40 to 55 of its header, which a
+      // Windows header would hold masks in, are something else.
+      {"OS/2 alpha bit fields",
+       BmpBuilder(1, 1, 32, 64)
+           .compression(kAlphaBitFields)
+           .masks({0xFF0000, 0x00FF00, 0x0000FF, 0})
+           .rows({{0x123456}})
+           .bytes(),
+       ErrorKind::kMalformed},
       // RLE8 exists only for 8 bits, bit fields only for 16 and 32.
       {"RLE8 at 4 bits", BmpBuilder(1, 1, 4).compression(kRle8).palette(kFour).bytes(),
        ErrorKind::kMalformed},
