@@ -346,6 +346,7 @@ class RowConverter {
         plain32_(h.depth == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0x00FF00 &&
                  h.masks[2] == 0x0000FF) {}
 
+  // The depth is one CheckDepthAndCompression let through: 1, 2, 4, 8, 16, 24 or 32.
   void convert(const std::uint8_t* in, TColor* out, std::size_t count) const {
     switch (depth_) {
       case 1:
@@ -370,8 +371,6 @@ class RowConverter {
         } else {
           for (std::size_t x = 0; x < count; ++x) out[x] = fromMasks(U32At(in + 4 * x));
         }
-        break;
-      default:
         break;
     }
   }
