@@ -136,11 +136,6 @@ int Sweep(const Options& options, const Picture& source) {
 }
 
 int Process(const Options& options, const Picture& source) {
-  if (options.output && options.errorPicture &&
-      SameDestination(*options.output, *options.errorPicture)) {
-    std::fprintf(stderr, "zonal-cli: OUTPUT and --error name the same file\n%s", kUsage);
-    return kExitUsage;
-  }
   // Both files are opened before the pass, so a folder that can't be written shows at once.
   std::optional<OutputFile> picture;
   std::optional<OutputFile> errorPicture;
@@ -194,6 +189,13 @@ int Run(int argc, char** argv) {
   if (options.version) {
     std::printf("zonal-cli %s\n", ZONAL_VERSION);
     return kExitOk;
+  }
+
+  // Two spellings of one file are as wrong as one spelling twice: refused before anything is read.
+  if (options.output && options.errorPicture &&
+      SameDestination(*options.output, *options.errorPicture)) {
+    std::fprintf(stderr, "zonal-cli: OUTPUT and --error name the same file\n%s", kUsage);
+    return kExitUsage;
   }
 
   InstallCleanupHandlers();

@@ -111,9 +111,15 @@ void InstallCleanupHandlers() {
 }
 
 bool SameDestination(const std::string& a, const std::string& b) {
+  struct stat statA, statB;
+  // One existing file under two names: another spelling, a symbolic link or a hard link.
+  if (::stat(a.c_str(), &statA) == 0 && ::stat(b.c_str(), &statB) == 0 &&
+      statA.st_dev == statB.st_dev && statA.st_ino == statB.st_ino) {
+    return true;
+  }
+  // One name in one folder, whether or not the file exists yet.
   const SplitPath pathA(a);
   const SplitPath pathB(b);
-  struct stat statA, statB;
   if (pathA.name != pathB.name || ::stat(pathA.directory.c_str(), &statA) != 0 ||
       ::stat(pathB.directory.c_str(), &statB) != 0) {
     return false;

@@ -30,8 +30,10 @@ class WriteError : public std::runtime_error {
 // (EFBIG) instead of a fatal SIGXFSZ. Call once, before the first OutputFile.
 void InstallCleanupHandlers();
 
-// Whether two output names lead to the same directory entry (the folder compared by identity, so
-// "a.bmp" and "./a.bmp" match). Names whose folder doesn't exist never match.
+// Whether two output names lead to the same file: the same existing file (compared by identity,
+// so a symbolic or hard link to it matches), or the same name in the same folder (the folder
+// compared by identity, so "a.bmp", "./a.bmp" and "sub/../a.bmp" match). Names whose folder
+// doesn't exist never match.
 bool SameDestination(const std::string& a, const std::string& b);
 
 class OutputFile : public ByteSink {
@@ -52,9 +54,6 @@ class OutputFile : public ByteSink {
   void finish();
   // Renames the finished file into place. Throws WriteError.
   void publish();
-
-  const std::string& path() const { return path_; }
-  const std::string& temporaryPath() const { return temporary_; }
 
  private:
   void flush();

@@ -14,7 +14,8 @@
 // What is refused:
 //   - "Bitmap image is not valid", malformed: no "BM"; planes other than 1; a header size below
 //     12; a negative width or a height of INT32_MIN; a depth the format does not have; a
-//     compression that does not fit the depth; top-down RLE; an unknown compression code.
+//     compression that does not fit the depth; top-down RLE; an unknown compression code,
+//     including any code above 4 in an OS/2 2.x header.
 //   - "Bitmap image is not valid", unsupported: header sizes other than those above; JPEG or PNG
 //     inside the bitmap; OS/2 Huffman 1D and RLE24; CMYK; 64 bits per pixel.
 //   - "Stream read error": the file ends inside the file header, the info header, the bit-field
@@ -40,8 +41,8 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <climits>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "error.h"
@@ -63,7 +64,8 @@ constexpr std::uint32_t kV4HeaderSize = 108;       // BITMAPV4HEADER
 constexpr std::uint32_t kV5HeaderSize = 124;       // BITMAPV5HEADER
 constexpr std::uint32_t kMaxHeaderSize = kV5HeaderSize;
 
-// Compression codes. OS/2 2.x headers give 3 and 4 other meanings (Huffman 1D and RLE24).
+// Compression codes. OS/2 2.x headers know only 0 to 4 and give 3 and 4 other meanings (Huffman
+// 1D and RLE24).
 constexpr std::uint32_t kCompressionRgb = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
@@ -74,6 +76,8 @@ constexpr std::uint32_t kCompressionAlphaBitFields = 6;
 constexpr std::uint32_t kCompressionCmyk = 11;
 constexpr std::uint32_t kCompressionCmykRle8 = 12;
 constexpr std::uint32_t kCompressionCmykRle4 = 13;
+constexpr std::uint32_t kOs2CompressionHuffman1D = 3;
+constexpr std::uint32_t kOs2CompressionRle24 = 4;
 
 // Byte offsets of the masks inside a 52-byte or longer header.
 constexpr std::size_t kMasksOffsetInHeader = 40;
@@ -217,9 +221,13 @@ Header ReadHeaders(const ByteSource& source) {
   }
   if (planes != 1) throw MalformedError();
 
-  if (IsOs2HeaderSize(h.headerSize) &&
-      (h.compression == kCompressionBitFields || h.compression == kCompressionJpeg)) {
-    throw UnsupportedError();  // OS/2 Huffman 1D or RLE24
+  if (IsOs2HeaderSize(h.headerSize)) {
+    // OS/2 2.x knows 0 to 4 only, and there 3 and 4 are Huffman 1D and RLE24. Its header has no
+    // mask fields, so the Windows codes above 4 would read the wrong bytes as masks.
+    if (h.compression > kOs2CompressionRle24) throw MalformedError();
+    if (h.compression == kOs2CompressionHuffman1D || h.compression == kOs2CompressionRle24) {
+      throw UnsupportedError();
+    }
   }
   return h;
 }
@@ -338,6 +346,7 @@ class RowConverter {
         plain32_(h.depth == 32 && h.masks[0] == 0xFF0000 && h.masks[1] == 0x00FF00 &&
                  h.masks[2] == 0x0000FF) {}
 
+  // The depth is one CheckDepthAndCompression let through: 1, 2, 4, 8, 16, 24 or 32.
   void convert(const std::uint8_t* in, TColor* out, std::size_t count) const {
     switch (depth_) {
       case 1:
@@ -362,8 +371,6 @@ class RowConverter {
         } else {
           for (std::size_t x = 0; x < count; ++x) out[x] = fromMasks(U32At(in + 4 * x));
         }
-        break;
-      default:
         break;
     }
   }

@@ -38,8 +38,6 @@ class Bmp24Writer {
   void writeRow(std::span<const TColor> row);
   // The next row up, as grey levels (red = green = blue); `row` holds `width` of them.
   void writeGreyRow(std::span<const std::uint8_t> row);
-  // How many rows are still to come.
-  int rowsLeft() const { return rowsLeft_; }
 
  private:
   void emitRow();

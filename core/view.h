@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "pass.h"
 #include "picture.h"
 
 namespace zonal {
 
 // The size of both views, and so of the result surface.
 inline constexpr int kViewSize = 400;
+// The result view shows exactly what one pass paints: the pass covers the view, no more.
+static_assert(kViewSize == kPassArea, "the views and the pass's area must have one size");
 // The picture loaded at start-up, looked up in the current directory.
 inline constexpr const char kDemoFileName[] = "demo.bmp";
 
@@ -25,7 +28,6 @@ class PictureView {
   // The picture held, or nullptr when there is none. A view with nothing draws nothing.
   const Picture* picture() const { return picture_ ? &*picture_ : nullptr; }
   void setPicture(Picture picture) { picture_ = std::move(picture); }
-  void clear() { picture_.reset(); }
 
   // The surface for pixel operations. A view that holds nothing first gets a blank white bitmap
   // of its own width and height, and the operation then works on that.

@@ -382,6 +382,48 @@ TEST_F(CliTest, UsageErrors) {
   EXPECT_FALSE(std::filesystem::exists(Path("e.bmp")));
 }
 
+// Two spellings of one file are refused as a usage error before INPUT is read, so a missing INPUT
+// does not hide the mistake; two different files are not confused.
+TEST_F(CliTest, OneFileUnderTwoNamesIsAUsageError) {
+  std::filesystem::create_directory(Path("dir"));
+  std::filesystem::create_directory_symlink("dir", Path("link"));
+  WriteBytes(Path("old.bmp"), {'o', 'l', 'd'});
+  std::filesystem::create_hard_link(Path("old.bmp"), Path("hard.bmp"));
+  std::filesystem::create_symlink("old.bmp", Path("soft.bmp"));
+  const struct {
+    std::string error;
+    std::string output;
+    bool same;
+  } cases[] = {
+      {"./o.bmp", "o.bmp", true},
+      {"dir/../o.bmp", "o.bmp", true},
+      {Path("o.bmp"), "o.bmp", true},         // a full path and a relative one
+      {"link/o.bmp", "dir/o.bmp", true},      // a folder reached through a symbolic link
+      {"hard.bmp", "old.bmp", true},          // a hard link to an existing file
+      {"soft.bmp", "./old.bmp", true},        // a symbolic link to an existing file
+      {"dir/o.bmp", "o.bmp", false},          // the same name in another folder
+      {"none/o.bmp", "none/./o.bmp", false},  // no such folder: neither can be written
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error + " and " + c.output);
+    const RunResult run = Run({"--error", c.error, "missing.bmp", c.output});
+    EXPECT_EQ(run.out, "");
+    if (c.same) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(
+          run.err.starts_with("zonal-cli: OUTPUT and --error name the same file\n" + kUsageLine))
+          << run.err;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "zonal-cli: Cannot open file \"" + Path("missing.bmp") +
+                             "\". No such file or directory\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("o.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(Path("dir/o.bmp")));
+  EXPECT_EQ(ReadBytes(Path("hard.bmp")), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+}
+
 TEST_F(CliTest, HelpAndVersion) {
   const RunResult help = Run({"in.bmp", "--help", "--bogus"});  // --help wins over what follows
   EXPECT_EQ(help.status, 0);

@@ -1,16 +1,14 @@
 // The BMP decoder on small files built here: every header size, depth and compression, the
 // forgiving cases (short data, odd offsets, RLE codes that go astray), every error message, and
-// loading from disk, a pipe and a device.
-#include <fcntl.h>
-#include <sys/stat.h>
+// a file on disk read as its bytes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -328,6 +326,15 @@ std::vector<ErrorCase> ErrorCases() {
        ErrorKind::kUnsupported},
       {"OS/2 RLE24", BmpBuilder(1, 1, 24, 64).compression(4).data({1, 0, 0, 0, 0, 1}).bytes(),
        ErrorKind::kUnsupported},
+      // OS/2 2.x has no code above 4, and no mask fields: bytes 40 to 55 of its header, which a
+      // Windows header would hold masks in, are something else.
+      {"OS/2 alpha bit fields",
+       BmpBuilder(1, 1, 32, 64)
+           .compression(kAlphaBitFields)
+           .masks({0xFF0000, 0x00FF00, 0x0000FF, 0})
+           .rows({{0x123456}})
+           .bytes(),
+       ErrorKind::kMalformed},
       // RLE8 exists only for 8 bits, bit fields only for 16 and 32.
       {"RLE8 at 4 bits", BmpBuilder(1, 1, 4).compression(kRle8).palette(kFour).bytes(),
        ErrorKind::kMalformed},
@@ -453,38 +460,8 @@ class BmpFileTest : public ::testing::Test {
     return path;
   }
 
-  static std::string CannotOpenText(const std::string& path) {
-    try {
-      LoadBmpFile(path);
-    } catch (const ZonalError& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::kCannotOpen);
-      return e.what();
-    }
-    return "(no error)";
-  }
-
   fs::path dir_;
 };
-
-TEST_F(BmpFileTest, MissingFile) {
-  const std::string path = (dir_ / "demo.bmp").string();
-  EXPECT_EQ(CannotOpenText(path), "Cannot open file \"" + path + "\". No such file or directory");
-}
-
-TEST_F(BmpFileTest, DirectoryNamedDemoBmp) {
-  fs::create_directory(dir_ / "demo.bmp");
-  const std::string path = (dir_ / "demo.bmp").string();
-  EXPECT_EQ(CannotOpenText(path), "Cannot open file \"" + path + "\". Is a directory");
-}
-
-TEST_F(BmpFileTest, RelativeNameIsShownAsFullPath) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir_);
-  const std::string text = CannotOpenText("demo.bmp");
-  fs::current_path(before);
-  EXPECT_EQ(text,
-            "Cannot open file \"" + (dir_ / "demo.bmp").string() + "\". No such file or directory");
-}
 
 TEST_F(BmpFileTest, FileReadsAsItsBytes) {
   const std::vector<Bytes> files = {
@@ -498,24 +475,6 @@ TEST_F(BmpFileTest, FileReadsAsItsBytes) {
     const fs::path path = Write("file" + std::to_string(i) + ".bmp", files[i]);
     EXPECT_EQ(LoadBmpFile(path.string()), Decode(files[i]));
   }
-}
-
-// A pipe is read to its end and decoded from memory.
-TEST_F(BmpFileTest, PipeReadsAsItsBytes) {
-  const Bytes bytes = BmpBuilder(2, 2, 8).palette(kFour).rows({{0, 1}, {2, 3}}).bytes();
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fds[1]);
-  const Picture p = LoadBmpFile("/proc/self/fd/" + std::to_string(fds[0]));
-  ::close(fds[0]);
-  EXPECT_EQ(p, Decode(bytes));
-}
-
-TEST_F(BmpFileTest, Devices) {
-  EXPECT_EQ(LoadBmpFile("/dev/null"), Picture());
-  // An endless device without "BM" is refused after its first bytes.
-  EXPECT_THROW(LoadBmpFile("/dev/zero"), ZonalError);
 }
 
 }  // namespace

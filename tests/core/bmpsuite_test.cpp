@@ -1,6 +1,8 @@
 // The decoder against the BMP conformance corpus: every good file reads as its reference
 // picture; every questionable and bad file gives a picture or a ZonalError, never a crash, and
 // a questionable file that decodes matches its reference unless it is listed below.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,28 +46,48 @@ struct SuiteFile {
   std::string file;       // path inside the corpus
   std::string klass;      // good, questionable or bad
   std::string reference;  // reference picture, or "-"
+  std::string problem;    // why the index could not be read; the entry then stands for that
 };
 
 // Names the file in failure messages instead of dumping the struct's bytes.
 void PrintTo(const SuiteFile& f, std::ostream* out) {
-  *out << f.file;
+  *out << (f.problem.empty() ? f.file : f.problem);
 }
 
-std::vector<SuiteFile> ReadIndex() {
-  std::vector<SuiteFile> files;
-  std::ifstream index(kSuiteDir / "index.tsv");
+// Reads the corpus's index: a line of column names, then one line per file with at least the
+// file, its class and its reference. False, with the reason in `error`, when the index is missing
+// or unreadable, lists no file, or has a line without those three columns.
+bool ReadIndex(const fs::path& path, std::vector<SuiteFile>& files, std::string& error) {
+  files.clear();
+  std::ifstream index(path);
   std::string line;
-  std::getline(index, line);  // column names
-  while (std::getline(index, line)) {
+  if (!index || !std::getline(index, line)) {
+    error = "no index at " + path.string();
+    return false;
+  }
+  for (int number = 2; std::getline(index, line); ++number) {
     std::istringstream fields(line);
     SuiteFile f;
-    if (std::getline(fields, f.file, '\t') && std::getline(fields, f.klass, '\t') &&
-        std::getline(fields, f.reference, '\t')) {
-      files.push_back(f);
+    if (!std::getline(fields, f.file, '\t') || !std::getline(fields, f.klass, '\t') ||
+        !std::getline(fields, f.reference, '\t') || f.file.empty() || f.klass.empty()) {
+      error = path.string() + " line " + std::to_string(number) + ": fewer than three columns";
+      return false;
     }
+    files.push_back(f);
   }
-  // One stand-in entry so that the suite reports itself as skipped when the corpus is absent.
-  if (files.empty()) files.push_back({"absent", "absent", "-"});
+  if (files.empty()) {
+    error = path.string() + " lists no file";
+    return false;
+  }
+  return true;
+}
+
+// The corpus's files as test parameters. An index that cannot be read becomes one entry that
+// carries the reason, so that the suite fails instead of running on nothing.
+std::vector<SuiteFile> CorpusFiles() {
+  std::vector<SuiteFile> files;
+  std::string error;
+  if (!ReadIndex(kSuiteDir / "index.tsv", files, error)) return {{"no index", "", "-", error}};
   return files;
 }
 
@@ -127,7 +150,11 @@ class BmpSuiteTest : public ::testing::TestWithParam<SuiteFile> {};
 
 TEST_P(BmpSuiteTest, DecodesAsItsClassRequires) {
   const SuiteFile& f = GetParam();
-  if (!fs::is_directory(kSuiteDir)) GTEST_SKIP() << "no BMP corpus at " << kSuiteDir;
+  ASSERT_EQ(f.problem, "");
+  ASSERT_TRUE(fs::is_regular_file(kSuiteDir / f.file)) << f.file << " is not in the corpus";
+  if (f.klass == "good") {
+    ASSERT_EQ(fs::path(f.reference).extension(), ".png") << "a good file needs a reference";
+  }
 
   Picture picture;
   try {
@@ -157,7 +184,65 @@ TEST_P(BmpSuiteTest, DecodesAsItsClassRequires) {
   ADD_FAILURE() << f.file << " differs from " << f.reference << ": " << comparison.difference;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteTest, ::testing::ValuesIn(ReadIndex()), TestName);
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteTest, ::testing::ValuesIn(CorpusFiles()), TestName);
+
+// A missing, empty or broken index is a failure, never a run over nothing.
+TEST(BmpSuiteIndex, RefusesAnIndexThatListsNothing) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("zonal_bmpsuite_index_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const struct {
+    const char* name;
+    const char* text;  // nullptr: no file at all
+  } cases[] = {
+      {"missing", nullptr},
+      {"empty", ""},
+      {"column names only", "file\tclass\treference\tnote\n"},
+      // The class and reference columns are gone: the line names nothing to check.
+      {"two columns", "file\tclass\treference\tnote\ng/pal1.bmp\tgood\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "index.tsv";
+    fs::remove(path);
+    if (c.text != nullptr) std::ofstream(path) << c.text;
+    std::vector<SuiteFile> files;
+    std::string error;
+    EXPECT_FALSE(ReadIndex(path, files, error));
+    EXPECT_NE(error, "");
+  }
+  fs::remove_all(dir);
+}
+
+// The index and the folders agree: every picture in g/, q/ and b/ is listed, under the class its
+// folder stands for, so that none escapes the test above.
+TEST(BmpSuiteIndex, ListsEveryPictureOfTheCorpus) {
+  std::vector<SuiteFile> files;
+  std::string error;
+  ASSERT_TRUE(ReadIndex(kSuiteDir / "index.tsv", files, error)) << error;
+  const std::map<std::string, std::string> classOfFolder = {
+      {"g", "good"}, {"q", "questionable"}, {"b", "bad"}};
+  std::map<std::string, std::string> listed;
+  for (const SuiteFile& f : files) listed[f.file] = f.klass;
+  std::map<std::string, int> perClass;
+  for (const auto& [folder, klass] : classOfFolder) {
+    for (const auto& entry : fs::directory_iterator(kSuiteDir / folder)) {
+      const std::string name = folder + "/" + entry.path().filename().string();
+      if (entry.path().extension() != ".bmp") continue;
+      const auto found = listed.find(name);
+      if (found == listed.end()) {
+        ADD_FAILURE() << name << " is not in the index";
+        continue;
+      }
+      EXPECT_EQ(found->second, klass) << name;
+      ++perClass[klass];
+    }
+  }
+  EXPECT_EQ(perClass["good"], 27) << "BMP Suite 2.8 has 27 good files";
+  std::cout << "[ corpus   ] " << perClass["good"] << " good, " << perClass["questionable"]
+            << " questionable and " << perClass["bad"] << " bad files from " << kSuiteDir.string()
+            << "\n";
+}
 
 }  // namespace
 }  // namespace zonal

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "../cli/test_pictures.h"
 #include "dct.h"
-#include "test_pictures.h"
 
 namespace zonal {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
+#include "../cli/test_pictures.h"
 #include "bmp.h"
-#include "test_pictures.h"
 
 namespace zonal {
 namespace {
