@@ -16,7 +16,7 @@
 #include "dct.h"
 #include "error.h"
 #include "options.h"
-#include "output_file.h"
+#include "atomic_file.h"
 #include "pass.h"
 #include "whole_pass.h"
 
