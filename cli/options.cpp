@@ -26,6 +26,7 @@ const char kHelp[] =
     "INPUT is any picture the window reads, of the type its extension names: BMP (.bmp, .dib),\n"
     "PNG (.png) or JPEG (.jpg, .jpeg, .jpe, .jfif), in any case. INPUT - reads standard input and\n"
     "tells the type from the data.\n"
+    "\n"
     "OUTPUT is by default the picture the window's result view shows: 400 x 400, with white\n"
     "where INPUT does not reach. OUTPUT and the error picture are written as their names say:\n"
     "a 24-bit BMP for .bmp or .dib, a greyscale PNG for .png. OUTPUT - (or --error -) writes the\n"
