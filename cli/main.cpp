@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "bmp_write.h"
+#include "atomic_file.h"
 #include "dct.h"
 #include "error.h"
+#include "load.h"
 #include "options.h"
-#include "output_file.h"
 #include "pass.h"
+#include "picture_output.h"
 #include "whole_pass.h"
 
 namespace zonal::cli {
@@ -77,22 +77,19 @@ void PrintFigures(std::int32_t zone, const SquaredErrorSum& errors) {
 // Everything a run makes from the pass's rows: the result picture, the error picture, the figures.
 class Outcome : public PassRowSink {
  public:
-  Outcome(OutputFile* picture, OutputFile* errorPicture, int width, int height) {
-    if (picture) picture_.emplace(*picture, width, height);
-    if (errorPicture) {
-      errorPicture_.emplace(*errorPicture, width, height);
-      errorRow_.resize(static_cast<std::size_t>(width));
-    }
+  Outcome(GreyPictureOutput* picture, GreyPictureOutput* errorPicture, int width)
+      : picture_(picture), errorPicture_(errorPicture) {
+    if (errorPicture) errorRow_.resize(static_cast<std::size_t>(width));
   }
 
   void row(int y, std::span<const std::uint8_t> result,
            std::span<const std::uint8_t> source) override {
-    if (picture_) picture_->writeGreyRow(result);
+    if (picture_) picture_->writeRow(result);
     if (errorPicture_) {
       for (std::size_t x = 0; x < errorRow_.size(); ++x) {
         errorRow_[x] = ErrorLevel(result[x], source[x]);
       }
-      errorPicture_->writeGreyRow(errorRow_);
+      errorPicture_->writeRow(errorRow_);
     }
     figures_.row(y, result, source);
   }
@@ -100,8 +97,8 @@ class Outcome : public PassRowSink {
   const SquaredErrorSum& figures() const { return figures_; }
 
  private:
-  std::optional<Bmp24Writer> picture_;
-  std::optional<Bmp24Writer> errorPicture_;
+  GreyPictureOutput* picture_;
+  GreyPictureOutput* errorPicture_;
   std::vector<std::uint8_t> errorRow_;
   SquaredErrorSum figures_;
 };
@@ -136,16 +133,15 @@ int Sweep(const Options& options, const Picture& source) {
 }
 
 int Process(const Options& options, const Picture& source) {
-  // Both files are opened before the pass, so a folder that can't be written shows at once.
-  std::optional<OutputFile> picture;
-  std::optional<OutputFile> errorPicture;
-  if (options.output) picture.emplace(*options.output);
-  if (options.errorPicture) errorPicture.emplace(*options.errorPicture);
-
   const int width = options.whole ? source.width() : kPassArea;
   const int height = options.whole ? source.height() : kPassArea;
-  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
-                  height);
+  // Both files are opened before the pass, so a folder that can't be written shows at once.
+  std::optional<GreyPictureOutput> picture;
+  std::optional<GreyPictureOutput> errorPicture;
+  if (options.output) picture.emplace(*options.output, width, height);
+  if (options.errorPicture) errorPicture.emplace(*options.errorPicture, width, height);
+
+  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width);
   {
     TerminalProgress progress(options.whole, WholePassSteps(height));
     RunChosenPass(options, source, options.zone, outcome, progress);
@@ -192,25 +188,41 @@ int Run(int argc, char** argv) {
   }
 
   // Two spellings of one file are as wrong as one spelling twice: refused before anything is read.
-  if (options.output && options.errorPicture &&
+  if (options.output && options.errorPicture && *options.output != kStandardStream &&
+      *options.errorPicture != kStandardStream &&
       SameDestination(*options.output, *options.errorPicture)) {
     std::fprintf(stderr, "zonal-cli: OUTPUT and --error name the same file\n%s", kUsage);
+    return kExitUsage;
+  }
+
+  // A picture is binary: it never goes to a terminal.
+  if ((options.output == kStandardStream || options.errorPicture == kStandardStream) &&
+      ::isatty(STDOUT_FILENO) == 1) {
+    std::fprintf(stderr,
+                 "zonal-cli: standard output is a terminal; send the picture (-) to a file or a "
+                 "pipe\n%s",
+                 kUsage);
     return kExitUsage;
   }
 
   InstallCleanupHandlers();
   try {
     // Decoded in full before anything is written, so OUTPUT may be INPUT.
-    const Picture source = LoadBmpFile(options.input);
+    const bool fromStandardInput = options.input == kStandardStream;
+    const Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
+                                             : LoadPicture(options.input);
     if (options.whole && source.empty()) {
-      std::fprintf(stderr, "zonal-cli: \"%s\" holds an empty picture; --whole has nothing to do\n",
-                   options.input.c_str());
+      const std::string name = fromStandardInput ? "standard input" : "\"" + options.input + "\"";
+      std::fprintf(stderr, "zonal-cli: %s holds an empty picture; --whole has nothing to do\n",
+                   name.c_str());
       return kExitFailure;
     }
     return options.sweep ? Sweep(options, source) : Process(options, source);
   } catch (const ZonalError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const WriteError& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n", e.what());
+  } catch (const StandardOutputError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zonal-cli: %s\n", SystemError(ENOMEM).what());

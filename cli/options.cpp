@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "picture_output.h"
+
 namespace zonal::cli {
 
 const char kUsage[] =
@@ -17,12 +19,18 @@ const char kHelp[] =
     "       zonal-cli --sweep [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
     "\n"
-    "Zonal coding of a BMP picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
+    "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
     "The grey level of a pixel is its red component.\n"
     "\n"
-    "INPUT is any BMP file the window reads. OUTPUT is written as a 24-bit BMP: by default the\n"
-    "picture the window's result view shows, 400 x 400 with white where INPUT does not reach.\n"
+    "INPUT is any picture the window reads, of the type its extension names: BMP (.bmp, .dib),\n"
+    "PNG (.png) or JPEG (.jpg, .jpeg, .jpe, .jfif), in any case. INPUT - reads standard input and\n"
+    "tells the type from the data.\n"
+    "\n"
+    "OUTPUT is by default the picture the window's result view shows: 400 x 400, with white\n"
+    "where INPUT does not reach. OUTPUT and the error picture are written as their names say:\n"
+    "a 24-bit BMP for .bmp or .dib, a greyscale PNG for .png. OUTPUT - (or --error -) writes the\n"
+    "PNG to standard output, which must then be a file or a pipe, not a terminal.\n"
     "\n"
     "Options:\n"
     "  --zone N      keep the coefficients with u + v <= N; any integer (default 14, all 64)\n"
@@ -141,6 +149,20 @@ Options ParseArguments(std::span<const char* const> args) {
   }
   if (options.output && options.errorPicture && *options.output == *options.errorPicture) {
     throw UsageError("OUTPUT and --error name the same file");
+  }
+  // Pictures are written as their names say; "-" is a PNG on standard output.
+  const auto checkWritable = [](const char* what, const std::optional<std::string>& name) {
+    if (name && !OutputFormatOf(*name)) {
+      throw UsageError(std::string(what) + " \"" + *name +
+                       "\" is no type zonal-cli writes: name it .png, .bmp or .dib, or - for "
+                       "a PNG on standard output");
+    }
+  };
+  checkWritable("OUTPUT", options.output);
+  checkWritable("--error", options.errorPicture);
+  if (options.report &&
+      (options.output == kStandardStream || options.errorPicture == kStandardStream)) {
+    throw UsageError("--report and a picture on standard output (-) can't both go there");
   }
   return options;
 }

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "pass.h"
+#include "startup_picture.h"
 #include "ui_Unit1.h"
 #include "view.h"
 
@@ -23,7 +24,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent), layout_(std::make_unique<Ui::TF
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate(TObject*) {
-  zonal::SetUpSurfaces(Image1->View(), Image2->View());
+  zonal::SetUpSurfaces(Image1->View(), Image2->View(), StartupPictureName());
 }
 
 void TForm1::Button1Click(TObject*) {

@@ -26,8 +26,9 @@ class TForm1 : public TForm {
   TTrackBar* TrackBar1;        // the zone limit N, 1 … 14
   TLabel* Label1;              // the slider's position as a number
 
-  // The window's creation: loads "demo.bmp" from the current directory into the source view and
-  // gives the result view a white 400 × 400 picture.
+  // The window's creation: loads the start-up picture ("demo.bmp" from the current directory, or
+  // the file named on the command line) into the source view and gives the result view a white
+  // 400 × 400 picture.
   void FormCreate(TObject* Sender);
   // "Process": filters the source picture at the slider's position into the result view, stepping
   // the progress bar once per column of blocks.

@@ -1,13 +1,18 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
+#include "file_commands.h"
 #include "platform/application.h"
+#include "startup_picture.h"
 #include "window_extras.h"
 
 int main(int argc, char* argv[]) {
   TApplication application(argc, argv);
   Application->Initialize();
+  // `zonal FILE`: the arguments Qt has left.
+  TakeStartupPicture(QCoreApplication::arguments());
   Application->CreateForm(Form1);
   // Owned by the form: the context menu, its shortcuts and the tool windows.
-  new WindowExtras(*Form1);
+  auto* extras = new WindowExtras(*Form1);
+  new FileCommands(*extras);
   return Application->Run();
 }

@@ -1,6 +1,7 @@
 // The zonal-cli program as a user runs it: its pictures against the core's passes, its figures
 // against figures computed here from the pictures it wrote, and every way a run can fail.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "bmp.h"
 #include "bmp_write.h"
 #include "dct.h"
+#include "png_reader.h"
 #include "test_files.h"
 #include "test_pictures.h"
 #include "whole_pass.h"
@@ -82,6 +85,86 @@ class CliTest : public test::ScratchFolder {
     result.err = text(errPath);
     std::filesystem::remove(errPath);
     return result;
+  }
+
+  // Runs zonal-cli in the scratch folder with standard input and standard output on pipes: `input`
+  // is fed in while the output is read. With `terminal` set, standard output is that terminal
+  // instead.
+  RunResult RunPiped(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input,
+                     const std::string& terminal = "") {
+    int in[2];
+    int out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    const std::string errPath = Path("run.stderr");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(ZONAL_CLI_PATH));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      const int stdoutFd = terminal.empty() ? out[1] : ::open(terminal.c_str(), O_RDWR);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (stdoutFd < 0 || err < 0 || ::dup2(in[0], 0) < 0 || ::dup2(stdoutFd, 1) < 0 ||
+          ::dup2(err, 2) < 0) {
+        ::_exit(126);
+      }
+      for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+      ::execv(ZONAL_CLI_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    // The program may stop reading early (a refused stream): it must not stop this test.
+    std::thread feeder([&] {
+      ::signal(SIGPIPE, SIG_IGN);
+      std::size_t done = 0;
+      while (done < input.size()) {
+        const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(in[1]);
+    });
+    RunResult result;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, got);
+    ::close(out[0]);
+    feeder.join();
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::vector<std::uint8_t> err = ReadBytes(errPath);
+    result.err.assign(err.begin(), err.end());
+    std::filesystem::remove(errPath);
+    return result;
+  }
+
+  // A PNG file zonal-cli wrote: greyscale, 8 bits, and the picture it holds.
+  Picture LoadGreyPng(const std::string& name) {
+    const std::vector<std::uint8_t> bytes = ReadBytes(Path(name));
+    // The IHDR chunk comes first: bit depth at byte 24, colour type at 25 (0 is greyscale).
+    EXPECT_GT(bytes.size(), 25u);
+    if (bytes.size() > 25) {
+      EXPECT_EQ(bytes[24], 8) << name;
+      EXPECT_EQ(bytes[25], 0) << name;
+    }
+    std::string error;
+    const std::optional<testing::PngImage> png = testing::ReadPng(Path(name), &error);
+    EXPECT_TRUE(png.has_value()) << name << ": " << error;
+    if (!png) return Picture();
+    Picture picture(png->width, png->height);
+    for (int y = 0; y < png->height; ++y) {
+      for (int x = 0; x < png->width; ++x) {
+        const auto& p = png->at(x, y);
+        picture.setPixel(x, y,
+                         MakeColor(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                                   static_cast<std::uint8_t>(p[2])));
+      }
+    }
+    return picture;
   }
 
   std::string Save(const std::string& name, const Picture& picture) {
@@ -340,6 +423,9 @@ TEST_F(CliTest, ArgumentsInAnyOrderAndAfterTheEndOfOptions) {
 
 TEST_F(CliTest, UsageErrors) {
   Save("in.bmp", test::Smooth(16, 16, 11));
+  const std::string kNotWritable =
+      " is no type zonal-cli writes: name it .png, .bmp or .dib, or - for a PNG on standard "
+      "output";
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -371,6 +457,17 @@ TEST_F(CliTest, UsageErrors) {
       {{"--error", "o.bmp", "in.bmp", "o.bmp"}, "OUTPUT and --error name the same file"},
       // The same file under another spelling is found once the names are resolved.
       {{"--error", "./o.bmp", "in.bmp", "o.bmp"}, "OUTPUT and --error name the same file"},
+      // JPEG is read but never written.
+      {{"in.bmp", "o.jpg"}, "OUTPUT \"o.jpg\"" + kNotWritable},
+      {{"in.bmp", "o"}, "OUTPUT \"o\"" + kNotWritable},                  // no extension, no type
+      {{"in.bmp", "o.png.gif"}, "OUTPUT \"o.png.gif\"" + kNotWritable},  // the last one counts
+      {{"--error", "e.tiff", "in.bmp", "o.bmp"}, "--error \"e.tiff\"" + kNotWritable},
+      {{"--error", "-", "in.bmp", "-"}, "OUTPUT and --error name the same file"},
+      // The figures and the picture would be mixed up in one stream.
+      {{"--report", "in.bmp", "-"},
+       "--report and a picture on standard output (-) can't both go there"},
+      {{"--report", "--error", "-", "in.bmp"},
+       "--report and a picture on standard output (-) can't both go there"},
   };
   for (const auto& c : cases) {
     const RunResult run = Run(c.args);
@@ -380,6 +477,8 @@ TEST_F(CliTest, UsageErrors) {
   }
   EXPECT_FALSE(std::filesystem::exists(Path("o.bmp")));
   EXPECT_FALSE(std::filesystem::exists(Path("e.bmp")));
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
+            std::vector<std::filesystem::path>{Path("in.bmp")});
 }
 
 // Two spellings of one file are refused as a usage error before INPUT is read, so a missing INPUT
@@ -446,7 +545,7 @@ TEST_F(CliTest, FailuresLeaveEverythingAsItWas) {
   png.resize(64, 0);  // longer than any BMP header, so only the signature is wrong
   WriteBytes(Path("not-a-bmp.bmp"), png);
   WriteBytes(Path("short.bmp"), {'B', 'M', 0x36, 0, 0, 0});
-  std::filesystem::create_directory(Path("folder"));
+  std::filesystem::create_directory(Path("folder.bmp"));  // a folder with a picture's name
 
   const struct {
     std::vector<std::string> args;
@@ -458,7 +557,7 @@ TEST_F(CliTest, FailuresLeaveEverythingAsItWas) {
       {{"--report", "short.bmp", "out.bmp"}, "Stream read error"},  // ends inside its header
       {{"--report", "in.bmp", "none/out.bmp"},
        "cannot write \"none/out.bmp\": No such file or directory"},
-      {{"--report", "in.bmp", "folder"}, "cannot write \"folder\": Is a directory"},
+      {{"--report", "in.bmp", "folder.bmp"}, "cannot write \"folder.bmp\": Is a directory"},
       // The error picture can't be written, so OUTPUT isn't either.
       {{"--report", "--error", "none/e.bmp", "in.bmp", "out.bmp"},
        "cannot write \"none/e.bmp\": No such file or directory"},
@@ -499,6 +598,106 @@ TEST_F(CliTest, FiguresThatCannotBePrintedFailTheRun) {
   const RunResult run = Run({"--sweep", "in.bmp"}, settings);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "zonal-cli: cannot write standard output: No space left on device\n");
+}
+
+// Each picture is written in the type its name says, whatever the case of the extension: the same
+// grey levels as a 24-bit BMP or as a greyscale PNG.
+TEST_F(CliTest, OutputTypeFollowsTheExtension) {
+  const Picture source = test::Smooth(300, 420, 21);
+  Save("in.bmp", source);
+  const Picture expected = test::WindowResult(source, 5);
+  RunOk({"--zone", "5", "--error", "e.bmp", "in.bmp", "out.DIB"});
+  EXPECT_EQ(ReadBytes(Path("out.DIB")), EncodeBmp24(expected));
+  RunOk({"--zone", "5", "--error", "e.PNG", "in.bmp", "out.png"});
+  EXPECT_EQ(LoadGreyPng("out.png"), expected);
+  EXPECT_EQ(LoadGreyPng("e.PNG"), Load("e.bmp"));
+
+  // --whole: a PNG whose rows are not a multiple of a block, written top down.
+  RunOk({"--whole", "--zone", "2", "in.bmp", "whole.png"});
+  EXPECT_EQ(LoadGreyPng("whole.png"), WholeResult(source, 2));
+  EXPECT_TRUE(HiddenEntries().empty());
+}
+
+// "-" is standard input as INPUT (the type told by the data, whatever INPUT would be named) and
+// standard output, as a PNG, as OUTPUT or --error FILE.
+TEST_F(CliTest, DashReadsAndWritesPipes) {
+  const Picture source = test::Smooth(410, 390, 22);
+  const std::vector<std::uint8_t> bmp = EncodeBmp24(source);
+  const Picture expected = test::WindowResult(source, 3);
+
+  RunResult run = RunPiped({"--zone", "3", "--report", "-", "out.bmp"}, bmp);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(Path("out.bmp")), EncodeBmp24(expected));
+  EXPECT_TRUE(run.out.starts_with("zone\tkept\tmse\tpsnr_db\n3\t10\t")) << run.out;
+
+  run = RunPiped({"--zone", "3", "-", "-"}, bmp);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  WriteBytes(Path("piped.png"), {run.out.begin(), run.out.end()});
+  EXPECT_EQ(LoadGreyPng("piped.png"), expected);
+
+  Save("in.bmp", source);
+  RunOk({"--zone", "3", "--error", "error.bmp", "in.bmp"});
+  run = RunPiped({"--zone", "3", "--error", "-", "in.bmp", "out2.bmp"}, {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  WriteBytes(Path("error.png"), {run.out.begin(), run.out.end()});
+  EXPECT_EQ(LoadGreyPng("error.png"), Load("error.bmp"));
+  EXPECT_EQ(ReadBytes(Path("out2.bmp")), EncodeBmp24(expected));
+}
+
+TEST_F(CliTest, StandardInputThatHoldsNoPicture) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::uint8_t> input;
+    std::string message;
+  } cases[] = {
+      {{"-", "out.bmp"},
+       {'h', 'e', 'l', 'l', 'o'},
+       "Unrecognised picture data on standard input: expected BMP, PNG or JPEG"},
+      {{"-", "out.bmp"}, {'B', 'M', 0x36, 0, 0, 0}, "Stream read error"},  // cut off in its header
+      // Nothing at all is the empty picture, as an empty file is.
+      {{"--whole", "-", "out.bmp"},
+       {},
+       "standard input holds an empty picture; --whole has nothing to do"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunPiped(c.args, c.input);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, "zonal-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
+  }
+  // Without --whole the empty picture gives the all-white result, as from an empty file.
+  const RunResult run = RunPiped({"-", "-"}, {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  WriteBytes(Path("white.png"), {run.out.begin(), run.out.end()});
+  EXPECT_EQ(LoadGreyPng("white.png"), Picture(400, 400, kWhite));
+}
+
+// A picture is never sent to a terminal: that is a usage error before anything is read.
+TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
+  Save("in.bmp", test::Smooth(16, 16, 23));
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string side = ::ptsname(terminal);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"in.bmp", "-"},
+        std::vector<std::string>{"--error", "-", "in.bmp", "out.bmp"}}) {
+    const RunResult run = RunPiped(args, {}, side);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(
+        "zonal-cli: standard output is a terminal; send the picture (-) to a file or a pipe\n" +
+        kUsageLine))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
+  }
+  // Nothing reached the terminal.
+  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_LT(::read(terminal, &byte, 1), 1);
+  ::close(terminal);
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ if(WITH_UI)
   if(NOT path_line STREQUAL "Path=${PREFIX}/share/zonal")
     message(FATAL_ERROR "desktop entry has '${path_line}', wants 'Path=${PREFIX}/share/zonal'")
   endif()
+  # A picture opened with Zonal from a file manager arrives as the window's FILE argument.
+  file(STRINGS "${root}/share/applications/zonal.desktop" open_lines REGEX "^(Exec|MimeType)=")
+  if(NOT open_lines STREQUAL "Exec=zonal %f;MimeType=image/bmp\;image/png\;image/jpeg\;")
+    message(FATAL_ERROR "desktop entry has '${open_lines}', wants Exec=zonal %f and the MimeTypes")
+  endif()
 endif()
 
 # The manual page documents every option --help lists.

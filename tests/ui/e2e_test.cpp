@@ -1,5 +1,6 @@
 // The real program on a virtual X server: a real mouse click on "Process", then a screenshot of
-// the screen, whose result view must hold exactly the pass's result over the same picture.
+// the screen, whose result view must hold exactly the pass's result over the same picture; started
+// bare in a folder with demo.bmp, and with a FILE argument.
 // Skipped where xvfb-run, xdotool or ImageMagick's import is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "bmp_write.h"
 #include "color.h"
 #include "pass.h"
 #include "picture.h"
@@ -81,61 +83,112 @@ class NoProgress : public zonal::ProgressIndicator {
   void Step() override {}
 };
 
-TEST(EndToEnd, RealClickOnProcessPaintsThePassResult) {
+// What one run of the driver saw: the window's client area on the screen and the screen.
+struct Session {
+  std::map<std::string, int> geometry;
+  Screen screen;
+};
+
+// Runs the real program under xvfb-run in `work` with `arguments`, clicks "Process" and takes the
+// screen. Skips the test where the tools are missing.
+void RunWindow(const fs::path& root, const fs::path& work,
+               const std::vector<std::string>& arguments, Session& session) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path sample = fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp";
-  char pattern[] = "/tmp/zonal-e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
-  const fs::path work = root / "work";
   const fs::path out = root / "out";
-  fs::create_directories(work);
   fs::create_directories(out);
-  fs::copy_file(sample, work / "demo.bmp");
-
   // Bounded: the driver's own waits are bounded, and timeout ends the whole session regardless.
-  const std::string command = "timeout -k 10 150 xvfb-run -a -s '-screen 0 1280x1024x24' " +
-                              Quoted(ZONAL_DRIVER) + " " + Quoted(ZONAL_PROGRAM) + " " +
-                              Quoted(work.string()) + " " + Quoted(out.string()) + " >" +
-                              Quoted((out / "log").string()) + " 2>&1";
+  std::string command = "timeout -k 10 150 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                        Quoted(ZONAL_DRIVER) + " " + Quoted(ZONAL_PROGRAM) + " " +
+                        Quoted(work.string()) + " " + Quoted(out.string()) + " ''";
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quoted(argument);
+  }
+  command += " >";
+  command += Quoted((out / "log").string());
+  command += " 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << ReadText(out / "log");
 
-  std::map<std::string, int> geometry;
   std::istringstream lines(ReadText(out / "geometry"));
   for (std::string line; std::getline(lines, line);) {
     const auto eq = line.find('=');
-    if (eq != std::string::npos) geometry[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+    if (eq != std::string::npos) {
+      session.geometry[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+    }
   }
-  ASSERT_EQ(geometry.size(), 4u) << ReadText(out / "geometry");
-  EXPECT_EQ(geometry["WIDTH"], 826);
-  EXPECT_EQ(geometry["HEIGHT"], 525);
+  ASSERT_EQ(session.geometry.size(), 4u) << ReadText(out / "geometry");
+  EXPECT_EQ(session.geometry["WIDTH"], 826);
+  EXPECT_EQ(session.geometry["HEIGHT"], 525);
+  ASSERT_TRUE(ReadPpm(out / "screen.ppm", session.screen));
+  ASSERT_LE(session.geometry["X"] + 816, session.screen.width);
+  ASSERT_LE(session.geometry["Y"] + 480, session.screen.height);
+}
 
-  Screen screen;
-  ASSERT_TRUE(ReadPpm(out / "screen.ppm", screen));
-  const int left = geometry["X"];
-  const int top = geometry["Y"];
-  ASSERT_LE(left + 816, screen.width);
-  ASSERT_LE(top + 480, screen.height);
-
-  const zonal::Picture source = zonal::LoadBmpFile(sample.string());
+// The source view shows `source` where it reaches, and the result view the pass at 14 (where the
+// slider starts).
+void ExpectViews(const Session& session, const zonal::Picture& source) {
+  const int left = session.geometry.at("X");
+  const int top = session.geometry.at("Y");
   zonal::Picture expected(400, 400);
   NoProgress progress;
-  zonal::RunPass(source, expected, 14, progress);  // the slider stands at 14 at start
+  zonal::RunPass(source, expected, 14, progress);
 
   int wrongSource = 0;
   int wrongResult = 0;
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 400; ++x) {
-      wrongSource += screen.At(left + 8 + x, top + 80 + y) != source.pixel(x, y);
-      wrongResult += screen.At(left + 416 + x, top + 80 + y) != expected.pixel(x, y);
+      if (x < source.width() && y < source.height()) {
+        wrongSource += session.screen.At(left + 8 + x, top + 80 + y) != source.pixel(x, y);
+      }
+      wrongResult += session.screen.At(left + 416 + x, top + 80 + y) != expected.pixel(x, y);
     }
   }
-  EXPECT_EQ(wrongSource, 0) << "pixels of the source view that differ from demo.bmp";
+  EXPECT_EQ(wrongSource, 0) << "pixels of the source view that differ from the picture";
   EXPECT_EQ(wrongResult, 0) << "pixels of the result view that differ from the pass's result";
+}
 
+fs::path MakeRoot() {
+  char pattern[] = "/tmp/zonal-e2e-XXXXXX";
+  EXPECT_NE(::mkdtemp(pattern), nullptr);
+  return pattern;
+}
+
+TEST(EndToEnd, RealClickOnProcessPaintsThePassResult) {
+  const fs::path sample = fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp";
+  const fs::path root = MakeRoot();
+  const fs::path work = root / "work";
+  fs::create_directories(work);
+  fs::copy_file(sample, work / "demo.bmp");
+
+  Session session;
+  RunWindow(root, work, {}, session);
+  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, zonal::LoadBmpFile(sample.string()));
+  fs::remove_all(root);
+}
+
+// `zonal FILE`, with one of Qt's own options before it: the window shows FILE, not demo.bmp.
+TEST(EndToEnd, StartsOnTheFileNamedOnTheCommandLine) {
+  const fs::path root = MakeRoot();
+  const fs::path work = root / "work";
+  fs::create_directories(work / "my pictures");
+  fs::copy_file(fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp", work / "demo.bmp");
+  // A picture smaller than the view, so that neither demo.bmp nor a blank view could pass for it.
+  const zonal::Picture demo = zonal::LoadBmpFile((work / "demo.bmp").string());
+  zonal::Picture picture(300, 250);
+  for (int y = 0; y < 250; ++y) {
+    for (int x = 0; x < 300; ++x) picture.setPixel(x, y, demo.pixel(399 - x, 399 - y));
+  }
+  const std::vector<std::uint8_t> bytes = zonal::EncodeBmp24(picture);
+  std::ofstream(work / "my pictures" / "photo.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+
+  Session session;
+  RunWindow(root, work, {"-style", "fusion", "my pictures/photo.bmp"}, session);
+  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, picture);
   fs::remove_all(root);
 }
 

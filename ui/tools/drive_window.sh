@@ -3,7 +3,9 @@
 # a folder, optionally sets the slider to a value with the keyboard, clicks "Process" with the
 # mouse, waits until the pass has been painted, and takes screenshots. Every wait is bounded.
 #
-#   drive_window.sh PROGRAM WORKDIR OUTDIR [SLIDER]
+#   drive_window.sh PROGRAM WORKDIR OUTDIR [SLIDER [ARGUMENT...]]
+#
+# An empty SLIDER leaves the slider where it starts; the ARGUMENTs go to the program.
 #
 # Writes OUTDIR/geometry (X=, Y=, WIDTH=, HEIGHT= of the window's client area on the screen),
 # OUTDIR/screen.ppm (the whole screen) and OUTDIR/window.png (the window alone).
@@ -13,13 +15,14 @@ program=$(realpath "$1")
 workdir=$2
 outdir=$(realpath "$3")
 slider=${4:-}
+shift $(($# < 4 ? $# : 4))
 
 for tool in xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "drive_window: $tool is missing" >&2; exit 2; }
 done
 
 cd "$workdir"
-"$program" &
+"$program" "$@" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 

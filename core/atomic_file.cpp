@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "atomic_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +12,7 @@
 
 #include "error.h"
 
-namespace zonal::cli {
+namespace zonal {
 namespace {
 
 // The temporary files a signal handler must remove. Plain fixed storage, so that the handler
@@ -221,4 +221,4 @@ void OutputFile::publish() {
   }
 }
 
-}  // namespace zonal::cli
+}  // namespace zonal

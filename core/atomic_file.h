@@ -13,7 +13,7 @@
 
 #include "bmp_write.h"
 
-namespace zonal::cli {
+namespace zonal {
 
 // A file that could not be written. what() is `cannot write "FILE": <system's reason>`.
 class WriteError : public std::runtime_error {
@@ -69,4 +69,4 @@ class OutputFile : public ByteSink {
   std::vector<std::uint8_t> buffer_;
 };
 
-}  // namespace zonal::cli
+}  // namespace zonal
