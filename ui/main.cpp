@@ -1,6 +1,7 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
 #include "platform/application.h"
+#include "quality_window.h"
 #include "window_extras.h"
 
 int main(int argc, char* argv[]) {
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
   Application->Initialize();
   Application->CreateForm(Form1);
   // Owned by the form: the context menu, its shortcuts and the tool windows.
-  new WindowExtras(*Form1);
+  auto* extras = new WindowExtras(*Form1);
+  InstallQualityCurve(*extras);
   return Application->Run();
 }
