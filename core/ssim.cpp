@@ -17,8 +17,10 @@ namespace zonal {
 namespace {
 
 constexpr int kRadius = kSsimWindow / 2;  // 5
-// Rows are padded to a multiple of the widest vector's lanes, and the column sums carry that
-// many more zeros, so that every vector load stays inside its array.
+// Rows are held padded to a multiple of kChunk columns, the columns the sums down the window are
+// formed for at a time; the column sums carry kPad more zeros (the widest vector's lanes), so
+// that every vector load stays inside its array.
+constexpr std::size_t kChunk = 64;
 constexpr std::size_t kPad = 8;
 constexpr double kC1 = (0.01 * 255.0) * (0.01 * 255.0);
 constexpr double kC2 = (0.03 * 255.0) * (0.03 * 255.0);
@@ -46,7 +48,7 @@ Taps MakeTaps() {
 
 const Taps kTaps = MakeTaps();
 
-// Native vectors of L doubles, and of L 32-bit integers and L bytes to load grey levels into.
+// Native vectors of L doubles and of L 32-bit integers.
 // Every function using them is inlined into the kernel of one instruction set and they are passed
 // by reference only, so no vector crosses a call.
 template <int L>
@@ -55,19 +57,16 @@ template <>
 struct Vectors<2> {
   typedef double D __attribute__((vector_size(16)));
   typedef std::int32_t I __attribute__((vector_size(8)));
-  typedef std::uint8_t B __attribute__((vector_size(2)));
 };
 template <>
 struct Vectors<4> {
   typedef double D __attribute__((vector_size(32)));
   typedef std::int32_t I __attribute__((vector_size(16)));
-  typedef std::uint8_t B __attribute__((vector_size(4)));
 };
 template <>
 struct Vectors<8> {
   typedef double D __attribute__((vector_size(64)));
   typedef std::int32_t I __attribute__((vector_size(32)));
-  typedef std::uint8_t B __attribute__((vector_size(8)));
 };
 
 template <class V>
@@ -88,38 +87,47 @@ template <int L>
                                               std::size_t stride, double* out) {
   using D = typename Vectors<L>::D;
   using I = typename Vectors<L>::I;
-  using B = typename Vectors<L>::B;
   const double* w = kTaps.w;
-  for (std::size_t c = 0; c < padded; c += L) {
-    I x[kSsimWindow];
-    I y[kSsimWindow];
+  for (std::size_t c0 = 0; c0 < padded; c0 += kChunk) {
+    // The chunk's grey levels widened to 32 bits in a buffer of our own (a plain loop the compiler
+    // widens a vector at a time), then read as vectors.
+    alignas(64) std::int32_t xw[kSsimWindow][kChunk];
+    alignas(64) std::int32_t yw[kSsimWindow][kChunk];
     for (int k = 0; k < kSsimWindow; ++k) {
-      B b;
-      Load(b, xs[k] + c);
-      x[k] = __builtin_convertvector(b, I);
-      Load(b, ys[k] + c);
-      y[k] = __builtin_convertvector(b, I);
+      for (std::size_t j = 0; j < kChunk; ++j) {
+        xw[k][j] = xs[k][c0 + j];
+        yw[k][j] = ys[k][c0 + j];
+      }
     }
-    const I& x5 = x[kRadius];
-    const I& y5 = y[kRadius];
-    D sx = __builtin_convertvector(x5, D) * w[0];
-    D sy = __builtin_convertvector(y5, D) * w[0];
-    D ss = __builtin_convertvector(x5 * x5 + y5 * y5, D) * w[0];
-    D sp = __builtin_convertvector(x5 * y5, D) * w[0];
-    for (int k = 1; k <= kRadius; ++k) {
-      const I& xa = x[kRadius - k];
-      const I& xb = x[kRadius + k];
-      const I& ya = y[kRadius - k];
-      const I& yb = y[kRadius + k];
-      sx += __builtin_convertvector(xa + xb, D) * w[k];
-      sy += __builtin_convertvector(ya + yb, D) * w[k];
-      ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
-      sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
+    for (std::size_t j = 0; j < kChunk; j += L) {
+      const std::size_t c = c0 + j;
+      I x[kSsimWindow];
+      I y[kSsimWindow];
+      for (int k = 0; k < kSsimWindow; ++k) {
+        Load(x[k], &xw[k][j]);
+        Load(y[k], &yw[k][j]);
+      }
+      const I& x5 = x[kRadius];
+      const I& y5 = y[kRadius];
+      D sx = __builtin_convertvector(x5, D) * w[0];
+      D sy = __builtin_convertvector(y5, D) * w[0];
+      D ss = __builtin_convertvector(x5 * x5 + y5 * y5, D) * w[0];
+      D sp = __builtin_convertvector(x5 * y5, D) * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        const I& xa = x[kRadius - k];
+        const I& xb = x[kRadius + k];
+        const I& ya = y[kRadius - k];
+        const I& yb = y[kRadius + k];
+        sx += __builtin_convertvector(xa + xb, D) * w[k];
+        sy += __builtin_convertvector(ya + yb, D) * w[k];
+        ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
+        sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
+      }
+      Store(out + c, sx);
+      Store(out + stride + c, sy);
+      Store(out + 2 * stride + c, ss);
+      Store(out + 3 * stride + c, sp);
     }
-    Store(out + c, sx);
-    Store(out + stride + c, sy);
-    Store(out + 2 * stride + c, ss);
-    Store(out + 3 * stride + c, sp);
   }
 }
 
@@ -209,7 +217,7 @@ void StructuralSimilarity::row(int, std::span<const std::uint8_t> result,
   const auto width = static_cast<std::int64_t>(result.size());
   if (width_ < 0) {
     width_ = width;
-    padded_ = (result.size() + kPad - 1) / kPad * kPad;
+    padded_ = (result.size() + kChunk - 1) / kChunk * kChunk;
     if (width_ >= kSsimWindow) {
       sources_.resize(kSsimWindow);
       results_.resize(kSsimWindow);
