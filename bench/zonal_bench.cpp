@@ -1,5 +1,5 @@
 // Timings of the processing core: the whole pass as the window runs it, the same pass with the
-// literal filter, one block through the filter, and BMP decoding.
+// literal filter, one block through the filter, BMP decoding and the SSIM of a pass's outcome.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "literal_dct.h"
 #include "pass.h"
 #include "picture.h"
+#include "ssim.h"
 
 namespace {
 
@@ -139,6 +140,33 @@ void BM_DecodeBmp(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_DecodeBmp)->Args({400, 400})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// A pair of grey pictures like a source and its zonal result: noise over a gradient, and the same
+// with a little noise of its own (bench/skimage_ssim.py makes pictures of the same kind).
+void BM_Ssim(benchmark::State& state) {
+  const auto width = static_cast<std::size_t>(state.range(0));
+  const auto height = static_cast<int>(state.range(1));
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  std::uniform_int_distribution<int> error(-6, 6);
+  std::vector<std::uint8_t> source(width * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> result(source.size());
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const int base = static_cast<int>((i % width + i / width) * 255 / (width + height));
+    source[i] = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
+    result[i] = static_cast<std::uint8_t>(std::clamp(source[i] + error(random), 0, 255));
+  }
+  for (auto _ : state) {
+    zonal::StructuralSimilarity ssim;
+    for (int y = height - 1; y >= 0; --y) {  // bottom-up, as a pass hands its rows over
+      const std::size_t at = static_cast<std::size_t>(y) * width;
+      ssim.row(y, {result.data() + at, width}, {source.data() + at, width});
+    }
+    benchmark::DoNotOptimize(ssim.value());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
+}
+BENCHMARK(BM_Ssim)->Args({400, 400})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "atomic_file.h"
 #include "dct.h"
 #include "error.h"
+#include "figures.h"
 #include "load.h"
 #include "options.h"
 #include "pass.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-// The zones --sweep goes through.
-constexpr std::int32_t kSweepFirst = 0;
-constexpr std::int32_t kSweepLast = 14;
 
 // "\rzonal-cli: 37%" on standard error while a long pass runs, when standard error is a terminal;
 // silent otherwise.
@@ -64,14 +61,11 @@ class TerminalProgress : public ProgressIndicator {
 };
 
 void PrintFiguresHeader() {
-  std::fputs("zone\tkept\tmse\tpsnr_db\n", stdout);
+  std::fputs(FiguresHeader().c_str(), stdout);
 }
 
-void PrintFigures(std::int32_t zone, const SquaredErrorSum& errors) {
-  const double mse = errors.meanSquaredError();
-  char psnr[32] = "inf";
-  if (mse != 0.0) std::snprintf(psnr, sizeof psnr, "%.4f", PeakSignalToNoise(mse));
-  std::printf("%d\t%d\t%.6f\t%s\n", static_cast<int>(zone), KeptCoefficients(zone), mse, psnr);
+void PrintFigures(std::int32_t zone, const QualityFigures& figures) {
+  std::fputs(FiguresLine(figures.figures(zone)).c_str(), stdout);
 }
 
 // Everything a run makes from the pass's rows: the result picture, the error picture, the figures.
@@ -94,13 +88,13 @@ class Outcome : public PassRowSink {
     figures_.row(y, result, source);
   }
 
-  const SquaredErrorSum& figures() const { return figures_; }
+  const QualityFigures& figures() const { return figures_; }
 
  private:
   GreyPictureOutput* picture_;
   GreyPictureOutput* errorPicture_;
   std::vector<std::uint8_t> errorRow_;
-  SquaredErrorSum figures_;
+  QualityFigures figures_;
 };
 
 struct NoProgress : ProgressIndicator {
@@ -123,10 +117,10 @@ int Sweep(const Options& options, const Picture& source) {
   PrintFiguresHeader();
   std::fflush(stdout);
   for (std::int32_t zone = kSweepFirst; zone <= kSweepLast; ++zone) {
-    SquaredErrorSum errors;
-    RunChosenPass(options, source, zone, errors, progress);
+    QualityFigures figures;
+    RunChosenPass(options, source, zone, figures, progress);
     progress.clear();
-    PrintFigures(zone, errors);
+    PrintFigures(zone, figures);
     std::fflush(stdout);  // each row as soon as it is known
   }
   return kExitOk;

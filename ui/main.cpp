@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "file_commands.h"
 #include "platform/application.h"
+#include "quality_window.h"
 #include "startup_picture.h"
 #include "window_extras.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char* argv[]) {
   // Owned by the form: the context menu, its shortcuts and the tool windows.
   auto* extras = new WindowExtras(*Form1);
   new FileCommands(*extras);
+  InstallQualityCurve(*extras);
   return Application->Run();
 }

@@ -20,6 +20,7 @@
 #include "bmp_write.h"
 #include "dct.h"
 #include "png_reader.h"
+#include "ssim_oracle.h"
 #include "test_files.h"
 #include "test_pictures.h"
 #include "whole_pass.h"
@@ -295,21 +296,25 @@ struct FigureRow {
   int kept;
   double mse;
   std::string psnr;
+  std::string ssim;
 };
 
 std::vector<FigureRow> ParseFigures(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "zone\tkept\tmse\tpsnr_db");
+  EXPECT_EQ(line, "zone\tkept\tmse\tpsnr_db\tssim");
   std::vector<FigureRow> rows;
   while (std::getline(in, line)) {
     FigureRow row{};
     char psnr[32] = {};
-    EXPECT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%lf\t%31s", &row.zone, &row.kept, &row.mse, psnr),
-              4)
+    char ssim[32] = {};
+    EXPECT_EQ(std::sscanf(line.c_str(), "%d\t%d\t%lf\t%31s\t%31s", &row.zone, &row.kept, &row.mse,
+                          psnr, ssim),
+              5)
         << line;
     row.psnr = psnr;
+    row.ssim = ssim;
     rows.push_back(row);
   }
   return rows;
@@ -328,6 +333,7 @@ TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     const std::vector<FigureRow> rows = ParseFigures(sweep.out);
     ASSERT_EQ(rows.size(), 15u);
+    std::vector<std::pair<test::GreyPicture, test::GreyPicture>> pairs;  // for scikit-image
 
     for (std::int32_t n = 0; n <= 14; ++n) {
       std::vector<std::string> one = {"--zone", std::to_string(n), "in.bmp", "out.bmp"};
@@ -336,14 +342,19 @@ TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
       const Picture result = Load("out.bmp");
       // The processed area: the 400 × 400 square with white beyond the picture, or the picture.
       double squares = 0;
+      test::GreyPicture sourceGrey{result.width(), result.height(), {}};
+      test::GreyPicture resultGrey = sourceGrey;
       for (int y = 0; y < result.height(); ++y) {
         for (int x = 0; x < result.width(); ++x) {
           const int source_level =
               (x < source.width() && y < source.height()) ? RedOf(source.pixel(x, y)) : 255;
           const double d = RedOf(result.pixel(x, y)) - source_level;
           squares += d * d;
+          sourceGrey.levels.push_back(static_cast<std::uint8_t>(source_level));
+          resultGrey.levels.push_back(RedOf(result.pixel(x, y)));
         }
       }
+      pairs.emplace_back(std::move(sourceGrey), std::move(resultGrey));
       const double mse = squares / (double(result.width()) * result.height());
       const FigureRow& row = rows[static_cast<std::size_t>(n)];
       SCOPED_TRACE(std::string(whole ? "whole" : "area") + " N " + std::to_string(n));
@@ -358,6 +369,20 @@ TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
     }
     // The figures of the lowest zones differ: the sweep is not one row repeated.
     EXPECT_GT(rows[0].mse, rows[3].mse);
+
+    // SSIM as scikit-image computes it from the same pictures (printed with six decimals).
+    if (!test::OracleAvailable()) {
+      ADD_FAILURE() << "python3-skimage is not installed: SSIM not checked";
+      continue;
+    }
+    const std::vector<double> ssim = test::OracleSsim(dir_, pairs);
+    ASSERT_EQ(ssim.size(), 15u) << "the oracle failed";
+    for (std::size_t n = 0; n < 15; ++n) {
+      SCOPED_TRACE(std::string(whole ? "whole" : "area") + " N " + std::to_string(n));
+      EXPECT_NEAR(std::stod(rows[n].ssim), ssim[n], 1e-6) << rows[n].ssim;
+    }
+    EXPECT_LT(ssim[0], ssim[3]);
+    EXPECT_EQ(rows[14].ssim, "1.000000");
   }
 
   // --report gives the sweep's row for its zone.
@@ -365,7 +390,39 @@ TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
   ASSERT_EQ(report.status, 0) << report.err;
   const RunResult sweep = Run({"--sweep", "in.bmp"});
   const std::string row4 = sweep.out.substr(sweep.out.find("\n4\t"));
-  EXPECT_EQ(report.out, "zone\tkept\tmse\tpsnr_db" + row4.substr(0, row4.find('\n', 1) + 1));
+  EXPECT_EQ(report.out, "zone\tkept\tmse\tpsnr_db\tssim" + row4.substr(0, row4.find('\n', 1) + 1));
+}
+
+// SSIM needs its 11 × 11 window to fit in the processed area; where it doesn't (a small picture
+// with --whole) the column shows "-", while the 400 × 400 area always has one.
+TEST_F(CliTest, SsimNeedsTheWindowToFit) {
+  const struct {
+    int width, height;
+    bool whole;
+    bool hasSsim;
+  } cases[] = {
+      {10, 30, true, false},
+      {30, 10, true, false},
+      {11, 11, true, true},
+      {10, 10, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.whole ? " whole" : " area"));
+    Save("in.bmp", test::Smooth(c.width, c.height, 21));
+    std::vector<std::string> args = {"--sweep", "in.bmp"};
+    if (c.whole) args.insert(args.begin(), "--whole");
+    const RunResult sweep = Run(args);
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    for (const FigureRow& row : ParseFigures(sweep.out)) {
+      if (c.hasSsim) {
+        EXPECT_NE(row.ssim, "-");
+        EXPECT_GE(std::stod(row.ssim), 0.0);
+      } else {
+        EXPECT_EQ(row.ssim, "-");
+      }
+    }
+  }
 }
 
 TEST_F(CliTest, ErrorPictureIsMidGreyPlusFourTimesTheError) {

@@ -1,0 +1,276 @@
+#include "ssim.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "dct_isa.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_SSIM_X86_VARIANTS 1
+#else
+#define ZONAL_SSIM_X86_VARIANTS 0
+#endif
+
+namespace zonal {
+namespace {
+
+constexpr int kRadius = kSsimWindow / 2;  // 5
+// Rows are held padded to a multiple of kChunk columns, the columns the sums down the window are
+// formed for at a time; the column sums carry kPad more zeros (the widest vector's lanes), so
+// that every vector load stays inside its array.
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kPad = 8;
+constexpr double kC1 = (0.01 * 255.0) * (0.01 * 255.0);
+constexpr double kC2 = (0.03 * 255.0) * (0.03 * 255.0);
+
+// The Gaussian's taps from the centre out: exp(−x² / (2σ²)) for x = −5 … 5, divided by their sum
+// (added as numpy adds eleven numbers, so the taps are those of scipy's Gaussian filter).
+struct Taps {
+  double w[kRadius + 1];
+};
+
+Taps MakeTaps() {
+  const double sigma = 1.5;
+  double phi[kSsimWindow];
+  for (int i = 0; i < kSsimWindow; ++i) {
+    const int x = i - kRadius;
+    phi[i] = std::exp(-0.5 / (sigma * sigma) * static_cast<double>(x * x));
+  }
+  const double sum =
+      (((phi[0] + phi[1]) + (phi[2] + phi[3])) + ((phi[4] + phi[5]) + (phi[6] + phi[7]))) + phi[8] +
+      phi[9] + phi[10];
+  Taps taps{};
+  for (int k = 0; k <= kRadius; ++k) taps.w[k] = phi[kRadius + k] / sum;
+  return taps;
+}
+
+const Taps kTaps = MakeTaps();
+
+// Native vectors of L doubles and of L 32-bit integers.
+// Every function using them is inlined into the kernel of one instruction set and they are passed
+// by reference only, so no vector crosses a call.
+template <int L>
+struct Vectors;
+template <>
+struct Vectors<2> {
+  typedef double D __attribute__((vector_size(16)));
+  typedef std::int32_t I __attribute__((vector_size(8)));
+};
+template <>
+struct Vectors<4> {
+  typedef double D __attribute__((vector_size(32)));
+  typedef std::int32_t I __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<8> {
+  typedef double D __attribute__((vector_size(64)));
+  typedef std::int32_t I __attribute__((vector_size(32)));
+};
+
+template <class V>
+[[gnu::always_inline]] inline void Load(V& v, const void* from) {
+  std::memcpy(&v, from, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void Store(void* to, const V& v) {
+  std::memcpy(to, &v, sizeof v);
+}
+
+// The weighted sums down the window's 11 rows for every column: of x, of y, of x² + y² and of
+// x·y, into four arrays `stride` apart. Each tap's pair of rows is added as integers (exactly),
+// then weighted, the centre first and the pairs from the inside out, as scipy's filter does.
+template <int L>
+[[gnu::always_inline]] inline void DownKernel(const std::uint8_t* const* xs,
+                                              const std::uint8_t* const* ys, std::size_t padded,
+                                              std::size_t stride, double* out) {
+  using D = typename Vectors<L>::D;
+  using I = typename Vectors<L>::I;
+  const double* w = kTaps.w;
+  for (std::size_t c0 = 0; c0 < padded; c0 += kChunk) {
+    // The chunk's grey levels widened to 32 bits in a buffer of our own (a plain loop the compiler
+    // widens a vector at a time), then read as vectors.
+    alignas(64) std::int32_t xw[kSsimWindow][kChunk];
+    alignas(64) std::int32_t yw[kSsimWindow][kChunk];
+    for (int k = 0; k < kSsimWindow; ++k) {
+      for (std::size_t j = 0; j < kChunk; ++j) {
+        xw[k][j] = xs[k][c0 + j];
+        yw[k][j] = ys[k][c0 + j];
+      }
+    }
+    for (std::size_t j = 0; j < kChunk; j += L) {
+      const std::size_t c = c0 + j;
+      I x[kSsimWindow];
+      I y[kSsimWindow];
+      for (int k = 0; k < kSsimWindow; ++k) {
+        Load(x[k], &xw[k][j]);
+        Load(y[k], &yw[k][j]);
+      }
+      const I& x5 = x[kRadius];
+      const I& y5 = y[kRadius];
+      D sx = __builtin_convertvector(x5, D) * w[0];
+      D sy = __builtin_convertvector(y5, D) * w[0];
+      D ss = __builtin_convertvector(x5 * x5 + y5 * y5, D) * w[0];
+      D sp = __builtin_convertvector(x5 * y5, D) * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        const I& xa = x[kRadius - k];
+        const I& xb = x[kRadius + k];
+        const I& ya = y[kRadius - k];
+        const I& yb = y[kRadius + k];
+        sx += __builtin_convertvector(xa + xb, D) * w[k];
+        sy += __builtin_convertvector(ya + yb, D) * w[k];
+        ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
+        sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
+      }
+      Store(out + c, sx);
+      Store(out + stride + c, sy);
+      Store(out + 2 * stride + c, ss);
+      Store(out + 3 * stride + c, sp);
+    }
+  }
+}
+
+// The same weighting along the row, over the column sums, then the SSIM map for the `outputs`
+// pixels whose window fits: map[i] is the pixel at column i + 5.
+template <int L>
+[[gnu::always_inline]] inline void AcrossKernel(const double* columns, std::size_t stride,
+                                                std::size_t outputs, double* map) {
+  using D = typename Vectors<L>::D;
+  const double* w = kTaps.w;
+  const double* sums[4] = {columns, columns + stride, columns + 2 * stride, columns + 3 * stride};
+  for (std::size_t i = 0; i < outputs; i += L) {
+    const std::size_t c = i + kRadius;
+    D u[4];
+    for (int q = 0; q < 4; ++q) {
+      D centre;
+      Load(centre, sums[q] + c);
+      u[q] = centre * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        D left;
+        D right;
+        Load(left, sums[q] + c - k);
+        Load(right, sums[q] + c + k);
+        u[q] += (left + right) * w[k];
+      }
+    }
+    const D& ux = u[0];
+    const D& uy = u[1];
+    const D uxx = ux * ux;
+    const D uyy = uy * uy;
+    const D a1 = (2.0 * ux) * uy + kC1;
+    const D a2 = 2.0 * (u[3] - ux * uy) + kC2;
+    const D b1 = (uxx + uyy) + kC1;
+    const D b2 = ((u[2] - uxx) - uyy) + kC2;
+    const D s = (a1 * a2) / (b1 * b2);
+    Store(map + i, s);
+  }
+}
+
+using DownFunction = void (*)(const std::uint8_t* const*, const std::uint8_t* const*, std::size_t,
+                              std::size_t, double*);
+using AcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*);
+
+struct Kernels {
+  DownFunction down;
+  AcrossFunction across;
+};
+
+// The kernels of one instruction set. All do the same operations on the same values in the same
+// order, lane by lane, so they agree bit for bit.
+#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                \
+  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,     \
+                             std::size_t padded, std::size_t stride, double* out) {            \
+    DownKernel<L>(xs, ys, padded, stride, out);                                                \
+  }                                                                                            \
+  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs, \
+                               double* map) {                                                  \
+    AcrossKernel<L>(columns, stride, outputs, map);                                            \
+  }                                                                                            \
+  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across};
+
+ZONAL_SSIM_KERNELS(Baseline, 2, )
+#if ZONAL_SSIM_X86_VARIANTS
+ZONAL_SSIM_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
+ZONAL_SSIM_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
+#endif
+#undef ZONAL_SSIM_KERNELS
+
+const Kernels& ChosenKernels() {
+#if ZONAL_SSIM_X86_VARIANTS
+  if (DctIsaSupported(DctIsa::kAvx512)) return kAvx512Kernels;
+  if (DctIsaSupported(DctIsa::kAvx2)) return kAvx2Kernels;
+#endif
+  return kBaselineKernels;
+}
+
+}  // namespace
+
+StructuralSimilarity::StructuralSimilarity() = default;
+StructuralSimilarity::~StructuralSimilarity() = default;
+
+void StructuralSimilarity::row(int, std::span<const std::uint8_t> result,
+                               std::span<const std::uint8_t> source) {
+  if (result.size() != source.size()) {
+    throw std::invalid_argument("StructuralSimilarity: result and source rows differ in length");
+  }
+  const auto width = static_cast<std::int64_t>(result.size());
+  if (width_ < 0) {
+    width_ = width;
+    padded_ = (result.size() + kChunk - 1) / kChunk * kChunk;
+    if (width_ >= kSsimWindow) {
+      sources_.resize(kSsimWindow);
+      results_.resize(kSsimWindow);
+    }
+  } else if (width != width_) {
+    throw std::invalid_argument("StructuralSimilarity: rows differ in length");
+  }
+  ++rows_;
+  if (width_ < kSsimWindow) return;
+
+  const auto slot = static_cast<std::size_t>((rows_ - 1) % kSsimWindow);
+  if (sources_[slot].empty()) {
+    sources_[slot].assign(padded_, 0);
+    results_[slot].assign(padded_, 0);
+  }
+  std::memcpy(sources_[slot].data(), source.data(), source.size());
+  std::memcpy(results_[slot].data(), result.data(), result.size());
+  if (rows_ >= kSsimWindow) filterRow();
+}
+
+void StructuralSimilarity::filterRow() {
+  static const Kernels& kernels = ChosenKernels();
+  const std::size_t stride = padded_ + kPad;
+  if (columns_.empty()) {
+    columns_.assign(4 * stride, 0.0);
+    map_.assign(padded_, 0.0);
+  }
+  // The window's rows, oldest first.
+  const std::uint8_t* xs[kSsimWindow];
+  const std::uint8_t* ys[kSsimWindow];
+  for (int k = 0; k < kSsimWindow; ++k) {
+    const auto slot = static_cast<std::size_t>((rows_ - kSsimWindow + k) % kSsimWindow);
+    xs[k] = sources_[slot].data();
+    ys[k] = results_[slot].data();
+  }
+  kernels.down(xs, ys, padded_, stride, columns_.data());
+
+  const auto outputs = static_cast<std::size_t>(width_ - (kSsimWindow - 1));
+  kernels.across(columns_.data(), stride, outputs, map_.data());
+  // Four running sums in a fixed order, so the total is the same on every instruction set.
+  double sums[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= outputs; i += 4) {
+    for (int j = 0; j < 4; ++j) sums[j] += map_[i + static_cast<std::size_t>(j)];
+  }
+  for (; i < outputs; ++i) sums[0] += map_[i];
+  total_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  count_ += static_cast<std::int64_t>(outputs);
+}
+
+double StructuralSimilarity::value() const {
+  if (!defined()) return std::numeric_limits<double>::quiet_NaN();
+  return total_ / static_cast<double>(count_);
+}
+
+}  // namespace zonal
