@@ -175,7 +175,7 @@ TEST_F(QualityWindowTest, NewPictureGivesNewFigures) {
   EXPECT_NE(window.FiguresText(), before);
 
   // No picture at all (a failed load): the pass reads white, which every N keeps exactly.
-  form_->Image1->View().clear();
+  form_->Image1->View() = zonal::PictureView(400, 400);
   extras_->NotifySourceChanged();
   for (const zonal::ZoneFigures& f : window.Figures()) {
     EXPECT_EQ(f.mse, 0.0);
