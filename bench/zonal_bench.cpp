@@ -36,7 +36,7 @@ zonal::Picture SourcePicture() {
   return picture;
 }
 
-void RunPassBenchmark(benchmark::State& state, zonal::bench::BlockFilter filter) {
+void RunPassBenchmark(benchmark::State& state, zonal::reference::BlockFilter filter) {
   const zonal::Picture source = SourcePicture();
   zonal::Picture result(zonal::kPassArea, zonal::kPassArea);
   NoProgress progress;
@@ -45,7 +45,7 @@ void RunPassBenchmark(benchmark::State& state, zonal::bench::BlockFilter filter)
     if (filter == nullptr) {
       zonal::RunPass(source, result, n, progress);
     } else {
-      zonal::bench::RunPassWith(filter, source, result, n, progress);
+      zonal::reference::RunPassWith(filter, source, result, n, progress);
     }
     benchmark::DoNotOptimize(result.row(0));
     benchmark::ClobberMemory();
@@ -61,7 +61,7 @@ BENCHMARK(BM_Pass)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 // The same pass with the filter that evaluates every cosine afresh.
 void BM_PassLiteral(benchmark::State& state) {
-  RunPassBenchmark(state, zonal::bench::LiteralDctFilterBlock);
+  RunPassBenchmark(state, zonal::reference::LiteralDctFilterBlock);
 }
 BENCHMARK(BM_PassLiteral)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond);
 

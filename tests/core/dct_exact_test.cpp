@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../../bench/literal_dct.h"
 #include "dct.h"
 #include "dct_isa.h"
+#include "literal_dct.h"
 #include "pass.h"
 #include "picture.h"
 
@@ -88,7 +88,7 @@ TDctBlock Transposed(const TDctBlock& block) {
 void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
                          const std::string& what) {
   std::vector<TDctBlock> want = inputs;
-  for (TDctBlock& block : want) bench::LiteralDctFilterBlock(block, n);
+  for (TDctBlock& block : want) reference::LiteralDctFilterBlock(block, n);
 
   std::vector<std::pair<std::string, std::vector<TDctBlock>>> got;
   auto byBlock = [&](const std::string& name, auto filter) {
@@ -170,6 +170,40 @@ TEST(DctExact, ExtremeZoneLimitsGiveTheLiteralFiltersBits) {
   }
 }
 
+// The inspector's coefficients are the filter's: the literal forward transform's bits for every
+// kept coefficient at every N, and the literal inverse of them, masked, is what the filter gives.
+TEST(DctExact, CoefficientsAreTheLiteralOnesAndRebuildTheFiltersBlock) {
+  std::mt19937_64 rng(6000);
+  std::vector<TDctBlock> blocks;
+  for (int b = 0; b < 8; ++b) blocks.push_back(LevelBlock(rng));
+  for (int b = 0; b < 8; ++b) blocks.push_back(ArbitraryBlock(rng));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const TDctCoefficients all = DctCoefficients(blocks[b]);
+    for (std::int32_t n = -1; n <= 15; ++n) {
+      TDctCoefficients kept = all;
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          if (u + v > n) kept[u][v] = 0.0;
+        }
+      }
+      const TDctCoefficients literal = reference::LiteralDctForward(blocks[b], n);
+      TDctBlock filtered = blocks[b];
+      DctFilterBlock(filtered, n);
+      const TDctBlock rebuilt = reference::LiteralDctInverse(kept);
+      for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+          ASSERT_TRUE(Same(kept[i][j], literal[i][j]))
+              << "block " << b << ", N = " << n << ", coefficient [" << i << "][" << j
+              << "]: " << kept[i][j] << " vs " << literal[i][j] << " (literal)";
+          ASSERT_TRUE(Same(filtered[i][j], rebuilt[i][j]))
+              << "block " << b << ", N = " << n << ", sample [" << i << "][" << j
+              << "]: " << filtered[i][j] << " (filter) vs " << rebuilt[i][j] << " (rebuilt)";
+        }
+      }
+    }
+  }
+}
+
 TEST(DctExact, TheBestSupportedInstructionSetIsInUse) {
   const DctIsa inUse = DctIsaInUse();
   EXPECT_TRUE(DctIsaSupported(inUse));
@@ -241,7 +275,7 @@ TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
       Picture plain = fast;
       NoProgress progress;
       RunPass(source, fast, n, progress);
-      bench::RunPassWith(DctFilterBlock, source, plain, n, progress);
+      reference::RunPassWith(DctFilterBlock, source, plain, n, progress);
       EXPECT_TRUE(fast == plain) << c.sourceWidth << "x" << c.sourceHeight << " into "
                                  << c.resultWidth << "x" << c.resultHeight << ", N = " << n;
     }
