@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "bmp.h"
-#include "test_pictures.h"
+#include "test_support.h"
 
 namespace zonal {
 namespace {

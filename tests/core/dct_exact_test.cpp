@@ -17,6 +17,7 @@
 #include "literal_dct.h"
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 
 namespace zonal {
 namespace {
@@ -246,11 +247,6 @@ TEST(FastPathsExact, GreyLevelIsRoundingThenClamping) {
   }
 }
 
-class NoProgress : public ProgressIndicator {
- public:
-  void Step() override {}
-};
-
 // RunPass reads and writes whole blocks row by row where they lie inside the pictures and pixel
 // by pixel elsewhere; both must give what the plain per-pixel pass gives.
 TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
@@ -273,7 +269,7 @@ TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
     for (std::int32_t n : {1, 3, 14}) {
       Picture fast(c.resultWidth, c.resultHeight, kBlack);
       Picture plain = fast;
-      NoProgress progress;
+      test::NoProgress progress;
       RunPass(source, fast, n, progress);
       reference::RunPassWith(DctFilterBlock, source, plain, n, progress);
       EXPECT_TRUE(fast == plain) << c.sourceWidth << "x" << c.sourceHeight << " into "

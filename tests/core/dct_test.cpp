@@ -9,6 +9,8 @@
 #include <numbers>
 #include <random>
 
+#include "test_support.h"
+
 namespace zonal {
 namespace {
 
@@ -52,14 +54,6 @@ TDctBlock RandomBlock(std::mt19937& rng) {
   return block;
 }
 
-TDctBlock Transposed(const TDctBlock& b) {
-  TDctBlock t;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) t[j][i] = b[i][j];
-  }
-  return t;
-}
-
 class DctFilterAtN : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(DctFilterAtN, AgreesWithTheFormulas) {
@@ -82,9 +76,9 @@ TEST_P(DctFilterAtN, TransposingTheInputTransposesTheOutput) {
   const TDctBlock in = RandomBlock(rng);
   TDctBlock out = in;
   DctFilterBlock(out, n);
-  TDctBlock outOfTransposed = Transposed(in);
+  TDctBlock outOfTransposed = test::Transposed(in);
   DctFilterBlock(outOfTransposed, n);
-  const TDctBlock back = Transposed(outOfTransposed);
+  const TDctBlock back = test::Transposed(outOfTransposed);
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) EXPECT_NEAR(back[x][y], out[x][y], 1e-9);
   }

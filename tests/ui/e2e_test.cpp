@@ -17,6 +17,7 @@
 #include "color.h"
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,11 +77,6 @@ bool ReadPpm(const fs::path& path, Screen& screen) {
   return static_cast<std::size_t>(in.gcount()) == screen.rgb.size();
 }
 
-class NoProgress : public zonal::ProgressIndicator {
- public:
-  void Step() override {}
-};
-
 TEST(EndToEnd, RealClickOnProcessPaintsThePassResult) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -122,7 +118,7 @@ TEST(EndToEnd, RealClickOnProcessPaintsThePassResult) {
 
   const zonal::Picture source = zonal::LoadBmpFile(sample.string());
   zonal::Picture expected(400, 400);
-  NoProgress progress;
+  zonal::test::NoProgress progress;
   zonal::RunPass(source, expected, 14, progress);  // the slider stands at 14 at start
 
   int wrongSource = 0;
