@@ -88,9 +88,9 @@ BENCHMARK(BM_FilterBlock)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kNanosecond)
 void BM_FilterRows(benchmark::State& state) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> level(0, 255);
-  alignas(64) static std::array<zonal::TDctBlock, zonal::kPassArea / zonal::kBlockSize> column;
+  static std::array<zonal::DctRowBlock, zonal::kPassArea / zonal::kBlockSize> column;
   for (auto& block : column) {
-    for (auto& row : block) {
+    for (auto& row : block.rows) {
       for (double& sample : row) sample = level(random);
     }
   }

@@ -212,7 +212,7 @@ int LastKeptV(std::int32_t n, int u) {
 // The forward transform of kBlocks blocks side by side, leaving
 // scaled[b][s] = (C(v) · C(u)) · F[u][v] for the coefficient (u, v) summed at s.
 template <class V, int kProducts, int kBlocks>
-[[gnu::always_inline]] inline void Forward(const TDctBlock* rows, const Layout& layout,
+[[gnu::always_inline]] inline void Forward(const DctRowBlock* blocks, const Layout& layout,
                                            double (*scaled)[kSums]) {
   constexpr int kSlots = kProducts > 0 ? kProducts : 1;
   const int parts = (layout.lanes + kLanes<V> - 1) / kLanes<V>;
@@ -226,7 +226,7 @@ template <class V, int kProducts, int kBlocks>
       for (int y = 0; y < 8; ++y) {
         V weighted[kBlocks];
         for (int b = 0; b < kBlocks; ++b) {
-          weighted[b] = cosU * rows[b][y][x];
+          weighted[b] = cosU * blocks[b].rows[y][x];
           weightedSum[b] = weighted[b] + weightedSum[b];  // times cos((2y+1)·0·π/16) = 1
         }
         for (int j = 0; j < kProducts; ++j) {
@@ -265,7 +265,7 @@ template <class V, int kProducts, int kBlocks>
 // the kept coefficients in u-then-v order.
 template <class V, int kBlocks>
 [[gnu::always_inline]] inline void Inverse(const double (*scaled)[kSums], const KeptList& kept,
-                                           TDctBlock* rows) {
+                                           DctRowBlock* blocks) {
   const Tables& t = kTables;
   for (int p = 0; p < kParts<V>; ++p) {
     const int x0 = p * kLanes<V>;
@@ -289,21 +289,21 @@ template <class V, int kBlocks>
       }
     }
     for (int b = 0; b < kBlocks; ++b) {
-      for (int y = 0; y < 8; ++y) Store(rows[b][y].data() + x0, 0.25 * out[b][y]);
+      for (int y = 0; y < 8; ++y) Store(blocks[b].rows[y].data() + x0, 0.25 * out[b][y]);
     }
   }
 }
 
 template <class V, int kProducts, int kBlocks>
-[[gnu::always_inline]] inline void Filter(TDctBlock* rows, const Layout& layout,
+[[gnu::always_inline]] inline void Filter(DctRowBlock* blocks, const Layout& layout,
                                           const KeptList& kept) {
   alignas(64) double scaled[kBlocks][kSums];
-  Forward<V, kProducts, kBlocks>(rows, layout, scaled);
-  Inverse<V, kBlocks>(scaled, kept, rows);
+  Forward<V, kProducts, kBlocks>(blocks, layout, scaled);
+  Inverse<V, kBlocks>(scaled, kept, blocks);
 }
 
-// Filters kBlocks blocks held by rows.
-using FilterFunction = void (*)(TDctBlock*, const Layout&, const KeptList&);
+// Filters one block, or two consecutive ones.
+using FilterFunction = void (*)(DctRowBlock*, const Layout&, const KeptList&);
 
 struct Filters {
   FilterFunction one[kMaxProducts + 1];  // one block, [products]
@@ -313,8 +313,8 @@ struct Filters {
 // The filters of one instruction set: Name<products, blocks> for every layout.
 #define ZONAL_DCT_FILTERS(Name, V, attributes, kPairs)                                     \
   template <int kProducts, int kBlocks>                                                    \
-  attributes void Name(TDctBlock* rows, const Layout& layout, const KeptList& kept) {      \
-    Filter<V, kProducts, kBlocks>(rows, layout, kept);                                     \
+  attributes void Name(DctRowBlock* blocks, const Layout& layout, const KeptList& kept) {  \
+    Filter<V, kProducts, kBlocks>(blocks, layout, kept);                                   \
   }                                                                                        \
   constexpr Filters k##Name##Filters = {                                                   \
       {Name<0, 1>, Name<1, 1>, Name<2, 1>, Name<3, 1>, Name<4, 1>, Name<5, 1>, Name<6, 1>, \
@@ -345,11 +345,11 @@ const Filters& FiltersFor(DctIsa isa) {
   }
 }
 
-void FilterRows(const Filters& filters, std::span<TDctBlock> rows, std::int32_t n) {
+void FilterRows(const Filters& filters, std::span<DctRowBlock> blocks, std::int32_t n) {
   if (n < 0) {
     // Nothing is kept: every output is 0.25 · (+0).
-    for (TDctBlock& block : rows) {
-      for (auto& row : block) row.fill(0.0);
+    for (DctRowBlock& block : blocks) {
+      for (auto& row : block.rows) row.fill(0.0);
     }
     return;
   }
@@ -358,22 +358,15 @@ void FilterRows(const Filters& filters, std::span<TDctBlock> rows, std::int32_t 
   const KeptList& kept = kTables.kept[limit];
   std::size_t b = 0;
   if (const FilterFunction pair = filters.two[layout.products]) {
-    for (; b + 2 <= rows.size(); b += 2) pair(&rows[b], layout, kept);
+    for (; b + 2 <= blocks.size(); b += 2) pair(&blocks[b], layout, kept);
   }
-  for (; b < rows.size(); ++b) filters.one[layout.products](&rows[b], layout, kept);
-}
-
-void Transpose(const TDctBlock& from, TDctBlock& to) {
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) to[j][i] = from[i][j];
-  }
+  for (; b < blocks.size(); ++b) filters.one[layout.products](&blocks[b], layout, kept);
 }
 
 void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
-  alignas(64) TDctBlock rows;
-  Transpose(block, rows);
+  DctRowBlock rows = ToRows(block);
   FilterRows(filters, {&rows, 1}, n);
-  Transpose(rows, block);
+  block = ToColumns(rows);
 }
 
 const Filters& kBestFilters = FiltersFor(DctIsaInUse());
@@ -382,6 +375,22 @@ const Filters& kBestFilters = FiltersFor(DctIsaInUse());
 
 double DctNorm(std::int32_t k) {
   return k == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
+}
+
+DctRowBlock ToRows(const TDctBlock& block) {
+  DctRowBlock rows;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) rows.rows[j][i] = block[i][j];
+  }
+  return rows;
+}
+
+TDctBlock ToColumns(const DctRowBlock& block) {
+  TDctBlock columns;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) columns[i][j] = block.rows[j][i];
+  }
+  return columns;
 }
 
 double DctCos(int m) {
@@ -441,16 +450,16 @@ void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n) {
   FilterBlock(FiltersFor(isa), block, n);
 }
 
-void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n) {
-  FilterRows(FiltersFor(isa), rows, n);
+void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
+  FilterRows(FiltersFor(isa), blocks, n);
 }
 
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {
   FilterBlock(kBestFilters, block, n);
 }
 
-void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n) {
-  FilterRows(kBestFilters, rows, n);
+void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n) {
+  FilterRows(kBestFilters, blocks, n);
 }
 
 }  // namespace zonal

@@ -24,6 +24,6 @@ DctIsa DctIsaInUse();
 
 // DctFilterBlock and DctFilterRows with the code for `isa`, which must be supported.
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n);
-void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n);
+void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n);
 
 }  // namespace zonal

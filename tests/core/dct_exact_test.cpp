@@ -74,14 +74,6 @@ bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-TDctBlock Transposed(const TDctBlock& block) {
-  TDctBlock transposed;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) transposed[j][i] = block[i][j];
-  }
-  return transposed;
-}
-
 // Filters `inputs` with the literal filter, and with the fast one: DctFilterBlock block by block,
 // and DctFilterRows on the whole batch held by rows (it filters two blocks side by side where the
 // registers allow), each also with the code of every instruction set. Every output must have the
@@ -97,20 +89,20 @@ void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
     for (TDctBlock& block : got.back().second) filter(block);
   };
   auto byRows = [&](const std::string& name, auto filter) {
-    std::vector<TDctBlock> rows;
-    for (const TDctBlock& block : inputs) rows.push_back(Transposed(block));
-    filter(std::span<TDctBlock>(rows));
+    std::vector<DctRowBlock> rows;
+    for (const TDctBlock& block : inputs) rows.push_back(ToRows(block));
+    filter(std::span<DctRowBlock>(rows));
     got.emplace_back(name, std::vector<TDctBlock>());
-    for (const TDctBlock& block : rows) got.back().second.push_back(Transposed(block));
+    for (const DctRowBlock& block : rows) got.back().second.push_back(ToColumns(block));
   };
   byBlock("DctFilterBlock", [n](TDctBlock& block) { DctFilterBlock(block, n); });
-  byRows("DctFilterRows", [n](std::span<TDctBlock> rows) { DctFilterRows(rows, n); });
+  byRows("DctFilterRows", [n](std::span<DctRowBlock> rows) { DctFilterRows(rows, n); });
   for (const Isa& isa : kIsas) {
     if (!DctIsaSupported(isa.isa)) continue;
     byBlock(std::string("DctFilterBlock, ") + isa.name,
             [&](TDctBlock& block) { DctFilterBlockOn(isa.isa, block, n); });
     byRows(std::string("DctFilterRows, ") + isa.name,
-           [&](std::span<TDctBlock> rows) { DctFilterRowsOn(isa.isa, rows, n); });
+           [&](std::span<DctRowBlock> rows) { DctFilterRowsOn(isa.isa, rows, n); });
   }
   for (const auto& [name, blocks] : got) {
     for (std::size_t b = 0; b < blocks.size(); ++b) {
