@@ -27,10 +27,11 @@
 //  - cos(0) is exactly 1 and multiplying by 1 changes nothing, so products by cos(0) are skipped;
 //  - a product that is the same for several outputs is formed once: cos((2x+1)uπ/16) · f[x][y]
 //    for every v of one u, and ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16) for every y;
-//  - independent outputs are computed side by side, eight to a vector. A vector operation is
-//    eight scalar ones done at once, each lane rounded on its own, and every lane still adds its
-//    own terms in the order above. Two blocks are filtered side by side too, so that one block's
-//    additions need not wait for the previous one's;
+//  - independent outputs are computed side by side in vectors of 2, 4 or 8 doubles (SSE2, AVX2,
+//    AVX-512). A vector operation is that many scalar ones done at once, each lane rounded on its
+//    own, and every lane still adds its own terms in the order above. AVX-512 has the registers
+//    to hold two blocks' running sums, so there two blocks are filtered side by side as well, and
+//    one block's additions need not wait for the previous one's;
 //  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the best one the processor
 //    supports is chosen once. Only additions and multiplications of doubles are used, which all
 //    of them round identically.
@@ -42,6 +43,7 @@
 #include <iterator>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 
 #include "dct_isa.h"
 
@@ -90,7 +92,8 @@ template <class V>
 //     u      0      0      0      1      1      2      3      -
 //     W      (0,0)  -      -      (1,0)  -      (2,0)  (3,0)  -
 //     j = 0  (0,1)  (0,2)  (0,3)  (1,1)  (1,2)  (2,1)  -      -
-// For N ≥ 7 every row has one lane and product j holds v = j + 1: all 64 coefficients.
+// For N ≥ 7 every row has one lane and product j holds v = j + 1: all 64 coefficients. The eight
+// lanes are one vector with AVX-512; with narrower vectors they are taken kLanes<V> at a time.
 constexpr int kMaxProducts = 7;
 // Sum s is lane s of W for s < 8, else lane s % 8 of product s / 8 − 1.
 constexpr int kSums = 8 * (kMaxProducts + 1);
@@ -209,11 +212,16 @@ int LastKeptV(std::int32_t n, int u) {
 
 // The kernels work on blocks held by rows, rows[y][x] = f(x, y), the order of a picture's pixels.
 
-// The forward transform of kBlocks blocks side by side, leaving
-// scaled[b][s] = (C(v) · C(u)) · F[u][v] for the coefficient (u, v) summed at s.
-template <class V, int kProducts, int kBlocks>
+// What the forward transform leaves for the coefficient (u, v) summed at s.
+enum class Leave {
+  kScaled,        // (C(v) · C(u)) · F[u][v], the first factor of the inverse's terms
+  kCoefficients,  // F[u][v]
+};
+
+// The forward transform of kBlocks blocks side by side, leaving out[b][s] as `kLeave` says.
+template <class V, int kProducts, int kBlocks, Leave kLeave = Leave::kScaled>
 [[gnu::always_inline]] inline void Forward(const DctRowBlock* blocks, const Layout& layout,
-                                           double (*scaled)[kSums]) {
+                                           double (*out)[kSums]) {
   constexpr int kSlots = kProducts > 0 ? kProducts : 1;
   const int parts = (layout.lanes + kLanes<V> - 1) / kLanes<V>;
   for (int p = 0; p < parts; ++p) {
@@ -254,7 +262,12 @@ template <class V, int kProducts, int kBlocks>
       Load(normProduct, layout.normProduct + s);
       for (int b = 0; b < kBlocks; ++b) {
         const V& sum = j == 0 ? weightedSum[b] : productSum[b][j - 1];
-        Store(scaled[b] + s, normProduct * (scale * sum));
+        const V coefficient = scale * sum;
+        if constexpr (kLeave == Leave::kCoefficients) {
+          Store(out[b] + s, coefficient);
+        } else {
+          Store(out[b] + s, normProduct * coefficient);
+        }
       }
     }
   }
@@ -369,6 +382,15 @@ void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
   block = ToColumns(rows);
 }
 
+// The code for `isa`, refusing what this processor cannot run.
+const Filters& SupportedFiltersFor(DctIsa isa) {
+  if (!DctIsaSupported(isa)) {
+    throw std::invalid_argument(
+        "the zonal filter has no code for this processor's instruction set");
+  }
+  return FiltersFor(isa);
+}
+
 const Filters& kBestFilters = FiltersFor(DctIsaInUse());
 
 }  // namespace
@@ -394,23 +416,20 @@ TDctBlock ToColumns(const DctRowBlock& block) {
 }
 
 double DctCos(int m) {
+  if (m < 0 || m > kMaxAngle) throw std::out_of_range("DctCos: angle index outside 0 … 105");
   return kTables.byAngle[m];
 }
 
 TDctCoefficients DctCoefficients(const TDctBlock& block) {
-  // Term by term in the filter's order; the filter's shortcuts change no bit of these values.
-  TDctCoefficients coefficients{};
+  // The filter's forward transform with the layout that sums all 64 coefficients, in the baseline
+  // code: every instruction set gives the same bits.
+  const Layout& layout = kTables.layout[7];
+  const DctRowBlock rows = ToRows(block);
+  alignas(64) double sums[1][kSums];
+  Forward<Vec2, kMaxProducts, 1, Leave::kCoefficients>(&rows, layout, sums);
+  TDctCoefficients coefficients;
   for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) {
-      double sum = 0.0;
-      for (int x = 0; x < 8; ++x) {
-        for (int y = 0; y < 8; ++y) {
-          const double t = DctCos((2 * x + 1) * u) * block[x][y];
-          sum = t * DctCos((2 * y + 1) * v) + sum;
-        }
-      }
-      coefficients[u][v] = ((DctNorm(u) * 0.25) * DctNorm(v)) * sum;
-    }
+    for (int v = 0; v < 8; ++v) coefficients[u][v] = sums[0][layout.sumOf[u][v]];
   }
   return coefficients;
 }
@@ -447,11 +466,11 @@ DctIsa DctIsaInUse() {
 }
 
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n) {
-  FilterBlock(FiltersFor(isa), block, n);
+  FilterBlock(SupportedFiltersFor(isa), block, n);
 }
 
 void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
-  FilterRows(FiltersFor(isa), blocks, n);
+  FilterRows(SupportedFiltersFor(isa), blocks, n);
 }
 
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {

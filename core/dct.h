@@ -40,16 +40,17 @@ void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n);
 // TDctBlock), v the one that pairs with y.
 using TDctCoefficients = std::array<std::array<double, 8>, 8>;
 
-// The forward transform the filter applies to `block`, for every coefficient: exactly the values
-// DctFilterBlock keeps for any zone limit (a kept coefficient does not depend on which others are
-// kept).
+// The forward transform the filter applies to `block`, for every coefficient, computed by the
+// filter's own code: exactly the values DctFilterBlock keeps for any zone limit (a kept
+// coefficient does not depend on which others are kept).
 TDctCoefficients DctCoefficients(const TDctBlock& block);
 
 // How many coefficients of a block satisfy u + v ≤ n.
 int KeptCoefficients(std::int32_t n);
 
 // cos(m·π/16) for m = 0 … 105, the angles the transforms use ((2x + 1)·u with x, u in 0 … 7),
-// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be.
+// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be. Any other m throws
+// std::out_of_range.
 double DctCos(int m);
 
 }  // namespace zonal

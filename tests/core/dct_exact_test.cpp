@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,26 @@ TEST(DctExact, CoefficientsAreTheLiteralOnesAndRebuildTheFiltersBlock) {
         }
       }
     }
+  }
+}
+
+// Asking for code the processor cannot run, or for an instruction set that does not exist, is
+// refused before any block is touched.
+TEST(DctExact, UnsupportedInstructionSetsAreRefused) {
+  std::vector<DctIsa> refused = {static_cast<DctIsa>(-1), static_cast<DctIsa>(3)};
+  for (const Isa& isa : kIsas) {
+    if (!DctIsaSupported(isa.isa)) refused.push_back(isa.isa);
+  }
+  std::mt19937_64 rng(7000);
+  const TDctBlock input = LevelBlock(rng);
+  for (DctIsa isa : refused) {
+    EXPECT_FALSE(DctIsaSupported(isa));
+    TDctBlock block = input;
+    EXPECT_THROW(DctFilterBlockOn(isa, block, 3), std::invalid_argument);
+    EXPECT_EQ(block, input);
+    DctRowBlock rows[2] = {ToRows(input), ToRows(input)};
+    EXPECT_THROW(DctFilterRowsOn(isa, rows, 3), std::invalid_argument);
+    for (const DctRowBlock& held : rows) EXPECT_EQ(ToColumns(held), input);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 
 #include "test_support.h"
 
@@ -152,6 +153,10 @@ TEST(DctFilter, NormAndKeptCounts) {
 TEST(DctFilter, CosineTableMatchesFreshEvaluation) {
   for (int m = 0; m <= 105; ++m) {
     EXPECT_EQ(DctCos(m), std::cos(static_cast<double>(m) * std::numbers::pi / 16.0)) << m;
+  }
+  // Only the table's angles are answered; just past either end is refused, not read.
+  for (int m : {-1, 106, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    EXPECT_THROW(DctCos(m), std::out_of_range) << m;
   }
 }
 
