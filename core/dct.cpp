@@ -376,10 +376,23 @@ void FilterRows(const Filters& filters, std::span<DctRowBlock> blocks, std::int3
   for (; b < blocks.size(); ++b) filters.one[layout.products](&blocks[b], layout, kept);
 }
 
+// The samples of `from` held the other way, written into `to`.
+void Transpose(const TDctBlock& from, DctRowBlock& to) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) to.rows[j][i] = from[i][j];
+  }
+}
+void Transpose(const DctRowBlock& from, TDctBlock& to) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) to[i][j] = from.rows[j][i];
+  }
+}
+
 void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
-  DctRowBlock rows = ToRows(block);
+  DctRowBlock rows;
+  Transpose(block, rows);
   FilterRows(filters, {&rows, 1}, n);
-  block = ToColumns(rows);
+  Transpose(rows, block);
 }
 
 // The code for `isa`, refusing what this processor cannot run.
@@ -401,17 +414,13 @@ double DctNorm(std::int32_t k) {
 
 DctRowBlock ToRows(const TDctBlock& block) {
   DctRowBlock rows;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) rows.rows[j][i] = block[i][j];
-  }
+  Transpose(block, rows);
   return rows;
 }
 
 TDctBlock ToColumns(const DctRowBlock& block) {
   TDctBlock columns;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) columns[i][j] = block.rows[j][i];
-  }
+  Transpose(block, columns);
   return columns;
 }
 
