@@ -37,7 +37,7 @@ zonal::Picture SourcePicture() {
   return picture;
 }
 
-void RunPassBenchmark(benchmark::State& state, zonal::bench::BlockFilter filter) {
+void RunPassBenchmark(benchmark::State& state, zonal::reference::BlockFilter filter) {
   const zonal::Picture source = SourcePicture();
   zonal::Picture result(zonal::kPassArea, zonal::kPassArea);
   NoProgress progress;
@@ -46,7 +46,7 @@ void RunPassBenchmark(benchmark::State& state, zonal::bench::BlockFilter filter)
     if (filter == nullptr) {
       zonal::RunPass(source, result, n, progress);
     } else {
-      zonal::bench::RunPassWith(filter, source, result, n, progress);
+      zonal::reference::RunPassWith(filter, source, result, n, progress);
     }
     benchmark::DoNotOptimize(result.row(0));
     benchmark::ClobberMemory();
@@ -62,7 +62,7 @@ BENCHMARK(BM_Pass)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 // The same pass with the filter that evaluates every cosine afresh.
 void BM_PassLiteral(benchmark::State& state) {
-  RunPassBenchmark(state, zonal::bench::LiteralDctFilterBlock);
+  RunPassBenchmark(state, zonal::reference::LiteralDctFilterBlock);
 }
 BENCHMARK(BM_PassLiteral)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMillisecond);
 
@@ -89,9 +89,9 @@ BENCHMARK(BM_FilterBlock)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kNanosecond)
 void BM_FilterRows(benchmark::State& state) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> level(0, 255);
-  alignas(64) static std::array<zonal::TDctBlock, zonal::kPassArea / zonal::kBlockSize> column;
+  static std::array<zonal::DctRowBlock, zonal::kPassArea / zonal::kBlockSize> column;
   for (auto& block : column) {
-    for (auto& row : block) {
+    for (auto& row : block.rows) {
       for (double& sample : row) sample = level(random);
     }
   }

@@ -27,10 +27,11 @@
 //  - cos(0) is exactly 1 and multiplying by 1 changes nothing, so products by cos(0) are skipped;
 //  - a product that is the same for several outputs is formed once: cos((2x+1)uπ/16) · f[x][y]
 //    for every v of one u, and ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16) for every y;
-//  - independent outputs are computed side by side, eight to a vector. A vector operation is
-//    eight scalar ones done at once, each lane rounded on its own, and every lane still adds its
-//    own terms in the order above. Two blocks are filtered side by side too, so that one block's
-//    additions need not wait for the previous one's;
+//  - independent outputs are computed side by side in vectors of 2, 4 or 8 doubles (SSE2, AVX2,
+//    AVX-512). A vector operation is that many scalar ones done at once, each lane rounded on its
+//    own, and every lane still adds its own terms in the order above. AVX-512 has the registers
+//    to hold two blocks' running sums, so there two blocks are filtered side by side as well, and
+//    one block's additions need not wait for the previous one's;
 //  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the best one the processor
 //    supports is chosen once. Only additions and multiplications of doubles are used, which all
 //    of them round identically.
@@ -42,6 +43,7 @@
 #include <iterator>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 
 #include "dct_isa.h"
 
@@ -90,7 +92,8 @@ template <class V>
 //     u      0      0      0      1      1      2      3      -
 //     W      (0,0)  -      -      (1,0)  -      (2,0)  (3,0)  -
 //     j = 0  (0,1)  (0,2)  (0,3)  (1,1)  (1,2)  (2,1)  -      -
-// For N ≥ 7 every row has one lane and product j holds v = j + 1: all 64 coefficients.
+// For N ≥ 7 every row has one lane and product j holds v = j + 1: all 64 coefficients. The eight
+// lanes are one vector with AVX-512; with narrower vectors they are taken kLanes<V> at a time.
 constexpr int kMaxProducts = 7;
 // Sum s is lane s of W for s < 8, else lane s % 8 of product s / 8 − 1.
 constexpr int kSums = 8 * (kMaxProducts + 1);
@@ -209,11 +212,16 @@ int LastKeptV(std::int32_t n, int u) {
 
 // The kernels work on blocks held by rows, rows[y][x] = f(x, y), the order of a picture's pixels.
 
-// The forward transform of kBlocks blocks side by side, leaving
-// scaled[b][s] = (C(v) · C(u)) · F[u][v] for the coefficient (u, v) summed at s.
-template <class V, int kProducts, int kBlocks>
-[[gnu::always_inline]] inline void Forward(const TDctBlock* rows, const Layout& layout,
-                                           double (*scaled)[kSums]) {
+// What the forward transform leaves for the coefficient (u, v) summed at s.
+enum class Leave {
+  kScaled,        // (C(v) · C(u)) · F[u][v], the first factor of the inverse's terms
+  kCoefficients,  // F[u][v]
+};
+
+// The forward transform of kBlocks blocks side by side, leaving out[b][s] as `kLeave` says.
+template <class V, int kProducts, int kBlocks, Leave kLeave = Leave::kScaled>
+[[gnu::always_inline]] inline void Forward(const DctRowBlock* blocks, const Layout& layout,
+                                           double (*out)[kSums]) {
   constexpr int kSlots = kProducts > 0 ? kProducts : 1;
   const int parts = (layout.lanes + kLanes<V> - 1) / kLanes<V>;
   for (int p = 0; p < parts; ++p) {
@@ -226,7 +234,7 @@ template <class V, int kProducts, int kBlocks>
       for (int y = 0; y < 8; ++y) {
         V weighted[kBlocks];
         for (int b = 0; b < kBlocks; ++b) {
-          weighted[b] = cosU * rows[b][y][x];
+          weighted[b] = cosU * blocks[b].rows[y][x];
           weightedSum[b] = weighted[b] + weightedSum[b];  // times cos((2y+1)·0·π/16) = 1
         }
         for (int j = 0; j < kProducts; ++j) {
@@ -254,7 +262,12 @@ template <class V, int kProducts, int kBlocks>
       Load(normProduct, layout.normProduct + s);
       for (int b = 0; b < kBlocks; ++b) {
         const V& sum = j == 0 ? weightedSum[b] : productSum[b][j - 1];
-        Store(scaled[b] + s, normProduct * (scale * sum));
+        const V coefficient = scale * sum;
+        if constexpr (kLeave == Leave::kCoefficients) {
+          Store(out[b] + s, coefficient);
+        } else {
+          Store(out[b] + s, normProduct * coefficient);
+        }
       }
     }
   }
@@ -265,7 +278,7 @@ template <class V, int kProducts, int kBlocks>
 // the kept coefficients in u-then-v order.
 template <class V, int kBlocks>
 [[gnu::always_inline]] inline void Inverse(const double (*scaled)[kSums], const KeptList& kept,
-                                           TDctBlock* rows) {
+                                           DctRowBlock* blocks) {
   const Tables& t = kTables;
   for (int p = 0; p < kParts<V>; ++p) {
     const int x0 = p * kLanes<V>;
@@ -289,21 +302,21 @@ template <class V, int kBlocks>
       }
     }
     for (int b = 0; b < kBlocks; ++b) {
-      for (int y = 0; y < 8; ++y) Store(rows[b][y].data() + x0, 0.25 * out[b][y]);
+      for (int y = 0; y < 8; ++y) Store(blocks[b].rows[y].data() + x0, 0.25 * out[b][y]);
     }
   }
 }
 
 template <class V, int kProducts, int kBlocks>
-[[gnu::always_inline]] inline void Filter(TDctBlock* rows, const Layout& layout,
+[[gnu::always_inline]] inline void Filter(DctRowBlock* blocks, const Layout& layout,
                                           const KeptList& kept) {
   alignas(64) double scaled[kBlocks][kSums];
-  Forward<V, kProducts, kBlocks>(rows, layout, scaled);
-  Inverse<V, kBlocks>(scaled, kept, rows);
+  Forward<V, kProducts, kBlocks>(blocks, layout, scaled);
+  Inverse<V, kBlocks>(scaled, kept, blocks);
 }
 
-// Filters kBlocks blocks held by rows.
-using FilterFunction = void (*)(TDctBlock*, const Layout&, const KeptList&);
+// Filters one block, or two consecutive ones.
+using FilterFunction = void (*)(DctRowBlock*, const Layout&, const KeptList&);
 
 struct Filters {
   FilterFunction one[kMaxProducts + 1];  // one block, [products]
@@ -313,8 +326,8 @@ struct Filters {
 // The filters of one instruction set: Name<products, blocks> for every layout.
 #define ZONAL_DCT_FILTERS(Name, V, attributes, kPairs)                                     \
   template <int kProducts, int kBlocks>                                                    \
-  attributes void Name(TDctBlock* rows, const Layout& layout, const KeptList& kept) {      \
-    Filter<V, kProducts, kBlocks>(rows, layout, kept);                                     \
+  attributes void Name(DctRowBlock* blocks, const Layout& layout, const KeptList& kept) {  \
+    Filter<V, kProducts, kBlocks>(blocks, layout, kept);                                   \
   }                                                                                        \
   constexpr Filters k##Name##Filters = {                                                   \
       {Name<0, 1>, Name<1, 1>, Name<2, 1>, Name<3, 1>, Name<4, 1>, Name<5, 1>, Name<6, 1>, \
@@ -345,11 +358,11 @@ const Filters& FiltersFor(DctIsa isa) {
   }
 }
 
-void FilterRows(const Filters& filters, std::span<TDctBlock> rows, std::int32_t n) {
+void FilterRows(const Filters& filters, std::span<DctRowBlock> blocks, std::int32_t n) {
   if (n < 0) {
     // Nothing is kept: every output is 0.25 · (+0).
-    for (TDctBlock& block : rows) {
-      for (auto& row : block) row.fill(0.0);
+    for (DctRowBlock& block : blocks) {
+      for (auto& row : block.rows) row.fill(0.0);
     }
     return;
   }
@@ -358,22 +371,37 @@ void FilterRows(const Filters& filters, std::span<TDctBlock> rows, std::int32_t 
   const KeptList& kept = kTables.kept[limit];
   std::size_t b = 0;
   if (const FilterFunction pair = filters.two[layout.products]) {
-    for (; b + 2 <= rows.size(); b += 2) pair(&rows[b], layout, kept);
+    for (; b + 2 <= blocks.size(); b += 2) pair(&blocks[b], layout, kept);
   }
-  for (; b < rows.size(); ++b) filters.one[layout.products](&rows[b], layout, kept);
+  for (; b < blocks.size(); ++b) filters.one[layout.products](&blocks[b], layout, kept);
 }
 
-void Transpose(const TDctBlock& from, TDctBlock& to) {
+// The samples of `from` held the other way, written into `to`.
+void Transpose(const TDctBlock& from, DctRowBlock& to) {
   for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) to[j][i] = from[i][j];
+    for (int j = 0; j < 8; ++j) to.rows[j][i] = from[i][j];
+  }
+}
+void Transpose(const DctRowBlock& from, TDctBlock& to) {
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) to[i][j] = from.rows[j][i];
   }
 }
 
 void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
-  alignas(64) TDctBlock rows;
+  DctRowBlock rows;
   Transpose(block, rows);
   FilterRows(filters, {&rows, 1}, n);
   Transpose(rows, block);
+}
+
+// The code for `isa`, refusing what this processor cannot run.
+const Filters& SupportedFiltersFor(DctIsa isa) {
+  if (!DctIsaSupported(isa)) {
+    throw std::invalid_argument(
+        "the zonal filter has no code for this processor's instruction set");
+  }
+  return FiltersFor(isa);
 }
 
 const Filters& kBestFilters = FiltersFor(DctIsaInUse());
@@ -384,24 +412,33 @@ double DctNorm(std::int32_t k) {
   return k == 0 ? 1.0 / std::sqrt(2.0) : 1.0;
 }
 
+DctRowBlock ToRows(const TDctBlock& block) {
+  DctRowBlock rows;
+  Transpose(block, rows);
+  return rows;
+}
+
+TDctBlock ToColumns(const DctRowBlock& block) {
+  TDctBlock columns;
+  Transpose(block, columns);
+  return columns;
+}
+
 double DctCos(int m) {
+  if (m < 0 || m > kMaxAngle) throw std::out_of_range("DctCos: angle index outside 0 … 105");
   return kTables.byAngle[m];
 }
 
 TDctCoefficients DctCoefficients(const TDctBlock& block) {
-  // Term by term in the filter's order; the filter's shortcuts change no bit of these values.
-  TDctCoefficients coefficients{};
+  // The filter's forward transform with the layout that sums all 64 coefficients, in the baseline
+  // code: every instruction set gives the same bits.
+  const Layout& layout = kTables.layout[7];
+  const DctRowBlock rows = ToRows(block);
+  alignas(64) double sums[1][kSums];
+  Forward<Vec2, kMaxProducts, 1, Leave::kCoefficients>(&rows, layout, sums);
+  TDctCoefficients coefficients;
   for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) {
-      double sum = 0.0;
-      for (int x = 0; x < 8; ++x) {
-        for (int y = 0; y < 8; ++y) {
-          const double t = DctCos((2 * x + 1) * u) * block[x][y];
-          sum = t * DctCos((2 * y + 1) * v) + sum;
-        }
-      }
-      coefficients[u][v] = ((DctNorm(u) * 0.25) * DctNorm(v)) * sum;
-    }
+    for (int v = 0; v < 8; ++v) coefficients[u][v] = sums[0][layout.sumOf[u][v]];
   }
   return coefficients;
 }
@@ -438,19 +475,19 @@ DctIsa DctIsaInUse() {
 }
 
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n) {
-  FilterBlock(FiltersFor(isa), block, n);
+  FilterBlock(SupportedFiltersFor(isa), block, n);
 }
 
-void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n) {
-  FilterRows(FiltersFor(isa), rows, n);
+void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
+  FilterRows(SupportedFiltersFor(isa), blocks, n);
 }
 
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {
   FilterBlock(kBestFilters, block, n);
 }
 
-void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n) {
-  FilterRows(kBestFilters, rows, n);
+void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n) {
+  FilterRows(kBestFilters, blocks, n);
 }
 
 }  // namespace zonal

@@ -8,9 +8,20 @@
 
 namespace zonal {
 
-// 8 × 8 samples, [i][j] with i the column offset x inside the block and j the row offset y; the
-// eight values of one i are consecutive.
+// 8 × 8 samples held by columns, [i][j] with i the column offset x inside the block and j the row
+// offset y; the eight values of one i are consecutive.
 using TDctBlock = std::array<std::array<double, 8>, 8>;
+
+// 8 × 8 samples held by rows, the order of a picture's pixels: rows[j][i] is the sample at column
+// offset i and row offset j. A type of its own, so that a block held one way cannot be passed
+// where the other is meant. Each row of eight doubles fills one cache line.
+struct alignas(64) DctRowBlock {
+  std::array<std::array<double, 8>, 8> rows;
+};
+
+// The same samples held the other way.
+DctRowBlock ToRows(const TDctBlock& block);
+TDctBlock ToColumns(const DctRowBlock& block);
 
 // The DCT normalisation C(k): 1/√2 (computed as 1.0 / sqrt(2.0)) for k = 0, exactly 1.0 otherwise.
 double DctNorm(std::int32_t k);
@@ -20,26 +31,26 @@ double DctNorm(std::int32_t k);
 // coefficients, n = 0 only the mean, a negative n nothing (the block comes back all zero).
 void DctFilterBlock(TDctBlock& block, std::int32_t n);
 
-// DctFilterBlock for blocks held by rows, the order of a picture's pixels: rows[j][i] is the sample
-// at column offset i and row offset j. Gives every block exactly what DctFilterBlock gives its
-// transpose, and is faster than one call per block: neighbouring blocks are filtered side by side
-// and nothing is reordered.
-void DctFilterRows(std::span<TDctBlock> rows, std::int32_t n);
+// DctFilterBlock for blocks held by rows: gives every block exactly the values DctFilterBlock gives
+// it held by columns. Faster than one DctFilterBlock call per block, as nothing is reordered and,
+// where the processor has the registers for it (AVX-512), blocks are filtered two at a time.
+void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n);
 
 // A block's DCT coefficients, [u][v]: u is the frequency that pairs with x (the first index of a
 // TDctBlock), v the one that pairs with y.
 using TDctCoefficients = std::array<std::array<double, 8>, 8>;
 
-// The forward transform the filter applies to `block`, for every coefficient: exactly the values
-// DctFilterBlock keeps for any zone limit (a kept coefficient does not depend on which others are
-// kept).
+// The forward transform the filter applies to `block`, for every coefficient, computed by the
+// filter's own code: exactly the values DctFilterBlock keeps for any zone limit (a kept
+// coefficient does not depend on which others are kept).
 TDctCoefficients DctCoefficients(const TDctBlock& block);
 
 // How many coefficients of a block satisfy u + v ≤ n.
 int KeptCoefficients(std::int32_t n);
 
 // cos(m·π/16) for m = 0 … 105, the angles the transforms use ((2x + 1)·u with x, u in 0 … 7),
-// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be.
+// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be. Any other m throws
+// std::out_of_range.
 double DctCos(int m);
 
 }  // namespace zonal

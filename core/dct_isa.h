@@ -22,8 +22,10 @@ bool DctIsaSupported(DctIsa isa);
 // The instruction set DctFilterBlock uses on this processor.
 DctIsa DctIsaInUse();
 
-// DctFilterBlock and DctFilterRows with the code for `isa`, which must be supported.
+// DctFilterBlock and DctFilterRows with the code for `isa`. An instruction set this processor
+// cannot run (or a value that names none) throws std::invalid_argument and leaves the blocks as
+// they were.
 void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n);
-void DctFilterRowsOn(DctIsa isa, std::span<TDctBlock> rows, std::int32_t n);
+void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n);
 
 }  // namespace zonal

@@ -26,23 +26,25 @@ std::uint8_t GreyLevel(double sample) {
 
 namespace {
 
-// A block is held by rows here, rows[j][i] for the pixel (x0 + i, y0 + j): the order of the
-// pictures' own rows, so whole rows are copied in and out.
+// A block is held by rows here (DctRowBlock), rows[j][i] for the pixel (x0 + i, y0 + j): the order
+// of the pictures' own rows, so whole rows are copied in and out.
 
 // Reads the block at (x0, y0): the red component of each source pixel as a grey level, and 255
 // (the low byte of kInvalidColor) where the block reaches past the picture.
-void Gather(const Picture& source, int x0, int y0, TDctBlock& rows) {
+void Gather(const Picture& source, int x0, int y0, DctRowBlock& block) {
   if (x0 + kBlockSize <= source.width() && y0 + kBlockSize <= source.height()) {
     // Wholly inside: the same values pixel() gives, read row by row without its checks.
     for (int j = 0; j < kBlockSize; ++j) {
       const TColor* colours = source.row(y0 + j) + x0;
-      for (int i = 0; i < kBlockSize; ++i) rows[j][i] = static_cast<double>(colours[i] & 0xFFu);
+      for (int i = 0; i < kBlockSize; ++i) {
+        block.rows[j][i] = static_cast<double>(colours[i] & 0xFFu);
+      }
     }
     return;
   }
   for (int j = 0; j < kBlockSize; ++j) {
     for (int i = 0; i < kBlockSize; ++i) {
-      rows[j][i] = static_cast<double>(source.pixel(x0 + i, y0 + j) & 0xFFu);
+      block.rows[j][i] = static_cast<double>(source.pixel(x0 + i, y0 + j) & 0xFFu);
     }
   }
 }
@@ -52,10 +54,10 @@ void Gather(const Picture& source, int x0, int y0, TDctBlock& rows) {
 typedef double Samples __attribute__((vector_size(kBlockSize * sizeof(double))));
 typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::int32_t))));
 
-ZONAL_PASS_CLONES void PaintRows(const TDctBlock& rows, TColor* const (&colours)[kBlockSize]) {
+ZONAL_PASS_CLONES void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
   for (int j = 0; j < kBlockSize; ++j) {
     Samples sample;
-    std::memcpy(&sample, rows[j].data(), sizeof sample);
+    std::memcpy(&sample, block.rows[j].data(), sizeof sample);
     const Samples zero = {}, half = zero + 0.5, top = zero + 254.5;
     const Samples kept = sample >= half ? sample : zero;  // NaN fails the test too
     const Samples clamped = kept < top ? kept : top;
@@ -66,17 +68,17 @@ ZONAL_PASS_CLONES void PaintRows(const TDctBlock& rows, TColor* const (&colours)
 }
 
 // Paints the filtered block at (x0, y0) in grey; what falls outside the picture is dropped.
-void Scatter(const TDctBlock& rows, int x0, int y0, Picture& result) {
+void Scatter(const DctRowBlock& block, int x0, int y0, Picture& result) {
   if (x0 + kBlockSize <= result.width() && y0 + kBlockSize <= result.height()) {
     // Wholly inside: what setPixel() would write, row by row without its checks.
     TColor* colours[kBlockSize];
     for (int j = 0; j < kBlockSize; ++j) colours[j] = result.row(y0 + j) + x0;
-    PaintRows(rows, colours);
+    PaintRows(block, colours);
     return;
   }
   for (int j = 0; j < kBlockSize; ++j) {
     for (int i = 0; i < kBlockSize; ++i) {
-      result.setPixel(x0 + i, y0 + j, Grey(GreyLevel(rows[j][i])));
+      result.setPixel(x0 + i, y0 + j, Grey(GreyLevel(block.rows[j][i])));
     }
   }
 }
@@ -87,7 +89,7 @@ void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressInd
   // One column of blocks at a time: gathered, filtered together (the filter works on neighbouring
   // blocks side by side), then painted. Source and result are different pictures, so this gives
   // the same result as finishing each block before reading the next.
-  alignas(64) std::array<TDctBlock, kPassArea / kBlockSize> column;  // rows on cache lines
+  std::array<DctRowBlock, kPassArea / kBlockSize> column;
   for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
     for (std::size_t b = 0; b < column.size(); ++b) {
       Gather(source, x0, static_cast<int>(b) * kBlockSize, column[b]);

@@ -35,10 +35,11 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
   if (width <= 0 || height <= 0) return;
   const auto w = static_cast<std::size_t>(width);
 
-  // One row of blocks at a time: its source grey levels and its results, row after row.
+  // One row of blocks at a time: its source grey levels, its blocks filtered together (as the
+  // window's pass does with a column), and its results, row after row.
   std::vector<std::uint8_t> sourceStrip(kBlockSize * w);
   std::vector<std::uint8_t> resultStrip(kBlockSize * w);
-  TDctBlock block;
+  std::vector<DctRowBlock> blocks((w + kBlockSize - 1) / kBlockSize);
 
   for (int y0 = (WholePassSteps(height) - 1) * kBlockSize; y0 >= 0; y0 -= kBlockSize) {
     const int rows = std::min(kBlockSize, height - y0);
@@ -47,20 +48,23 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
       std::uint8_t* grey = sourceStrip.data() + j * w;
       for (std::size_t x = 0; x < w; ++x) grey[x] = static_cast<std::uint8_t>(colours[x] & 0xFFu);
     }
-    for (int x0 = 0; x0 < width; x0 += kBlockSize) {
-      const int columns = std::min(kBlockSize, width - x0);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const std::size_t x0 = b * kBlockSize;
       // Past the picture's edge the last column and the last row repeat.
-      for (int i = 0; i < kBlockSize; ++i) {
-        const std::size_t x = static_cast<std::size_t>(x0 + std::min(i, columns - 1));
-        for (int j = 0; j < kBlockSize; ++j) {
-          block[i][j] = sourceStrip[std::min(j, rows - 1) * w + x];
+      for (int j = 0; j < kBlockSize; ++j) {
+        const std::uint8_t* grey = sourceStrip.data() + std::min(j, rows - 1) * w;
+        for (int i = 0; i < kBlockSize; ++i) {
+          blocks[b].rows[j][i] = grey[std::min(x0 + i, w - 1)];
         }
       }
-      DctFilterBlock(block, n);
-      for (int i = 0; i < columns; ++i) {
-        for (int j = 0; j < rows; ++j) {
-          resultStrip[j * w + static_cast<std::size_t>(x0 + i)] = GreyLevel(block[i][j]);
-        }
+    }
+    DctFilterRows(blocks, n);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const std::size_t x0 = b * kBlockSize;
+      const std::size_t columns = std::min<std::size_t>(kBlockSize, w - x0);
+      for (int j = 0; j < rows; ++j) {
+        std::uint8_t* grey = resultStrip.data() + j * w + x0;
+        for (std::size_t i = 0; i < columns; ++i) grey[i] = GreyLevel(blocks[b].rows[j][i]);
       }
     }
     for (int j = rows - 1; j >= 0; --j) {

@@ -34,7 +34,7 @@ int WholePassSteps(int height);
 // Filters every 8 × 8 block of the whole of `source` at zone limit `n`. A block that runs past the
 // right or bottom edge is padded by repeating the picture's last column or row, and only its
 // pixels inside the picture are kept, so the outcome is exactly the picture's size. Blocks are
-// gathered, filtered and converted as in RunPass (red component, DctFilterBlock, GreyLevel).
+// gathered, filtered and converted as in RunPass (red component, the zonal filter, GreyLevel).
 // Rows of blocks are done from the bottom up; `progress` steps after each. An empty picture gives
 // no rows and no steps.
 void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,

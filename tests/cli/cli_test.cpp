@@ -192,7 +192,7 @@ Picture GreyOfRed(const Picture& picture) {
 
 Picture WholeResult(const Picture& source, std::int32_t n) {
   test::CollectedRows rows(source.width(), source.height());
-  test::NoSteps progress;
+  test::NoProgress progress;
   RunWholePass(source, n, rows, progress);
   return rows.result;
 }

@@ -8,21 +8,10 @@
 
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 #include "whole_pass.h"
 
 namespace zonal::test {
-
-// Random colours: red, green and blue independent, so a fault that reads the wrong component
-// shows.
-inline Picture RandomColours(int width, int height, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
-  Picture picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) picture.setPixel(x, y, colour(rng));
-  }
-  return picture;
-}
 
 // Smooth shapes with some noise: the quality figures change from zone to zone, as on a photograph.
 inline Picture Smooth(int width, int height, unsigned seed) {
@@ -37,10 +26,6 @@ inline Picture Smooth(int width, int height, unsigned seed) {
   }
   return picture;
 }
-
-struct NoSteps : ProgressIndicator {
-  void Step() override {}
-};
 
 // The rows a pass hands over, kept as two grey pictures.
 struct CollectedRows : PassRowSink {
@@ -61,7 +46,7 @@ struct CollectedRows : PassRowSink {
 // The window's result picture for `source` at zone `n`.
 inline Picture WindowResult(const Picture& source, std::int32_t n) {
   Picture result(kPassArea, kPassArea, kWhite);
-  NoSteps progress;
+  NoProgress progress;
   RunPass(source, result, n, progress);
   return result;
 }

@@ -8,6 +8,7 @@
 
 #include "../cli/test_pictures.h"
 #include "bmp.h"
+#include "test_support.h"
 
 namespace zonal {
 namespace {

@@ -9,14 +9,16 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "../../bench/literal_dct.h"
 #include "dct.h"
 #include "dct_isa.h"
+#include "literal_dct.h"
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 
 namespace zonal {
 namespace {
@@ -73,14 +75,6 @@ bool Same(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-TDctBlock Transposed(const TDctBlock& block) {
-  TDctBlock transposed;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) transposed[j][i] = block[i][j];
-  }
-  return transposed;
-}
-
 // Filters `inputs` with the literal filter, and with the fast one: DctFilterBlock block by block,
 // and DctFilterRows on the whole batch held by rows (it filters two blocks side by side where the
 // registers allow), each also with the code of every instruction set. Every output must have the
@@ -88,7 +82,7 @@ TDctBlock Transposed(const TDctBlock& block) {
 void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
                          const std::string& what) {
   std::vector<TDctBlock> want = inputs;
-  for (TDctBlock& block : want) bench::LiteralDctFilterBlock(block, n);
+  for (TDctBlock& block : want) reference::LiteralDctFilterBlock(block, n);
 
   std::vector<std::pair<std::string, std::vector<TDctBlock>>> got;
   auto byBlock = [&](const std::string& name, auto filter) {
@@ -96,20 +90,20 @@ void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
     for (TDctBlock& block : got.back().second) filter(block);
   };
   auto byRows = [&](const std::string& name, auto filter) {
-    std::vector<TDctBlock> rows;
-    for (const TDctBlock& block : inputs) rows.push_back(Transposed(block));
-    filter(std::span<TDctBlock>(rows));
+    std::vector<DctRowBlock> rows;
+    for (const TDctBlock& block : inputs) rows.push_back(ToRows(block));
+    filter(std::span<DctRowBlock>(rows));
     got.emplace_back(name, std::vector<TDctBlock>());
-    for (const TDctBlock& block : rows) got.back().second.push_back(Transposed(block));
+    for (const DctRowBlock& block : rows) got.back().second.push_back(ToColumns(block));
   };
   byBlock("DctFilterBlock", [n](TDctBlock& block) { DctFilterBlock(block, n); });
-  byRows("DctFilterRows", [n](std::span<TDctBlock> rows) { DctFilterRows(rows, n); });
+  byRows("DctFilterRows", [n](std::span<DctRowBlock> rows) { DctFilterRows(rows, n); });
   for (const Isa& isa : kIsas) {
     if (!DctIsaSupported(isa.isa)) continue;
     byBlock(std::string("DctFilterBlock, ") + isa.name,
             [&](TDctBlock& block) { DctFilterBlockOn(isa.isa, block, n); });
     byRows(std::string("DctFilterRows, ") + isa.name,
-           [&](std::span<TDctBlock> rows) { DctFilterRowsOn(isa.isa, rows, n); });
+           [&](std::span<DctRowBlock> rows) { DctFilterRowsOn(isa.isa, rows, n); });
   }
   for (const auto& [name, blocks] : got) {
     for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -170,6 +164,60 @@ TEST(DctExact, ExtremeZoneLimitsGiveTheLiteralFiltersBits) {
   }
 }
 
+// The inspector's coefficients are the filter's: the literal forward transform's bits for every
+// kept coefficient at every N, and the literal inverse of them, masked, is what the filter gives.
+TEST(DctExact, CoefficientsAreTheLiteralOnesAndRebuildTheFiltersBlock) {
+  std::mt19937_64 rng(6000);
+  std::vector<TDctBlock> blocks;
+  for (int b = 0; b < 8; ++b) blocks.push_back(LevelBlock(rng));
+  for (int b = 0; b < 8; ++b) blocks.push_back(ArbitraryBlock(rng));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const TDctCoefficients all = DctCoefficients(blocks[b]);
+    for (std::int32_t n = -1; n <= 15; ++n) {
+      TDctCoefficients kept = all;
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          if (u + v > n) kept[u][v] = 0.0;
+        }
+      }
+      const TDctCoefficients literal = reference::LiteralDctForward(blocks[b], n);
+      TDctBlock filtered = blocks[b];
+      DctFilterBlock(filtered, n);
+      const TDctBlock rebuilt = reference::LiteralDctInverse(kept);
+      for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+          ASSERT_TRUE(Same(kept[i][j], literal[i][j]))
+              << "block " << b << ", N = " << n << ", coefficient [" << i << "][" << j
+              << "]: " << kept[i][j] << " vs " << literal[i][j] << " (literal)";
+          ASSERT_TRUE(Same(filtered[i][j], rebuilt[i][j]))
+              << "block " << b << ", N = " << n << ", sample [" << i << "][" << j
+              << "]: " << filtered[i][j] << " (filter) vs " << rebuilt[i][j] << " (rebuilt)";
+        }
+      }
+    }
+  }
+}
+
+// Asking for code the processor cannot run, or for an instruction set that does not exist, is
+// refused before any block is touched.
+TEST(DctExact, UnsupportedInstructionSetsAreRefused) {
+  std::vector<DctIsa> refused = {static_cast<DctIsa>(-1), static_cast<DctIsa>(3)};
+  for (const Isa& isa : kIsas) {
+    if (!DctIsaSupported(isa.isa)) refused.push_back(isa.isa);
+  }
+  std::mt19937_64 rng(7000);
+  const TDctBlock input = LevelBlock(rng);
+  for (DctIsa isa : refused) {
+    EXPECT_FALSE(DctIsaSupported(isa));
+    TDctBlock block = input;
+    EXPECT_THROW(DctFilterBlockOn(isa, block, 3), std::invalid_argument);
+    EXPECT_EQ(block, input);
+    DctRowBlock rows[2] = {ToRows(input), ToRows(input)};
+    EXPECT_THROW(DctFilterRowsOn(isa, rows, 3), std::invalid_argument);
+    for (const DctRowBlock& held : rows) EXPECT_EQ(ToColumns(held), input);
+  }
+}
+
 TEST(DctExact, TheBestSupportedInstructionSetIsInUse) {
   const DctIsa inUse = DctIsaInUse();
   EXPECT_TRUE(DctIsaSupported(inUse));
@@ -212,11 +260,6 @@ TEST(FastPathsExact, GreyLevelIsRoundingThenClamping) {
   }
 }
 
-class NoProgress : public ProgressIndicator {
- public:
-  void Step() override {}
-};
-
 // RunPass reads and writes whole blocks row by row where they lie inside the pictures and pixel
 // by pixel elsewhere; both must give what the plain per-pixel pass gives.
 TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
@@ -239,9 +282,9 @@ TEST(FastPathsExact, PassMatchesThePixelByPixelPass) {
     for (std::int32_t n : {1, 3, 14}) {
       Picture fast(c.resultWidth, c.resultHeight, kBlack);
       Picture plain = fast;
-      NoProgress progress;
+      test::NoProgress progress;
       RunPass(source, fast, n, progress);
-      bench::RunPassWith(DctFilterBlock, source, plain, n, progress);
+      reference::RunPassWith(DctFilterBlock, source, plain, n, progress);
       EXPECT_TRUE(fast == plain) << c.sourceWidth << "x" << c.sourceHeight << " into "
                                  << c.resultWidth << "x" << c.resultHeight << ", N = " << n;
     }

@@ -8,6 +8,9 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <stdexcept>
+
+#include "test_support.h"
 
 namespace zonal {
 namespace {
@@ -52,14 +55,6 @@ TDctBlock RandomBlock(std::mt19937& rng) {
   return block;
 }
 
-TDctBlock Transposed(const TDctBlock& b) {
-  TDctBlock t;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) t[j][i] = b[i][j];
-  }
-  return t;
-}
-
 class DctFilterAtN : public ::testing::TestWithParam<std::int32_t> {};
 
 TEST_P(DctFilterAtN, AgreesWithTheFormulas) {
@@ -82,9 +77,9 @@ TEST_P(DctFilterAtN, TransposingTheInputTransposesTheOutput) {
   const TDctBlock in = RandomBlock(rng);
   TDctBlock out = in;
   DctFilterBlock(out, n);
-  TDctBlock outOfTransposed = Transposed(in);
+  TDctBlock outOfTransposed = test::Transposed(in);
   DctFilterBlock(outOfTransposed, n);
-  const TDctBlock back = Transposed(outOfTransposed);
+  const TDctBlock back = test::Transposed(outOfTransposed);
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) EXPECT_NEAR(back[x][y], out[x][y], 1e-9);
   }
@@ -158,6 +153,10 @@ TEST(DctFilter, NormAndKeptCounts) {
 TEST(DctFilter, CosineTableMatchesFreshEvaluation) {
   for (int m = 0; m <= 105; ++m) {
     EXPECT_EQ(DctCos(m), std::cos(static_cast<double>(m) * std::numbers::pi / 16.0)) << m;
+  }
+  // Only the table's angles are answered; just past either end is refused, not read.
+  for (int m : {-1, 106, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    EXPECT_THROW(DctCos(m), std::out_of_range) << m;
   }
 }
 

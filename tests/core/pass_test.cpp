@@ -6,30 +6,18 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "dct.h"
+#include "test_support.h"
 
 namespace zonal {
 namespace {
 
-struct CountingProgress : ProgressIndicator {
-  int steps = 0;
-  void Step() override { ++steps; }
-};
+using test::CountingProgress;
+using test::RandomColours;
 
 Picture Uniform(int width, int height, TColor colour) {
   return Picture(width, height, colour);
-}
-
-Picture RandomColours(int width, int height, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
-  Picture p(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) p.setPixel(x, y, colour(rng));
-  }
-  return p;
 }
 
 Picture PassOf(const Picture& source, std::int32_t n) {

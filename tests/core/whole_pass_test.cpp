@@ -16,11 +16,6 @@ namespace {
 
 using test::CollectedRows;
 
-struct CountingSteps : ProgressIndicator {
-  int steps = 0;
-  void Step() override { ++steps; }
-};
-
 std::vector<int> BottomUp(int height) {
   std::vector<int> order;
   for (int y = height - 1; y >= 0; --y) order.push_back(y);
@@ -31,7 +26,7 @@ TEST(AreaPass, HandsOverTheWindowsResultAndWhatItRead) {
   // Smaller than the area on both sides: the rest reads as white.
   const Picture source = test::RandomColours(123, 77, 1);
   CollectedRows rows(kPassArea, kPassArea);
-  CountingSteps progress;
+  test::CountingProgress progress;
   RunAreaPass(source, 5, rows, progress);
 
   EXPECT_EQ(rows.result, test::WindowResult(source, 5));
@@ -48,7 +43,7 @@ TEST(AreaPass, HandsOverTheWindowsResultAndWhatItRead) {
 TEST(WholePass, AgreesWithTheWindowWhereEveryBlockIsInside) {
   const Picture source = test::RandomColours(416, 408, 2);
   CollectedRows rows(416, 408);
-  CountingSteps progress;
+  test::CountingProgress progress;
   RunWholePass(source, 3, rows, progress);
   const Picture window = test::WindowResult(source, 3);
   for (int y = 0; y < kPassArea; ++y) {
@@ -66,7 +61,7 @@ TEST(WholePass, PartialBlocksArePaddedByRepetitionAndCropped) {
   const Picture source = test::RandomColours(width, height, 3);
   for (std::int32_t n : {0, 1, 5, 13}) {
     CollectedRows rows(width, height);
-    CountingSteps progress;
+    test::CountingProgress progress;
     RunWholePass(source, n, rows, progress);
     EXPECT_EQ(rows.order, BottomUp(height));
     EXPECT_EQ(progress.steps, 2);
@@ -95,7 +90,7 @@ TEST(WholePass, PartialBlocksArePaddedByRepetitionAndCropped) {
 
 TEST(WholePass, EmptyPictureGivesNothing) {
   CollectedRows rows(0, 0);
-  CountingSteps progress;
+  test::CountingProgress progress;
   RunWholePass(Picture(), 14, rows, progress);
   EXPECT_TRUE(rows.order.empty());
   EXPECT_EQ(progress.steps, 0);

@@ -19,6 +19,7 @@
 #include "color.h"
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -78,11 +79,6 @@ bool ReadPpm(const fs::path& path, Screen& screen) {
   return static_cast<std::size_t>(in.gcount()) == screen.rgb.size();
 }
 
-class NoProgress : public zonal::ProgressIndicator {
- public:
-  void Step() override {}
-};
-
 // What one run of the driver saw: the window's client area on the screen and the screen.
 struct Session {
   std::map<std::string, int> geometry;
@@ -133,8 +129,8 @@ void ExpectViews(const Session& session, const zonal::Picture& source) {
   const int left = session.geometry.at("X");
   const int top = session.geometry.at("Y");
   zonal::Picture expected(400, 400);
-  NoProgress progress;
-  zonal::RunPass(source, expected, 14, progress);
+  zonal::test::NoProgress progress;
+  zonal::RunPass(source, expected, 14, progress);  // the slider stands at 14 at start
 
   int wrongSource = 0;
   int wrongResult = 0;

@@ -21,20 +21,16 @@
 #include "color.h"
 #include "pass.h"
 #include "picture.h"
+#include "test_support.h"
 
 namespace {
 
 const std::string kSampleDemo = std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp";
 
-class NoProgress : public zonal::ProgressIndicator {
- public:
-  void Step() override {}
-};
-
 // What the window's result view must show after a pass at `n` over `source`.
 zonal::Picture PassResult(const zonal::Picture& source, int n) {
   zonal::Picture result(400, 400);
-  NoProgress progress;
+  zonal::test::NoProgress progress;
   zonal::RunPass(source, result, n, progress);
   return result;
 }

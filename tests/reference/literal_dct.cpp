@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace zonal::bench {
+namespace zonal::reference {
 namespace {
 
 // cos(m·π/16) for the integer m = (2i + 1)·k, formed as an int, then converted. The empty asm
@@ -22,8 +22,8 @@ double Norm(int k) {
 
 }  // namespace
 
-void LiteralDctFilterBlock(TDctBlock& block, std::int32_t n) {
-  double coef[8][8];
+TDctCoefficients LiteralDctForward(const TDctBlock& block, std::int32_t n) {
+  TDctCoefficients coef;
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
       coef[u][v] = 0.0;
@@ -38,6 +38,11 @@ void LiteralDctFilterBlock(TDctBlock& block, std::int32_t n) {
       coef[u][v] = ((Norm(u) * 0.25) * Norm(v)) * coef[u][v];
     }
   }
+  return coef;
+}
+
+TDctBlock LiteralDctInverse(const TDctCoefficients& coef) {
+  TDctBlock block;
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) {
       double f = 0.0;
@@ -52,6 +57,11 @@ void LiteralDctFilterBlock(TDctBlock& block, std::int32_t n) {
       block[x][y] = 0.25 * f;
     }
   }
+  return block;
+}
+
+void LiteralDctFilterBlock(TDctBlock& block, std::int32_t n) {
+  block = LiteralDctInverse(LiteralDctForward(block, n));
 }
 
 void RunPassWith(BlockFilter filter, const Picture& source, Picture& result, std::int32_t n,
@@ -75,4 +85,4 @@ void RunPassWith(BlockFilter filter, const Picture& source, Picture& result, std
   }
 }
 
-}  // namespace zonal::bench
+}  // namespace zonal::reference
