@@ -31,6 +31,7 @@
 #include "pass.h"
 #include "picture.h"
 #include "startup_picture.h"
+#include "test_support.h"
 #include "view.h"
 #include "whole_pass.h"
 #include "window_extras.h"
@@ -78,13 +79,9 @@ zonal::Picture FromImage(const QImage& image) {
   return picture;
 }
 
-struct NoProgress : zonal::ProgressIndicator {
-  void Step() override {}
-};
-
 zonal::Picture PassResult(const zonal::Picture& source, int n) {
   zonal::Picture result(400, 400);
-  NoProgress progress;
+  zonal::test::NoProgress progress;
   zonal::RunPass(source, result, n, progress);
   return result;
 }
@@ -101,7 +98,7 @@ zonal::Picture CliErrorPicture(const zonal::Picture& source, int n) {
       }
     }
   } rows;
-  NoProgress progress;
+  zonal::test::NoProgress progress;
   zonal::RunAreaPass(source, n, rows, progress);
   return rows.picture;
 }
