@@ -1,5 +1,6 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
+#include "block_inspector.h"
 #include "platform/application.h"
 #include "window_extras.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
   Application->Initialize();
   Application->CreateForm(Form1);
   // Owned by the form: the context menu, its shortcuts and the tool windows.
-  new WindowExtras(*Form1);
+  auto* extras = new WindowExtras(*Form1);
+  new BlockInspector(*extras);
   return Application->Run();
 }
