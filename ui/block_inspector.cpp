@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
+#include <QStaticText>
 #include <QTimer>
 
 #include <algorithm>
@@ -159,6 +161,19 @@ QRect BlockInspectorWindow::CellRect(Panel panel, int column, int row) const {
   return QRect(origin.x() + column * side, origin.y() + row * side, side, side);
 }
 
+QRect BlockInspectorWindow::PanelRect(Panel panel) const {
+  const QRect grid = CellRect(panel, 0, 0).united(CellRect(panel, 7, 7));
+  const int line = geometry_.line;
+  switch (panel) {
+    case Panel::Coefficients:
+      return grid.adjusted(-line - 4, -3 * line - 6, 0, 0);
+    case Panel::Basis:
+      return grid.adjusted(0, -2 * line - 6, 0, 0);
+    default:
+      return grid.adjusted(0, -line - 6, 0, 0);
+  }
+}
+
 void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspection) {
   inspection_ = inspection;
   setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0));
@@ -168,6 +183,24 @@ void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspectio
 void BlockInspectorWindow::CopyText() const {
   QApplication::clipboard()->setText(
       QString::fromStdString(zonal::BlockInspectionText(inspection_)));
+}
+
+void BlockInspectorWindow::DrawCentred(QPainter& painter, const QRect& cell,
+                                       const QString& text) const {
+  // Laying out text is most of the cost of a redraw; the few hundred numbers a block shows are
+  // laid out once and kept. Coefficients differ from block to block, so the store is bounded.
+  auto found = texts_.find(text);
+  if (found == texts_.end()) {
+    if (texts_.size() >= 4096) texts_.clear();
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font());
+    found = texts_.insert(text, laidOut);
+  }
+  const QSizeF size = found->size();
+  painter.drawStaticText(QPointF(cell.x() + (cell.width() - size.width()) / 2.0,
+                                 cell.y() + (cell.height() - size.height()) / 2.0),
+                         *found);
 }
 
 void BlockInspectorWindow::PaintLevels(QPainter& painter, Panel panel) const {
@@ -203,7 +236,7 @@ void BlockInspectorWindow::PaintLevels(QPainter& painter, Panel panel) const {
       }
       painter.fillRect(cell, fill);
       painter.setPen(TextOn(fill));
-      painter.drawText(cell, Qt::AlignCenter, text);
+      DrawCentred(painter, cell, text);
     }
   }
 }
@@ -215,7 +248,8 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
   const int descent = painter.fontMetrics().descent();
   const QColor text = palette().color(QPalette::WindowText);
   const QColor background = palette().color(QPalette::Window);
-  const QColor dimText = palette().color(QPalette::Disabled, QPalette::WindowText);
+  // Struck-out values stay readable, in a grey halfway to the background.
+  const QColor dimText(Mix(text.rgb(), background.rgb(), 0.45));
 
   painter.setPen(text);
   painter.drawText(QPoint(origin.x(), origin.y() - 2 * line - 6 - descent),
@@ -251,7 +285,7 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
         painter.setPen(QPen(dimText, 1));
         painter.drawLine(cell.bottomLeft() + QPoint(2, -2), cell.topRight() + QPoint(-2, 2));
       }
-      painter.drawText(cell, Qt::AlignCenter, OneDecimal(f));
+      DrawCentred(painter, cell, OneDecimal(f));
     }
   }
   // Thin lines between the cells, then the zone's staircase edge: a thick line wherever a kept
@@ -314,14 +348,23 @@ void BlockInspectorWindow::PaintFigures(QPainter& painter) const {
                                                  : tr("PSNR: %1 dB").arg(b.psnr, 0, 'f', 2));
 }
 
-void BlockInspectorWindow::paintEvent(QPaintEvent*) {
+void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
+  // Filling pixels is a good part of a redraw's cost on a high-density screen, so only the panels
+  // asked for are painted, and the background only where no grid will cover it.
+  const QRegion& asked = event->region();
   QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
-  PaintLevels(painter, Panel::Source);
-  PaintLevels(painter, Panel::Result);
-  PaintLevels(painter, Panel::Difference);
-  PaintCoefficients(painter);
-  PaintBasis(painter);
+  QRegion background = asked;
+  for (const Panel panel :
+       {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients, Panel::Basis}) {
+    background -= CellRect(panel, 0, 0).united(CellRect(panel, 7, 7));
+  }
+  const QColor window = palette().color(QPalette::Window);
+  for (const QRect& part : background) painter.fillRect(part, window);
+  for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
+    if (asked.intersects(PanelRect(panel))) PaintLevels(painter, panel);
+  }
+  if (asked.intersects(PanelRect(Panel::Coefficients))) PaintCoefficients(painter);
+  if (asked.intersects(PanelRect(Panel::Basis))) PaintBasis(painter);
   PaintFigures(painter);
 }
 
@@ -363,14 +406,14 @@ void BlockInspectorWindow::mouseMoveEvent(QMouseEvent* event) {
   }
   if (hovered != hovered_) {
     hovered_ = hovered;
-    update();
+    update(PanelRect(Panel::Basis));
   }
 }
 
 void BlockInspectorWindow::leaveEvent(QEvent*) {
   if (hovered_) {
     hovered_.reset();
-    update();
+    update(PanelRect(Panel::Basis));
   }
 }
 
@@ -380,7 +423,10 @@ void BlockInspectorWindow::closeEvent(QCloseEvent* event) {
 }
 
 void BlockInspectorWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) UpdateGeometry();
+  if (event->type() == QEvent::FontChange) {
+    texts_.clear();
+    UpdateGeometry();
+  }
   QWidget::changeEvent(event);
 }
 

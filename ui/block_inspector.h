@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -43,6 +46,8 @@ class BlockInspectorWindow : public QWidget {
 
   // Where a cell of a panel is drawn, in the window's logical coordinates.
   QRect CellRect(Panel panel, int column, int row) const;
+  // A panel's grid with its titles and index labels.
+  QRect PanelRect(Panel panel) const;
   // The coefficient cell [u][v] under the pointer, whose basis pattern is shown.
   std::optional<QPoint> HoveredCoefficient() const { return hovered_; }
   // Puts the inspection's text (BlockInspectionText) on the clipboard.
@@ -75,6 +80,8 @@ class BlockInspectorWindow : public QWidget {
     QSize size;
   };
   void UpdateGeometry();
+  // Draws `text` in the painter's pen, centred in `cell`, in the window's font.
+  void DrawCentred(QPainter& painter, const QRect& cell, const QString& text) const;
   void PaintLevels(QPainter& painter, Panel panel) const;
   void PaintCoefficients(QPainter& painter) const;
   void PaintBasis(QPainter& painter) const;
@@ -83,6 +90,7 @@ class BlockInspectorWindow : public QWidget {
   zonal::BlockInspection inspection_;
   Geometry geometry_;
   std::optional<QPoint> hovered_;
+  mutable QHash<QString, QStaticText> texts_;  // cell texts, laid out in the window's font
 };
 
 // Hooks the inspector into the main window: the double click on the views, "Inspect Block" in the
