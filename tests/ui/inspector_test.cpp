@@ -257,6 +257,30 @@ TEST_F(InspectorTest, CoefficientsOutsideTheZoneAreStruckOutAndTheZoneEdgeDrawn)
   }
 }
 
+TEST_F(InspectorTest, PaintsInLogicalPixelsOnATwiceDenseScreen) {
+  QTest::mouseDClick(Form().Image1, Qt::LeftButton, {}, QPoint(120, 200));
+  BlockInspectorWindow& inspector = Inspector();
+  const zonal::BlockInspection& b = inspector.Inspection();
+  QImage dense(inspector.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  dense.setDevicePixelRatio(2);
+  inspector.render(&dense);
+  // Every grid at twice the size, in the same place: a spot of each corner cell.
+  const auto spot = [&](Panel panel, int column, int row) {
+    const QRect cell = inspector.CellRect(panel, column, row);
+    return dense.pixelColor(2 * cell.left() + 6, 2 * cell.top() + 6);
+  };
+  for (const auto& [column, row] : {std::pair{0, 0}, std::pair{7, 7}}) {
+    const int level = b.source[column][row];
+    EXPECT_EQ(spot(Panel::Source, column, row), QColor(level, level, level));
+    EXPECT_EQ(spot(Panel::Coefficients, column, row),
+              DivergingColor(b.coefficients[column][row], 2040.0, true));
+  }
+  // The cells hold at least 24 logical pixels, text included.
+  EXPECT_GE(inspector.CellRect(Panel::Source, 0, 0).width(), 24);
+  EXPECT_GE(inspector.CellRect(Panel::Coefficients, 0, 0).width(),
+            inspector.fontMetrics().horizontalAdvance(QStringLiteral("-2040.0")));
+}
+
 TEST_F(InspectorTest, HoveringACoefficientShowsItsBasisPattern) {
   QTest::mouseDClick(Form().Image1, Qt::LeftButton, {}, QPoint(40, 40));
   BlockInspectorWindow& inspector = Inspector();
