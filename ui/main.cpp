@@ -1,5 +1,6 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
+#include "block_inspector.h"
 #include "file_commands.h"
 #include "platform/application.h"
 #include "quality_window.h"
@@ -16,5 +17,6 @@ int main(int argc, char* argv[]) {
   auto* extras = new WindowExtras(*Form1);
   new FileCommands(*extras);
   InstallQualityCurve(*extras);
+  new BlockInspector(*extras);
   return Application->Run();
 }

@@ -1,0 +1,134 @@
+// The block inspector: a tool window that takes one block of the pass apart for the slider's N —
+// its grey levels, all 64 DCT coefficients with the zone that keeps them, the grey levels the pass
+// paints, their difference and the block's figures — and follows the slider as it moves. It opens
+// from a double click on either view or "Inspect Block" (Ctrl+I) in the window's context menu, and
+// marks its block with a thin frame in both views while it is open.
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QStaticText>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+#include "block_inspection.h"
+
+class QAction;
+class TForm1;
+class TImage;
+class WindowExtras;
+
+// The colour of a signed value on the inspector's diverging scale: blue below zero, orange above,
+// a light neutral grey at zero, darker the larger |value| is against `limit`. The two hues stay
+// apart for red–green and blue–yellow colour blindness alike. Logarithmic scales give small values
+// a visible tint next to large ones.
+QColor DivergingColor(double value, double limit, bool logarithmic);
+
+// The tool window. It shows one BlockInspection; what to inspect is decided by BlockInspector.
+class BlockInspectorWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The window's panels, each a grid of 8 × 8 cells: column x (or u) across, row y (or v) down.
+  enum class Panel { Source, Result, Difference, Coefficients, Basis };
+
+  explicit BlockInspectorWindow(QWidget* parent = nullptr);
+
+  // Shows `inspection`, titled "Block x0, y0", and repaints.
+  void SetInspection(const zonal::BlockInspection& inspection);
+  const zonal::BlockInspection& Inspection() const { return inspection_; }
+
+  // Where a cell of a panel is drawn, in the window's logical coordinates.
+  QRect CellRect(Panel panel, int column, int row) const;
+  // A panel's grid with its titles and index labels.
+  QRect PanelRect(Panel panel) const;
+  // The coefficient cell [u][v] under the pointer, whose basis pattern is shown.
+  std::optional<QPoint> HoveredCoefficient() const { return hovered_; }
+  // Puts the inspection's text (BlockInspectionText) on the clipboard.
+  void CopyText() const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  // An arrow key asks for the neighbouring block, (dx, dy) in blocks.
+  void StepRequested(int dx, int dy);
+  // The window has been closed (Escape or its close button).
+  void Closed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // Every place in the window, worked out from the font: text decides the cells' size.
+  struct Geometry {
+    int pixelCell = 0;               // side of a cell of the pixel panels
+    int coefCell = 0;                // side of a coefficient cell
+    int line = 0;                    // height of a line of text
+    std::array<QPoint, 5> origin{};  // top-left of each panel's grid, by Panel
+    QPoint figures;                  // top-left of the figures' text
+    QSize size;
+  };
+  void UpdateGeometry();
+  // Draws `text` in the painter's pen, centred in `cell`, in the window's font.
+  void DrawCentred(QPainter& painter, const QRect& cell, const QString& text) const;
+  void PaintLevels(QPainter& painter, Panel panel) const;
+  void PaintCoefficients(QPainter& painter) const;
+  void PaintBasis(QPainter& painter) const;
+  void PaintFigures(QPainter& painter) const;
+
+  zonal::BlockInspection inspection_;
+  Geometry geometry_;
+  std::optional<QPoint> hovered_;
+  mutable QHash<QString, QStaticText> texts_;  // cell texts, laid out in the window's font
+};
+
+// Hooks the inspector into the main window: the double click on the views, "Inspect Block" in the
+// context menu, the frames in the views, and the slider and source picture it follows. Owned by
+// `extras`, which must belong to a fully built main window.
+class BlockInspector : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BlockInspector(WindowExtras& extras);
+  ~BlockInspector() override;
+
+  // Opens the inspector (or retargets it) on the pass's block holding the pixel (x, y) of the
+  // views, clamped to the 400 × 400 area.
+  void InspectAt(QPoint pixel);
+  // The tool window, once it has been opened; it is hidden, not destroyed, when closed.
+  BlockInspectorWindow* Window() const { return window_; }
+  bool IsOpen() const;
+  QAction* Action() const { return action_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void InspectBlock(int x0, int y0);
+  void Refresh();
+  void Step(int dx, int dy);
+  // "Inspect Block": the block under the pointer (where the menu was asked for, or where the
+  // pointer is when the shortcut is pressed), or the top-left block.
+  void InspectFromCommand();
+  void ShowFrames(bool on);
+
+  TForm1& form_;
+  WindowExtras& extras_;
+  QAction* action_ = nullptr;
+  BlockInspectorWindow* window_ = nullptr;
+  std::array<QWidget*, 2> frames_{};  // over Image1 and Image2
+  bool menuOpen_ = false;             // the context menu is up, or has just chosen an entry
+  int x0_ = 0;
+  int y0_ = 0;
+};

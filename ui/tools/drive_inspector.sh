@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Drives the block inspector of the real window program on the X display in $DISPLAY (run it under
+# xvfb-run): starts the program in a folder, optionally sets the slider with the keyboard and
+# presses "Process", double-clicks the source view at a pixel, waits for the inspector's window,
+# steps it one block to the right with the arrow key, copies its numbers with Ctrl+C and reads the
+# clipboard back with xclip. Every wait is bounded.
+#
+#   drive_inspector.sh PROGRAM WORKDIR OUTDIR X Y [SLIDER [HOVER_X HOVER_Y]]
+#
+# X, Y: the pixel of the source view to double-click. HOVER_X, HOVER_Y: a point of the inspector's
+# window to rest the pointer on before the screenshot. Writes OUTDIR/geometry and
+# OUTDIR/inspector-geometry (X=, Y=, WIDTH=, HEIGHT= of the main window's and the inspector's
+# client areas), OUTDIR/title (the inspector's title after the step), OUTDIR/clipboard.txt and
+# OUTDIR/screen.png (the whole screen).
+set -euo pipefail
+
+program=$(realpath "$1")
+workdir=$2
+outdir=$(realpath "$3")
+click_x=$4
+click_y=$5
+slider=${6:-}
+hover_x=${7:-}
+hover_y=${8:-}
+
+for tool in xdotool xclip import; do
+  command -v "$tool" >/dev/null || { echo "drive_inspector: $tool is missing" >&2; exit 2; }
+done
+
+cd "$workdir"
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
+
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) || {
+  echo "drive_inspector: the window did not appear" >&2
+  exit 1
+}
+xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' >"$outdir/geometry"
+sleep 0.5
+
+if [ -n "$slider" ]; then
+  # Button1 has the focus at start; Tab takes it to the slider, End puts it at 14, Left lowers it.
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  xdotool key --delay 30 Tab End
+  for ((i = 14; i > slider; --i)); do xdotool key --delay 30 Left; done
+  sleep 0.3
+  # "Process", so the result view shows the same N as the inspector.
+  xdotool mousemove --window "$wid" $((712 + 52)) $((8 + 32)) click 1
+  sleep 1
+fi
+
+# A real double click on the source view, which starts at (8, 80) in the window.
+xdotool mousemove --window "$wid" $((8 + click_x)) $((80 + click_y)) click --repeat 2 --delay 80 1
+block_x=$((click_x / 8 * 8))
+block_y=$((click_y / 8 * 8))
+inspector=$(timeout 20 xdotool search --sync --onlyvisible --name "^Block $block_x, $block_y\$" |
+  head -n 1) || {
+  echo "drive_inspector: no window titled \"Block $block_x, $block_y\"" >&2
+  exit 1
+}
+
+# One block to the right, then copy.
+xdotool windowfocus --sync "$inspector" 2>/dev/null || xdotool windowfocus "$inspector"
+xdotool key --delay 50 Right
+next_x=$((block_x + 8 > 392 ? 392 : block_x + 8))
+timeout 10 xdotool search --sync --onlyvisible --name "^Block $next_x, $block_y\$" >/dev/null || {
+  echo "drive_inspector: Right did not move to \"Block $next_x, $block_y\"" >&2
+  exit 1
+}
+xdotool getwindowname "$inspector" >"$outdir/title"
+xdotool key --delay 50 ctrl+c
+: >"$outdir/clipboard.txt"
+for ((i = 0; i < 40; ++i)); do
+  timeout 5 xclip -o -selection clipboard >"$outdir/clipboard.txt" 2>/dev/null || true
+  [ -s "$outdir/clipboard.txt" ] && break
+  sleep 0.25
+done
+[ -s "$outdir/clipboard.txt" ] || { echo "drive_inspector: the clipboard stayed empty" >&2; exit 1; }
+
+xdotool getwindowgeometry --shell "$inspector" | grep -E '^(X|Y|WIDTH|HEIGHT)=' \
+  >"$outdir/inspector-geometry"
+if [ -n "$hover_x" ]; then
+  xdotool mousemove --window "$inspector" "$hover_x" "$hover_y"
+else
+  xdotool mousemove 0 0
+fi
+sleep 0.5
+import -window root "$outdir/screen.png"
