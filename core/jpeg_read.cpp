@@ -422,6 +422,9 @@ Picture DecodeJpeg(const ByteSource& source) {
     std::memset(pixels + y * stride, 0, stride);
   }
 
+  // The library's buffers (a progressive file's coefficients) go before a turned copy is made.
+  jpeg_destroy_decompress(cinfo);
+  guard.created = false;
   const int orientation =
       ExifOrientation(std::span<const std::uint8_t>(job->exif, job->exifLength));
   if (orientation != 1) return Orient(picture, orientation);

@@ -13,6 +13,7 @@
 #include "format_files.h"
 #include "jpeg_read.h"
 #include "load.h"
+#include "png_read.h"
 
 namespace zonal {
 namespace {
@@ -235,6 +236,24 @@ TEST(JpegRead, PicturesReadFromAPipe) {
     const Picture p = ReadPictureStream(fds[0], "standard input");
     ::close(fds[0]);
     EXPECT_TRUE(SamePicture(p, LoadPicture((kTestData / name).string())));
+  }
+}
+
+// Inputs the fuzzers once found faults with: each reads or is refused with a ZonalError.
+TEST(FuzzRegressions, EveryInputReadsOrIsRefused) {
+  const fs::path dir = kTestData / "fuzz-regressions";
+  if (!fs::is_directory(dir)) return;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const Bytes bytes = ReadBytes(entry.path());
+    try {
+      if (entry.path().extension() == ".png") {
+        DecodePng(MemorySource(bytes));
+      } else if (entry.path().extension() == ".jpg") {
+        Decode(bytes);
+      }
+    } catch (const ZonalError&) {
+    }
   }
 }
 
