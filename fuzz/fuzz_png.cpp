@@ -6,9 +6,9 @@
 
 #include "byte_source.h"
 #include "error.h"
-#include "png_read.h"
 #include "pass.h"
 #include "picture.h"
+#include "png_read.h"
 
 namespace {
 
