@@ -1,18 +1,31 @@
 // Timings of the processing core: the whole pass as the window runs it, the same pass with the
-// literal filter, one block through the filter, BMP decoding and the SSIM of a pass's outcome.
+// literal filter, one block through the filter, BMP, PNG and JPEG decoding (beside the
+// libraries' own), and the SSIM of a pass's outcome.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <png.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "bmp.h"
+#include "byte_source.h"
 #include "dct.h"
+#include "jpeg_read.h"
 #include "literal_dct.h"
 #include "pass.h"
 #include "picture.h"
+#include "png_read.h"
+#include "png_write.h"
 #include "ssim.h"
 
 namespace {
@@ -167,6 +180,130 @@ void BM_Ssim(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
 }
 BENCHMARK(BM_Ssim)->Args({400, 400})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// A 4000 × 3000 photo-like picture: smooth ramps with a little noise, so that both formats
+// compress it about as they would a photograph.
+const zonal::Picture& PhotoLike() {
+  static const zonal::Picture picture = [] {
+    zonal::Picture p(4000, 3000, zonal::kBlack);
+    std::mt19937 random(7);
+    for (int y = 0; y < p.height(); ++y) {
+      zonal::TColor* row = p.row(y);
+      for (int x = 0; x < p.width(); ++x) {
+        const int noise = static_cast<int>(random() % 9);
+        row[x] = zonal::MakeColor(static_cast<std::uint8_t>((x / 16 + noise) & 0xFF),
+                                  static_cast<std::uint8_t>((y / 12 + noise) & 0xFF),
+                                  static_cast<std::uint8_t>(((x + y) / 28 + noise) & 0xFF));
+      }
+    }
+    return p;
+  }();
+  return picture;
+}
+
+const std::vector<std::uint8_t>& PhotoPng() {
+  static const std::vector<std::uint8_t> file = zonal::EncodePng(PhotoLike());
+  return file;
+}
+
+// The picture as a baseline 4:2:0 JPEG of quality 90, written with libjpeg.
+const std::vector<std::uint8_t>& PhotoJpeg() {
+  static const std::vector<std::uint8_t> file = [] {
+    const zonal::Picture& p = PhotoLike();
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(p.width());
+    cinfo.image_height = static_cast<JDIMENSION>(p.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(
+          const_cast<zonal::TColor*>(p.row(static_cast<int>(cinfo.next_scanline))));
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+  }();
+  return file;
+}
+
+// Our reader: LoadPicture's path for a PNG, from memory.
+void BM_DecodePng(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = PhotoPng();
+  for (auto _ : state) {
+    zonal::Picture picture = zonal::DecodePng(zonal::MemorySource(file));
+    benchmark::DoNotOptimize(picture.row(0));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
+
+// libpng's own plain decode of the same bytes to 8-bit RGB (its simplified interface).
+void BM_DecodePngLibpng(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = PhotoPng();
+  for (auto _ : state) {
+    // A fresh picture each time, as a decode that hands one over makes.
+    const auto pixels =
+        std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{4000} * 3000 * 3);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    png_image_begin_read_from_memory(&image, file.data(), file.size());
+    image.format = PNG_FORMAT_RGB;
+    png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_DecodePngLibpng)->Unit(benchmark::kMillisecond);
+
+// Our reader: LoadPicture's path for a JPEG, from memory.
+void BM_DecodeJpeg(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = PhotoJpeg();
+  for (auto _ : state) {
+    zonal::Picture picture = zonal::DecodeJpeg(zonal::MemorySource(file));
+    benchmark::DoNotOptimize(picture.row(0));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond);
+
+// libjpeg's own plain decode of the same bytes to RGB, with the same (default) settings.
+void BM_DecodeJpegLibjpeg(benchmark::State& state) {
+  const std::vector<std::uint8_t>& file = PhotoJpeg();
+  for (auto _ : state) {
+    // A fresh picture each time, as a decode that hands one over makes.
+    const auto pixels =
+        std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{4000} * 3000 * 3);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = pixels.get() + std::size_t{cinfo.output_scanline} * cinfo.output_width * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.get());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+}
+BENCHMARK(BM_DecodeJpegLibjpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 
 #include "bmp.h"
 #include "byte_source.h"
+#include "jpeg_read.h"
+#include "png_read.h"
 
 namespace zonal {
 
@@ -41,8 +43,9 @@ Picture Decode(PictureFormat format, const ByteSource& source) {
     case PictureFormat::kBmp:
       return DecodeBmp(source);
     case PictureFormat::kPng:
+      return DecodePng(source);
     case PictureFormat::kJpeg:
-      break;  // readers to come
+      return DecodeJpeg(source);
   }
   throw UnsupportedError();
 }
