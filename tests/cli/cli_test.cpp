@@ -685,7 +685,7 @@ TEST_F(CliTest, DashReadsAndWritesPipes) {
   RunResult run = RunPiped({"--zone", "3", "--report", "-", "out.bmp"}, bmp);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(Path("out.bmp")), EncodeBmp24(expected));
-  EXPECT_TRUE(run.out.starts_with("zone\tkept\tmse\tpsnr_db\n3\t10\t")) << run.out;
+  EXPECT_TRUE(run.out.starts_with("zone\tkept\tmse\tpsnr_db\tssim\n3\t10\t")) << run.out;
 
   run = RunPiped({"--zone", "3", "-", "-"}, bmp);
   ASSERT_EQ(run.status, 0) << run.err;
