@@ -1,6 +1,7 @@
 #include "png_write.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <exception>
@@ -56,6 +57,12 @@ bool WriteAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 he
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, width, height, 8, from.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Fast settings that still compress well: the Paeth filter leaves mostly small residues on
+  // pictures made of smooth blocks and photographs, and zlib's run-length strategy at level 1
+  // packs them about as tightly as the default level 6 does, at a fraction of its time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   for (png_uint_32 y = 0; y < height; ++y) {
     const std::size_t start = std::size_t{y} * width;
