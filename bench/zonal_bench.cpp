@@ -238,6 +238,21 @@ const std::vector<std::uint8_t>& PhotoJpeg() {
   return file;
 }
 
+// Memory for the libraries' own decodes, taken as the pictures' pixels are.
+class PixelBuffer {
+ public:
+  explicit PixelBuffer(std::size_t bytes)
+      : bytes_(bytes), data_(static_cast<std::uint8_t*>(zonal::AllocatePixelMemory(bytes))) {}
+  ~PixelBuffer() { zonal::FreePixelMemory(data_, bytes_); }
+  PixelBuffer(const PixelBuffer&) = delete;
+  PixelBuffer& operator=(const PixelBuffer&) = delete;
+  std::uint8_t* get() const { return data_; }
+
+ private:
+  std::size_t bytes_;
+  std::uint8_t* data_;
+};
+
 // Our reader: LoadPicture's path for a PNG, from memory.
 void BM_DecodePng(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = PhotoPng();
@@ -253,9 +268,9 @@ BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
 void BM_DecodePngLibpng(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = PhotoPng();
   for (auto _ : state) {
-    // A fresh picture each time, as a decode that hands one over makes.
-    const auto pixels =
-        std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{4000} * 3000 * 3);
+    // A fresh buffer each time, as a decode that hands a picture over makes, from the memory our
+    // pictures use, so that both sides pay the same for fresh pages.
+    const PixelBuffer pixels(std::size_t{4000} * 3000 * 3);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     png_image_begin_read_from_memory(&image, file.data(), file.size());
@@ -282,9 +297,9 @@ BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond);
 void BM_DecodeJpegLibjpeg(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = PhotoJpeg();
   for (auto _ : state) {
-    // A fresh picture each time, as a decode that hands one over makes.
-    const auto pixels =
-        std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{4000} * 3000 * 3);
+    // A fresh buffer each time, as a decode that hands a picture over makes, from the memory our
+    // pictures use, so that both sides pay the same for fresh pages.
+    const PixelBuffer pixels(std::size_t{4000} * 3000 * 3);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);

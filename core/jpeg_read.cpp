@@ -411,8 +411,9 @@ Picture DecodeJpeg(const ByteSource& source) {
       cinfo->output_height != cinfo->image_height) {
     throw ZonalError(ErrorKind::kMalformed, "JPEG image is not valid: unexpected output layout");
   }
-  Picture picture(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height),
-                  kBlack);
+  // Every row is written below: decoded, or black from where the data ran out.
+  Picture picture = Picture::ForOverwrite(static_cast<int>(cinfo->output_width),
+                                          static_cast<int>(cinfo->output_height));
   auto* pixels = reinterpret_cast<std::uint8_t*>(picture.row(0));
   const std::size_t stride = std::size_t{cinfo->output_width} * 4;
   JDIMENSION firstLost = cinfo->output_height;

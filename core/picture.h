@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "color.h"
@@ -14,6 +17,44 @@ namespace zonal {
 // so no file can make the program allocate more than kMaxPixels colours.
 inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
 
+// Memory for pictures' pixels. A large block is aligned to 2 MiB and offered to the kernel for
+// huge pages, so that a 12-megapixel picture takes a few dozen page faults instead of some twelve
+// thousand; a small one comes from operator new.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+
+// The allocator of pictures' pixels: memory as above, and a new element left default-initialised
+// (for a TColor: not written at all), so that a decoder that writes every pixel itself touches
+// each page once, not twice.
+template <class T>
+class PixelAllocator {
+ public:
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 class Picture {
  public:
   // The empty 0 × 0 picture.
@@ -21,6 +62,9 @@ class Picture {
   // A width × height picture, every pixel `fill`. Throws ZonalError (SystemError(ENOMEM)) when
   // width or height is negative or the picture would exceed kMaxPixels.
   Picture(int width, int height, TColor fill = kWhite);
+  // A width × height picture whose pixels hold no defined colour yet: the caller must write every
+  // one of them before the picture is used. Throws as the constructor above.
+  static Picture ForOverwrite(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -56,7 +100,7 @@ class Picture {
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor> pixels_;
+  std::vector<TColor, PixelAllocator<TColor>> pixels_;
 };
 
 }  // namespace zonal
