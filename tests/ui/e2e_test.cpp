@@ -17,6 +17,7 @@
 #include "bmp.h"
 #include "bmp_write.h"
 #include "color.h"
+#include "e2e_support.h"
 #include "pass.h"
 #include "picture.h"
 #include "test_support.h"
@@ -24,23 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zonal::test::OnPath;
+using zonal::test::Quoted;
+using zonal::test::ReadText;
 
 // A binary PPM (P6, 8 bits per sample), as ImageMagick writes it.
 struct Screen {

@@ -13,27 +13,14 @@
 
 #include "block_inspection.h"
 #include "bmp.h"
+#include "e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zonal::test::OnPath;
+using zonal::test::Quoted;
+using zonal::test::ReadText;
 
 TEST(InspectorEndToEnd, RealDoubleClickOpensTheBlockAndCtrlCCopiesTheCoresTable) {
   for (const char* tool : {"xvfb-run", "xdotool", "xclip", "import", "timeout"}) {

@@ -11,18 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "e2e_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zonal::test::OnPath;
+using zonal::test::ReadText;
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -46,10 +41,10 @@ TEST(QualityEndToEnd, CtrlROpensTheQualityWindow) {
                               std::string(ZONAL_QUALITY_DRIVER) + "' '" + ZONAL_PROGRAM + "' '" +
                               (root / "work").string() + "' '" + (root / "out").string() + "' >'" +
                               (root / "out" / "log").string() + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(root / "out" / "log");
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(root / "out" / "log");
 
   // A PNG of the whole Quality window.
-  const std::string png = ReadAll(root / "out" / "quality.png");
+  const std::string png = ReadText(root / "out" / "quality.png");
   ASSERT_GT(png.size(), 24u);
   ASSERT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(BigEndian(png, 16), 760u);  // IHDR: width, height
