@@ -1,32 +1,13 @@
-// Fuzz target: decodes the input as a BMP and, when a picture comes out, runs one processing pass
-// over it at a zone limit taken from the input's last byte (−1 … 15, so masks that keep nothing,
-// some, and everything are all reached).
+// Fuzz target: the BMP reader, then one processing pass over what it reads (see fuzz_target.h).
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "bmp.h"
-#include "error.h"
-#include "pass.h"
-#include "picture.h"
-
-namespace {
-
-struct NoProgress : zonal::ProgressIndicator {
-  void Step() override {}
-};
-
-}  // namespace
+#include "byte_source.h"
+#include "fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::int32_t zone = size == 0 ? 14 : static_cast<std::int32_t>(data[size - 1] % 17) - 1;
-  try {
-    const zonal::Picture source = zonal::DecodeBmp(std::span<const std::uint8_t>(data, size));
-    zonal::Picture result(zonal::kPassArea, zonal::kPassArea, zonal::kWhite);
-    NoProgress progress;
-    zonal::RunPass(source, result, zone, progress);
-  } catch (const zonal::ZonalError&) {
-    // A clear refusal is a correct answer to a bad file.
-  }
-  return 0;
+  return zonal::fuzz::DecodeAndPass(
+      data, size, [](std::span<const std::uint8_t> bytes) { return zonal::DecodeBmp(bytes); });
 }
