@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "error.h"
 #include "picture.h"
 
 namespace zonal::testing {
@@ -83,6 +84,30 @@ inline bool SameRow(const Picture& a, const Picture& b, int y) {
     if (a.pixel(x, y) != b.pixel(x, y)) return false;
   }
   return true;
+}
+
+// A file a reader must refuse: why it is bad, its bytes, and the error it must give (the kind,
+// and the message or its start).
+struct RefusedFile {
+  const char* why;
+  Bytes bytes;
+  ErrorKind kind;
+  const char* message;
+};
+
+// Checks that `decode` refuses every file of `cases` as it says.
+template <class Decode, std::size_t N>
+void ExpectRefused(const RefusedFile (&cases)[N], Decode decode) {
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.why);
+    try {
+      decode(c.bytes);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const ZonalError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      EXPECT_EQ(e.kind(), c.kind);
+    }
+  }
 }
 
 }  // namespace zonal::testing

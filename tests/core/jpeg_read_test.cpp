@@ -20,9 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::ExpectRefused;
 using testing::kTestData;
 using testing::ReadBytes;
 using testing::ReadPpm;
+using testing::RefusedFile;
 using testing::SamePicture;
 
 Picture Decode(const Bytes& bytes) {
@@ -97,12 +99,7 @@ TEST(JpegRead, DamagedAndUnsupportedFilesAreRefused) {
     manyScans.insert(manyScans.end(), scan.begin(), scan.end());
   manyScans.insert(manyScans.end(), {0xFF, 0xD9});
 
-  struct Case {
-    const char* why;
-    Bytes bytes;
-    ErrorKind kind;
-    const char* message;  // the message, or its start
-  };
+  using Case = RefusedFile;
   const Case cases[] = {
       // 12-bit samples.
       {"12-bit", patched(sof + 4, 12), ErrorKind::kUnsupported,
@@ -136,16 +133,7 @@ TEST(JpegRead, DamagedAndUnsupportedFilesAreRefused) {
       // Just the start-of-image marker.
       {"only SOI", Bytes{0xFF, 0xD8}, ErrorKind::kStreamRead, "Stream read error"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    try {
-      Decode(c.bytes);
-      ADD_FAILURE() << "read without complaint";
-    } catch (const ZonalError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-      EXPECT_EQ(e.kind(), c.kind);
-    }
-  }
+  ExpectRefused(cases, Decode);
 }
 
 // Scan data that ends early keeps the rows decoded before; the rest are black. A progressive file

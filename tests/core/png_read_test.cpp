@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::ExpectRefused;
 using testing::kTestData;
 using testing::ReadBytes;
 using testing::ReadPpm;
+using testing::RefusedFile;
 using testing::SamePicture;
 
 Picture Decode(const Bytes& bytes) {
@@ -116,12 +118,7 @@ TEST(PngRead, SixteenBitSamplesRoundAndAlphaCompositesOverWhite) {
 
 TEST(PngRead, DamagedFilesAreRefused) {
   const Bytes good = GreyPng(4, 3);
-  struct Case {
-    const char* why;
-    Bytes bytes;
-    ErrorKind kind;
-    const char* message;  // expected start of the message
-  };
+  using Case = RefusedFile;
   Bytes badZlib = kSignature;
   AddChunk(badZlib, "IHDR", Ihdr(4, 3, 8, 0));
   AddChunk(badZlib, "IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
@@ -162,16 +159,7 @@ TEST(PngRead, DamagedFilesAreRefused) {
        }(),
        ErrorKind::kSystem, "System Error.  Code: 12."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    try {
-      Decode(c.bytes);
-      ADD_FAILURE() << "read without complaint";
-    } catch (const ZonalError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-      EXPECT_EQ(e.kind(), c.kind);
-    }
-  }
+  ExpectRefused(cases, Decode);
 }
 
 // A file cut inside its image data keeps the rows decoded so far; the rest are black. That holds
