@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -402,7 +403,7 @@ ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
 // A value's key for comparisons that should see values equal but for rounding as equal: the value
 // to a millionth.
 std::int64_t TieKey(double value) {
-  return static_cast<std::int64_t>(std::nearbyint(value * 1e6));
+  return static_cast<std::int64_t>(std::nearbyint(std::min(value, 1e12) * 1e6));
 }
 
 struct NoProgress : ProgressIndicator {
@@ -604,20 +605,22 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
     }
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
+  // Both orders sort on one number per coefficient: its tie key above 6 bits of reversed
+  // coefficient number, so that equal keys go to the earlier coefficient.
   std::array<std::int64_t, 64> key{};
+  const auto sortDown = [&](std::uint8_t* order) {
+    for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
+    std::sort(key.begin(), key.end(), std::greater<>());
+    for (int i = 0; i < 64; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
+  };
   for (int r = 0; r < 64; ++r) key[r] = TieKey(spread[r]);
-  d.variance = d.zigzag;
-  std::stable_sort(d.variance.begin(), d.variance.end(),
-                   [&](std::uint8_t a, std::uint8_t b) { return key[a] > key[b]; });
+  sortDown(d.variance.data());
 
   d.largest.resize(blocks * 64);
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = d.coefficients.data() + b * 64;
     for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
-    std::uint8_t* order = d.largest.data() + b * 64;
-    std::copy(d.zigzag.begin(), d.zigzag.end(), order);
-    std::stable_sort(order, order + 64,
-                     [&](std::uint8_t x, std::uint8_t y) { return key[x] > key[y]; });
+    sortDown(d.largest.data() + b * 64);
   }
 }
 
@@ -746,8 +749,24 @@ std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
   std::vector<MethodFigures> all;
   for (Transform t : kTransforms) {
     const AreaAnalysis analysis(source, t, whole);
-    for (Rule rule : kRules) {
-      std::vector<MethodFigures> rows = analysis.Sweep(rule, progress);
+    std::vector<MethodFigures> zigzag = analysis.Sweep(Rule::kZigzag, progress);
+    if (t == Transform::kDct) {
+      const std::vector<MethodFigures> zone = analysis.Sweep(Rule::kZone, progress);
+      all.insert(all.end(), zone.begin(), zone.end());
+    } else {
+      // The zone N keeps what zigzag keeps at K = ZoneKept(N), added in the same order: the
+      // same picture, so the same figures.
+      for (int n : SweepParameters(analysis.basis(), Rule::kZone)) {
+        MethodFigures row = zigzag[static_cast<std::size_t>(analysis.basis().ZoneKept(n))];
+        row.method.rule = Rule::kZone;
+        row.zone = n;
+        all.push_back(row);
+        if (progress) progress->Step();
+      }
+    }
+    all.insert(all.end(), zigzag.begin(), zigzag.end());
+    for (Rule rule : {Rule::kVariance, Rule::kLargest}) {
+      const std::vector<MethodFigures> rows = analysis.Sweep(rule, progress);
       all.insert(all.end(), rows.begin(), rows.end());
     }
   }
