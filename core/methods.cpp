@@ -519,10 +519,19 @@ struct AreaAnalysis::Data {
   }
 
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
-                        const std::vector<std::uint8_t>& result, double keptEnergy) const {
-    QualityFigures quality;
-    Feed(result, quality);
-    const ZoneFigures zone = quality.figures(0);
+                        const std::vector<std::uint8_t>& result, double keptEnergy,
+                        bool ssim = true) const {
+    ZoneFigures zone;
+    if (ssim) {
+      QualityFigures quality;
+      Feed(result, quality);
+      zone = quality.figures(0);
+    } else {
+      SquaredErrorSum errors;
+      Feed(result, errors);
+      zone.mse = errors.meanSquaredError();
+      zone.psnr = PeakSignalToNoise(zone.mse);
+    }
     MethodFigures f;
     f.method = {transform, rule};
     if (rule == Rule::kZone) f.zone = parameter;
@@ -678,7 +687,8 @@ MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
   return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k));
 }
 
-std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress) const {
+std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress,
+                                               bool ssim) const {
   const Data& d = *data_;
   NoProgress quiet;
   ProgressIndicator& steps = progress ? *progress : quiet;
@@ -686,7 +696,8 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   const std::vector<int> parameters = SweepParameters(d.basis, rule);
   if (IsExactMethod({d.transform, rule})) {
     for (int n : parameters) {
-      all.push_back(Figures(rule, n));
+      all.push_back(d.Measure(rule, n, d.Kept(rule, n), Result(rule, n),
+                              d.Energy(rule, d.Kept(rule, n)), ssim));
       steps.Step();
     }
     return all;
@@ -723,7 +734,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
       }
     }
     done = k;
-    all.push_back(d.Measure(rule, parameter, k, result, energy));
+    all.push_back(d.Measure(rule, parameter, k, result, energy, ssim));
     steps.Step();
   }
   return all;

@@ -197,8 +197,10 @@ class AreaAnalysis {
   // The method's figures at `parameter`.
   MethodFigures Figures(Rule rule, std::int32_t parameter) const;
   // The figures at every parameter of SweepParameters(basis(), rule), in that order. `progress`,
-  // when given, steps once per parameter.
-  std::vector<MethodFigures> Sweep(Rule rule, ProgressIndicator* progress = nullptr) const;
+  // when given, steps once per parameter. Without `ssim` every SSIM is left out (none), which
+  // halves the cost; the other figures are the same.
+  std::vector<MethodFigures> Sweep(Rule rule, ProgressIndicator* progress = nullptr,
+                                   bool ssim = true) const;
   // Hands the method's result at `parameter` to `sink`, row by row from the bottom up (as the
   // passes do), with the source rows.
   void Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const;

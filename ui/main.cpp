@@ -1,6 +1,7 @@
 // The window program: builds the main window and runs until it is closed.
 #include "Unit1.h"
 #include "block_inspector.h"
+#include "compare_window.h"
 #include "file_commands.h"
 #include "platform/application.h"
 #include "quality_window.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
   auto* extras = new WindowExtras(*Form1);
   new FileCommands(*extras);
   InstallQualityCurve(*extras);
+  InstallCompareWindow(*extras);
   new BlockInspector(*extras);
   return Application->Run();
 }

@@ -5,18 +5,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLegendMarker>
 #include <QLineSeries>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPen>
-#include <QPixmap>
-#include <QSaveFile>
 #include <QScatterSeries>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -24,6 +17,7 @@
 #include <cmath>
 
 #include "Unit1.h"
+#include "chart_support.h"
 #include "dct.h"
 #include "window_extras.h"
 
@@ -31,11 +25,6 @@ namespace {
 
 constexpr int kMinZone = zonal::kSweepFirst;
 constexpr int kMaxZone = zonal::kSweepLast;
-
-// Hides a helper series from the legend.
-void KeepOutOfLegend(QChart& chart, QAbstractSeries* series) {
-  for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
-}
 
 QualityWindow* FindQualityWindow(TForm1& form) {
   return form.findChild<QualityWindow*>(QString(), Qt::FindDirectChildrenOnly);
@@ -90,15 +79,7 @@ QualityWindow::QualityWindow(TForm1& form)
   ssim_->setName(QStringLiteral("SSIM (right)"));
   ssim_->setPen(QPen(ssimColour, 2));
   ssim_->setPointsVisible(true);
-  infinite_->setColor(psnrColour);
-  infinite_->setMarkerSize(9);
-  infinite_->setPointLabelsFormat(QStringLiteral("∞"));
-  infinite_->setPointLabelsVisible(true);
-  infinite_->setPointLabelsClipping(false);
-  QFont infinity = infinite_->pointLabelsFont();
-  infinity.setPointSizeF(infinity.pointSizeF() * 1.6);
-  infinite_->setPointLabelsFont(infinity);
-  infinite_->setPointLabelsColor(psnrColour);
+  LabelEdgePoints(*infinite_, QStringLiteral("∞"), psnrColour);
   markerLine_->setPen(QPen(QColor(0x70, 0x70, 0x70), 1, Qt::DashLine));
   for (QScatterSeries* mark : {psnrMark_, ssimMark_}) {
     mark->setMarkerSize(15);
@@ -207,59 +188,11 @@ void QualityWindow::CopyFigures() {
 }
 
 bool QualityWindow::SaveChart(const QString& path, QString* error) {
-  const auto fail = [error](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
-    return fail(QStringLiteral("the name must end in .png or .svg"));
-  }
-  // Written beside the target and renamed over it once complete.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  bool written = false;
-  if (suffix == QLatin1String("png")) {
-    written = view_->grab().save(&file, "PNG");
-  } else {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(view_->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view_->size()));
-    svg.setTitle(QStringLiteral("Quality"));
-    svg.setDescription(chart_->title());
-    QPainter painter;
-    if (painter.begin(&svg)) {
-      view_->render(&painter);
-      written = painter.end();
-    }
-  }
-  if (!written) {
-    file.cancelWriting();
-    return fail(file.error() != QFileDevice::NoError
-                    ? file.errorString()
-                    : QStringLiteral("the chart could not be drawn"));
-  }
-  if (!file.commit()) return fail(file.errorString());
-  return true;
+  return SaveChartView(*view_, path, QStringLiteral("Quality"), error);
 }
 
 void QualityWindow::SaveChartAs() {
-  QString filter;
-  QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Save Chart As"), QStringLiteral("quality.png"),
-      QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
-  if (path.isEmpty()) return;
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix != QLatin1String("png") && suffix != QLatin1String("svg")) {
-    path +=
-        filter.startsWith(QLatin1String("SVG")) ? QStringLiteral(".svg") : QStringLiteral(".png");
-  }
-  QString error;
-  if (!SaveChart(path, &error)) {
-    QMessageBox::warning(this, QStringLiteral("Quality"),
-                         QStringLiteral("Cannot save \"%1\": %2.").arg(path, error));
-  }
+  SaveChartViewAs(this, *view_, QStringLiteral("Quality"), QStringLiteral("quality.png"));
 }
 
 void InstallQualityCurve(WindowExtras& extras) {

@@ -1,0 +1,81 @@
+// Timings of the "Compare" window: opening it with its default curves (every figure they need
+// worked out from the picture, the chart built and the two pictures made), and drawing one more
+// curve. Runs on Qt's offscreen platform; no display is needed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+#include "Unit1.h"
+#include "compare_window.h"
+#include "methods.h"
+#include "picture.h"
+
+namespace {
+
+// A 400 × 400 colour picture of noise over a smooth gradient, the same on every run.
+zonal::Picture SourcePicture() {
+  zonal::Picture picture(400, 400);
+  std::mt19937 random(20240501);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const int base = (x + y) * 255 / 800;
+      const auto level = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
+      picture.setPixel(x, y, zonal::MakeColor(level, static_cast<std::uint8_t>(255 - level), 0));
+    }
+  }
+  return picture;
+}
+
+// The window made (as Ctrl+T makes it) for a main window holding the picture.
+void BM_CompareOpen(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  for (auto _ : state) {
+    CompareWindow window(form);
+    benchmark::DoNotOptimize(window.Picture(0).constBits());
+  }
+}
+BENCHMARK(BM_CompareOpen)->Unit(benchmark::kMillisecond);
+
+// One more curve ticked in an open window: `dct variance`, whose transform's coefficients the
+// window already holds, or `dft largest`, whose figures it has to work out afresh.
+void BM_CompareAddCurve(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  const zonal::Method method = state.range(0) == 0
+                                   ? zonal::Method{zonal::Transform::kDct, zonal::Rule::kVariance}
+                                   : zonal::Method{zonal::Transform::kDft, zonal::Rule::kLargest};
+  CompareWindow window(form);
+  for (auto _ : state) {
+    // Figures are kept until a new picture comes; a new one each time makes the curve's afresh.
+    state.PauseTiming();
+    window.SetCurveShown(method, false);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetCurveShown(method, true);
+    benchmark::DoNotOptimize(window.CurvePoints(method).size());
+  }
+}
+BENCHMARK(BM_CompareAddCurve)
+    ->ArgName("dft_largest")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,314 @@
+// The "Compare" window: opened from the main window's menu and by Ctrl+T, its curves the method
+// table's figures, K following the slider until set, its pictures those zonal-cli writes, Ctrl+C
+// giving exactly zonal-cli --compare's text, and new figures after a new picture. Each test runs
+// in a temporary folder holding demo.bmp.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Unit1.h"
+#include "bmp.h"
+#include "compare_window.h"
+#include "methods.h"
+#include "window_extras.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zonal::Method;
+using zonal::Rule;
+using zonal::Transform;
+
+// What the real zonal-cli prints for `ARGUMENTS`.
+std::string RunCli(const std::string& arguments) {
+  const std::string command = std::string("'") + ZONAL_CLI_PATH + "' " + arguments;
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// The rows of `table` for `method`.
+std::vector<zonal::MethodFigures> RowsOf(const std::vector<zonal::MethodFigures>& table,
+                                         Method method) {
+  std::vector<zonal::MethodFigures> rows;
+  for (const auto& f : table) {
+    if (f.method == method) rows.push_back(f);
+  }
+  return rows;
+}
+
+class CompareWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = fs::current_path();
+    fs::current_path(folder_.path().toStdString());
+    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    form_ = std::make_unique<TForm1>();
+    form_->AfterConstruction();
+    extras_ = new WindowExtras(*form_);
+    InstallCompareWindow(*extras_);
+  }
+  void TearDown() override {
+    form_.reset();
+    fs::current_path(previous_);
+  }
+
+  QAction* MenuEntry() const {
+    for (QAction* action : extras_->Menu().actions()) {
+      if (action->text() == QStringLiteral("Compare Methods…")) return action;
+    }
+    return nullptr;
+  }
+  CompareWindow* Window() const {
+    return form_->findChild<CompareWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  CompareWindow& Open() {
+    MenuEntry()->trigger();
+    CompareWindow* window = Window();
+    EXPECT_NE(window, nullptr);
+    return *window;
+  }
+
+  QTemporaryDir folder_;
+  fs::path previous_;
+  std::unique_ptr<TForm1> form_;
+  WindowExtras* extras_ = nullptr;  // owned by the form
+};
+
+TEST_F(CompareWindowTest, OpensFromTheMenuAndByCtrlT) {
+  QAction* entry = MenuEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+  EXPECT_EQ(Window(), nullptr);  // made only when asked for
+
+  CompareWindow& window = Open();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isWindow());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Compare"));
+  EXPECT_FALSE(window.isModal());
+  window.close();
+
+  form_->show();
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QTest::keyClick(form_.get(), Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(Window(), &window);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(CompareWindowTest, CurvesAreTheMethodTablesFigures) {
+  CompareWindow& window = Open();
+  const std::vector<Method> defaults = {
+      {Transform::kDct, Rule::kZone},    {Transform::kDct, Rule::kLargest},
+      {Transform::kDft, Rule::kZigzag},  {Transform::kWht, Rule::kZigzag},
+      {Transform::kHaar, Rule::kZigzag}, {Transform::kKlt, Rule::kZigzag}};
+  EXPECT_EQ(window.Curves(), defaults);
+  // One more, ticked as the learner would.
+  window.SetCurveShown({Transform::kDft, Rule::kVariance}, true);
+  std::vector<Method> shown = defaults;
+  shown.insert(shown.begin() + 3, Method{Transform::kDft, Rule::kVariance});
+  ASSERT_EQ(window.Curves(), shown);
+
+  const auto table = zonal::CompareMethods(zonal::LoadBmpFile("demo.bmp"));
+  for (const auto figure : {CompareWindow::Figure::Psnr, CompareWindow::Figure::Ssim,
+                            CompareWindow::Figure::EnergyLost}) {
+    window.SetFigure(figure);
+    const auto* axis = window.Chart().axes(Qt::Vertical).value(0);
+    ASSERT_NE(axis, nullptr);
+    // Off the scale: an infinite PSNR at the top, a loss of nothing at the bottom.
+    const auto* linear = qobject_cast<const QValueAxis*>(axis);
+    const auto* log = qobject_cast<const QLogValueAxis*>(axis);
+    ASSERT_EQ(log != nullptr, figure == CompareWindow::Figure::EnergyLost);
+    const double top = linear ? linear->max() : 1.0;
+    const double bottom = log ? log->min() : 0.0;
+    for (const Method& m : shown) {
+      SCOPED_TRACE(window.Chart().title().toStdString() + " " +
+                   std::string(zonal::TransformName(m.transform)) + " " +
+                   std::string(zonal::RuleName(m.rule)));
+      QList<QPointF> expected;
+      for (const auto& f : RowsOf(table, m)) {
+        double y = figure == CompareWindow::Figure::Psnr   ? (std::isinf(f.psnr) ? top : f.psnr)
+                   : figure == CompareWindow::Figure::Ssim ? *f.ssim
+                                                           : 1.0 - f.energy;
+        if (log && y < 1e-10) y = bottom;
+        expected.append({double(f.kept), y});
+      }
+      EXPECT_EQ(window.CurvePoints(m), expected);
+    }
+  }
+  // The zone's points stand where its zones fall: K = 1, 3, 6, 10 …
+  const QList<QPointF> zone = window.CurvePoints({Transform::kDct, Rule::kZone});
+  ASSERT_EQ(zone.size(), 15);
+  EXPECT_EQ(zone[0].x(), 1);
+  EXPECT_EQ(zone[3].x(), 10);
+  EXPECT_EQ(zone[14].x(), 64);
+
+  window.SetCurveShown({Transform::kDct, Rule::kLargest}, false);
+  EXPECT_TRUE(window.CurvePoints({Transform::kDct, Rule::kLargest}).isEmpty());
+}
+
+TEST_F(CompareWindowTest, KFollowsTheSliderUntilSetHere) {
+  form_->TrackBar1->SetPosition(4);
+  CompareWindow& window = Open();
+  EXPECT_TRUE(window.FollowsSlider());
+  EXPECT_EQ(window.K(), 15);  // kept(4)
+  form_->TrackBar1->SetPosition(3);
+  EXPECT_EQ(window.K(), 10);
+  EXPECT_TRUE(window.Chart().title().contains(QStringLiteral("K = 10 ")));
+
+  // Set in the window itself: the slider no longer moves it.
+  auto* box = window.findChild<QSpinBox*>();
+  ASSERT_NE(box, nullptr);
+  box->setValue(30);
+  EXPECT_EQ(window.K(), 30);
+  EXPECT_FALSE(window.FollowsSlider());
+  form_->TrackBar1->SetPosition(7);
+  EXPECT_EQ(window.K(), 30);
+  EXPECT_EQ(window.PictureFigures(0).kept, 30);
+
+  // "Follow the slider" brings the link back at once.
+  QCheckBox* follow = nullptr;
+  for (QCheckBox* check : window.findChildren<QCheckBox*>()) {
+    if (check->text() == QStringLiteral("Follow the slider")) follow = check;
+  }
+  ASSERT_NE(follow, nullptr);
+  EXPECT_FALSE(follow->isChecked());
+  follow->click();
+  EXPECT_TRUE(window.FollowsSlider());
+  EXPECT_EQ(window.K(), 36);  // kept(7)
+  EXPECT_EQ(box->value(), 36);
+  form_->TrackBar1->SetPosition(1);
+  EXPECT_EQ(window.K(), 3);
+}
+
+struct PictureCase {
+  Method method;
+  int k;
+  const char* cliOptions;  // what zonal-cli is given for the same picture
+  int parameter;           // the N or K the window uses
+};
+
+class ComparePicturesTest : public CompareWindowTest,
+                            public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(ComparePicturesTest, AreWhatZonalCliWrites) {
+  const PictureCase& c = GetParam();
+  CompareWindow& window = Open();
+  window.SetK(c.k);
+  window.SetPictureMethod(1, c.method);
+  EXPECT_EQ(window.PictureMethod(1), c.method);
+  EXPECT_EQ(window.PictureParameter(1), c.parameter);
+
+  RunCli(std::string(c.cliOptions) + " demo.bmp cli.png");
+  const QImage cli = QImage(QStringLiteral("cli.png")).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_EQ(cli.size(), QSize(400, 400));
+  EXPECT_EQ(window.Picture(1), cli);
+
+  const zonal::AreaAnalysis analysis(zonal::LoadBmpFile("demo.bmp"), c.method.transform);
+  EXPECT_EQ(zonal::MethodFiguresLine(window.PictureFigures(1)),
+            zonal::MethodFiguresLine(analysis.Figures(c.method.rule, c.parameter)));
+  // The default left picture, dct zigzag, at the same K.
+  EXPECT_EQ(window.PictureMethod(0), (Method{Transform::kDct, Rule::kZigzag}));
+  EXPECT_EQ(window.PictureFigures(0).kept, c.k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ComparePicturesTest,
+    ::testing::Values(
+        PictureCase{
+            {Transform::kWht, Rule::kZigzag}, 10, "--transform wht --select zigzag --keep 10", 10},
+        PictureCase{
+            {Transform::kHaar, Rule::kLargest}, 5, "--transform haar --select largest --keep 5", 5},
+        PictureCase{{Transform::kKlt, Rule::kVariance},
+                    64,
+                    "--transform klt --select variance --keep 64",
+                    64},
+        // A zone keeps the largest N whose count is at most K: N = 3 keeps 10 of 12.
+        PictureCase{{Transform::kDct, Rule::kZone}, 12, "--zone 3", 3},
+        PictureCase{
+            {Transform::kDft, Rule::kZone}, 0, "--transform dft --select zigzag --keep 0", -1}));
+
+TEST_F(CompareWindowTest, CtrlCCopiesWhatZonalCliComparePrints) {
+  CompareWindow& window = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+  QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+  const std::string expected = RunCli("--compare demo.bmp");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+}
+
+TEST_F(CompareWindowTest, NewPictureGivesNewFigures) {
+  CompareWindow& window = Open();
+  const Method zone{Transform::kDct, Rule::kZone};
+  const QList<QPointF> before = window.CurvePoints(zone);
+  const QImage picture = window.Picture(0);
+
+  zonal::Picture other(300, 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      other.setPixel(x, y, zonal::MakeColor(static_cast<std::uint8_t>(x * y % 251), 0, 0));
+    }
+  }
+  form_->Image1->View().setPicture(other);
+  EXPECT_EQ(window.CurvePoints(zone), before);  // nothing until the notice comes
+  extras_->NotifySourceChanged();
+  EXPECT_NE(window.CurvePoints(zone), before);
+  EXPECT_NE(window.Picture(0), picture);
+  const auto rows = RowsOf(zonal::CompareMethods(other), zone);
+  ASSERT_EQ(window.CurvePoints(zone).size(), static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    EXPECT_EQ(window.CurvePoints(zone)[static_cast<qsizetype>(i)].y(), rows[i].psnr);
+  }
+  EXPECT_EQ(window.CompareText().toStdString(), zonal::CompareTable(other));
+}
+
+// The pictures are drawn whole-pixel, centred: at 1:1 in the window's own size, at 2:1 or more
+// given room, and never smoothed between pixels.
+TEST(ZoomedPictureTest, DrawsAtTheLargestWholeZoomUnsmoothed) {
+  QImage image(4, 3, QImage::Format_Grayscale8);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) image.setPixel(x, y, qRgb(x * 80, x * 80, x * 80));
+  }
+  const struct {
+    QSize size;
+    int zoom;
+  } cases[] = {{{4, 3}, 1}, {{7, 5}, 1}, {{8, 6}, 2}, {{12, 6}, 2}, {{13, 9}, 3}};
+  for (const auto& c : cases) {
+    ZoomedPicture view;
+    view.SetPicture(image);
+    view.resize(c.size);
+    EXPECT_EQ(view.Zoom(), c.zoom) << c.size.width() << " x " << c.size.height();
+    const QImage drawn = view.grab().toImage();
+    const int left = (c.size.width() - 4 * c.zoom) / 2;  // centred
+    const int top = (c.size.height() - 3 * c.zoom) / 2;
+    for (int x = 0; x < 4 * c.zoom; ++x) {
+      EXPECT_EQ(qGray(drawn.pixel(left + x, top)), x / c.zoom * 80) << x;
+    }
+  }
+}
+
+}  // namespace
