@@ -119,13 +119,6 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
     EXPECT_GE(cell.width(), metrics.horizontalAdvance(QStringLiteral("+255")) + 2);
     EXPECT_GE(cell.height(), metrics.height());
   }
-  std::printf(
-      "screen %dx%d main %d,%d inspector %dx%d at %d,%d cells %d %dx%d quality %dx%d at %d,%d\n",
-      free.width(), free.height(), main.x(), main.y(), inspectorWindow->width(),
-      inspectorWindow->height(), inspectorWindow->frameGeometry().x(),
-      inspectorWindow->frameGeometry().y(), inspectorWindow->CellRect(Panel::Source, 0, 0).width(),
-      coefficient.width(), coefficient.height(), quality->width(), quality->height(),
-      quality->frameGeometry().x(), quality->frameGeometry().y());
 }
 
 INSTANTIATE_TEST_SUITE_P(
