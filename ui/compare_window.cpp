@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QScatterSeries>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -31,6 +30,7 @@
 #include "Unit1.h"
 #include "chart_support.h"
 #include "dct.h"
+#include "tool_placement.h"
 #include "window_extras.h"
 
 namespace {
@@ -620,28 +620,19 @@ void InstallCompareWindow(WindowExtras& extras) {
   const auto find = [&form] {
     return form.findChild<CompareWindow*>(QString(), Qt::FindDirectChildrenOnly);
   };
-  extras.AddAction(
-      QStringLiteral("Compare Methods…"), QKeySequence(Qt::CTRL | Qt::Key_T), [&form, find] {
-        CompareWindow* window = find();
-        const bool made = window == nullptr;
-        if (made) window = new CompareWindow(form);
-        window->show();
-        if (made) {
-          // Beside the main window, kept on the screen.
-          const QRect frame = form.frameGeometry();
-          QPoint place(frame.right() + 8, frame.top());
-          if (const QScreen* screen = form.screen()) {
-            const QRect free = screen->availableGeometry();
-            const QSize size = window->frameGeometry().size();
-            place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - size.width())));
-            place.setY(
-                std::max(free.top(), std::min(place.y(), free.bottom() + 1 - size.height())));
-          }
-          window->move(place);
-        }
-        window->raise();
-        window->activateWindow();
-      });
+  extras.AddAction(QStringLiteral("Compare Methods…"), QKeySequence(Qt::CTRL | Qt::Key_T),
+                   [&form, find] {
+                     CompareWindow* window = find();
+                     if (window == nullptr) {
+                       window = new CompareWindow(form);
+                       // Beside the main window where the screen has room for it.
+                       window->resize(window->sizeHint().boundedTo(ToolWindowRoom(form)));
+                       PlaceBesideMainWindow(*window, form);
+                     }
+                     window->show();
+                     window->raise();
+                     window->activateWindow();
+                   });
   QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, [find] {
     if (CompareWindow* window = find()) window->Recompute();
   });
