@@ -2,15 +2,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStaticText>
 #include <QTimer>
 
@@ -108,13 +114,112 @@ QColor DivergingColor(double value, double limit, bool logarithmic) {
 
 // ----- BlockInspectorWindow -----
 
-BlockInspectorWindow::BlockInspectorWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool),
+      choosers_(new QWidget(this)),
+      transformBox_(new QComboBox(choosers_)),
+      ruleBox_(new QComboBox(choosers_)),
+      kBox_(new QSpinBox(choosers_)),
+      followBox_(new QCheckBox(tr("Follow the slider"), choosers_)) {
   // The desktop's own font and size, not the main window's small layout font.
   setFont(QApplication::font());
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+
+  // A row of choosers over the panels: the transform, the rule and, outside the zone rule, K.
+  auto* row = new QHBoxLayout(choosers_);
+  row->setContentsMargins(0, 0, 0, 0);
+  const auto label = [this](const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, choosers_);
+    l->setBuddy(buddy);
+    return l;
+  };
+  for (const zonal::Transform t : zonal::kTransforms) {
+    transformBox_->addItem(QString::fromUtf8(zonal::TransformName(t)));
+  }
+  for (const zonal::Rule r : zonal::kRules) {
+    ruleBox_->addItem(QString::fromUtf8(zonal::RuleName(r)));
+  }
+  kBox_->setRange(0, zonal::kCoefficientCount);
+  row->addWidget(label(tr("&Transform:"), transformBox_));
+  row->addWidget(transformBox_);
+  row->addWidget(label(tr("&Rule:"), ruleBox_));
+  row->addWidget(ruleBox_);
+  row->addWidget(label(tr("&K:"), kBox_));
+  row->addWidget(kBox_);
+  row->addWidget(followBox_);
+  row->addStretch();
+  connect(transformBox_, &QComboBox::activated, this, [this](int index) {
+    method_.transform = zonal::kTransforms[static_cast<std::size_t>(index)];
+    Chosen();
+  });
+  connect(ruleBox_, &QComboBox::activated, this, [this](int index) {
+    method_.rule = zonal::kRules[static_cast<std::size_t>(index)];
+    Chosen();
+  });
+  connect(kBox_, &QSpinBox::valueChanged, this, [this](int k) {
+    if (!kBox_->signalsBlocked()) SetK(k);
+  });
+  connect(kBox_, &QSpinBox::editingFinished, this, [this] { setFocus(); });
+  connect(followBox_, &QCheckBox::clicked, this, &BlockInspectorWindow::SetFollowSlider);
+  // Ctrl+C copies the block's numbers wherever the focus is in the window, but for the K box's own
+  // text (a chooser would take the key for a search).
+  auto* copy = new QAction(this);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WindowShortcut);
+  connect(copy, &QAction::triggered, this, &BlockInspectorWindow::CopyText);
+  addAction(copy);
+  ShowChoice();
   UpdateGeometry();
+}
+
+void BlockInspectorWindow::ShowChoice() {
+  const QSignalBlocker quietTransform(transformBox_);
+  const QSignalBlocker quietRule(ruleBox_);
+  const QSignalBlocker quietFollow(followBox_);
+  transformBox_->setCurrentIndex(static_cast<int>(
+      std::find(zonal::kTransforms.begin(), zonal::kTransforms.end(), method_.transform) -
+      zonal::kTransforms.begin()));
+  ruleBox_->setCurrentIndex(static_cast<int>(
+      std::find(zonal::kRules.begin(), zonal::kRules.end(), method_.rule) - zonal::kRules.begin()));
+  // The zone rule takes the slider's N; K is then what it keeps.
+  const bool zone = method_.rule == zonal::Rule::kZone;
+  kBox_->setEnabled(!zone);
+  followBox_->setEnabled(!zone);
+  followBox_->setChecked(followK_ || zone);
+}
+
+void BlockInspectorWindow::Chosen() {
+  ShowChoice();
+  // The arrow keys and Ctrl+C go back to the window once a choice is made.
+  setFocus();
+  emit MethodChosen();
+}
+
+void BlockInspectorWindow::SetMethod(zonal::Method method) {
+  method_ = method;
+  Chosen();
+}
+
+std::optional<int> BlockInspectorWindow::ChosenK() const {
+  if (followK_) return std::nullopt;
+  return kBox_->value();
+}
+
+void BlockInspectorWindow::SetK(int k) {
+  followK_ = false;
+  {
+    const QSignalBlocker quiet(kBox_);
+    kBox_->setValue(k);
+  }
+  ShowChoice();
+  emit MethodChosen();
+}
+
+void BlockInspectorWindow::SetFollowSlider(bool follow) {
+  followK_ = follow;
+  Chosen();
 }
 
 BlockInspectorWindow::Geometry BlockInspectorWindow::Arrange(const Cells& cells,
@@ -131,7 +236,9 @@ BlockInspectorWindow::Geometry BlockInspectorWindow::Arrange(const Cells& cells,
   const int index = metrics.horizontalAdvance(QStringLiteral("0")) + 8;  // index labels' column
 
   // Top row: the block's levels, the result and their difference, each under a line of title.
-  const int top = margin + g.line + 4;
+  // The choosers' row first, then the top row of panels.
+  const int choosers = choosers_->sizeHint().height();
+  const int top = margin + choosers + margin + g.line + 4;
   const auto at = [&g](Panel p) -> QPoint& { return g.origin[static_cast<int>(p)]; };
   at(Panel::Source) = QPoint(margin, top);
   at(Panel::Result) = QPoint(margin + pixelGrid + gap, top);
@@ -153,10 +260,14 @@ BlockInspectorWindow::Geometry BlockInspectorWindow::Arrange(const Cells& cells,
 
   const int right =
       std::max(at(Panel::Difference).x() + pixelGrid, at(Panel::Basis).x() + basisGrid);
-  const int figuresWidth = metrics.horizontalAdvance(QStringLiteral("Energy kept: 100.00 %"));
-  const int width = std::max(right, g.figures.x() + figuresWidth) + margin;
+  const int figuresWidth =
+      std::max(metrics.horizontalAdvance(QStringLiteral("Energy kept: 100.00 %")),
+               metrics.horizontalAdvance(QStringLiteral("Position bits: 50.00")));
+  const int width =
+      std::max({right, g.figures.x() + figuresWidth, margin + choosers_->sizeHint().width()}) +
+      margin;
   const int height = std::max({at(Panel::Coefficients).y() + 8 * g.coefHeight,
-                               at(Panel::Basis).y() + basisGrid, g.figures.y() + 3 * g.line}) +
+                               at(Panel::Basis).y() + basisGrid, g.figures.y() + 4 * g.line}) +
                      margin;
   g.size = QSize(width, height);
   return g;
@@ -196,6 +307,9 @@ void BlockInspectorWindow::UpdateGeometry() {
     }
   }
   setFixedSize(geometry_.size);
+  const int margin = std::max(8, line / 2);
+  choosers_->setGeometry(margin, margin, geometry_.size.width() - 2 * margin,
+                         choosers_->sizeHint().height());
 }
 
 bool BlockInspectorWindow::FitsRoom() const {
@@ -240,14 +354,37 @@ QRect BlockInspectorWindow::PanelRect(Panel panel) const {
 }
 
 void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspection) {
-  inspection_ = inspection;
+  zonal::MethodBlockInspection zonalDct;
+  zonalDct.block = inspection;
+  inspection_ = zonalDct;
+  basis_.reset();
   setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0));
+  if (followK_) {
+    const QSignalBlocker quiet(kBox_);
+    kBox_->setValue(inspection.keptCount);
+  }
   update();
+}
+
+void BlockInspectorWindow::SetInspection(const zonal::MethodBlockInspection& inspection,
+                                         const zonal::Basis& basis) {
+  SetInspection(inspection.block);
+  inspection_ = inspection;
+  if (basis.transform() != zonal::Transform::kDct) basis_ = basis;
+}
+
+double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const {
+  if (!basis_) return Basis(u, v, x, y);
+  double largest = 0;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) largest = std::max(largest, std::abs(basis_->at(u, v, i, j)));
+  }
+  return largest > 0 ? basis_->at(u, v, x, y) / largest : 0.0;
 }
 
 void BlockInspectorWindow::CopyText() const {
   QApplication::clipboard()->setText(
-      QString::fromStdString(zonal::BlockInspectionText(inspection_)));
+      QString::fromStdString(zonal::MethodBlockInspectionText(inspection_)));
 }
 
 void BlockInspectorWindow::DrawCentred(QPainter& painter, const QRect& cell,
@@ -269,7 +406,7 @@ void BlockInspectorWindow::DrawCentred(QPainter& painter, const QRect& cell,
 }
 
 void BlockInspectorWindow::PaintLevels(QPainter& painter, Panel panel) const {
-  const zonal::BlockInspection& b = inspection_;
+  const zonal::BlockInspection& b = inspection_.block;
   const QPoint origin = geometry_.origin[static_cast<int>(panel)];
   QString title;
   switch (panel) {
@@ -307,7 +444,8 @@ void BlockInspectorWindow::PaintLevels(QPainter& painter, Panel panel) const {
 }
 
 void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
-  const zonal::BlockInspection& b = inspection_;
+  const zonal::BlockInspection& b = inspection_.block;
+  const zonal::Method method = inspection_.method;
   const QPoint origin = geometry_.origin[static_cast<int>(Panel::Coefficients)];
   const int line = geometry_.line;
   const int descent = painter.fontMetrics().descent();
@@ -317,14 +455,32 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
   const QColor dimText(Mix(text.rgb(), background.rgb(), 0.45));
 
   painter.setPen(text);
-  painter.drawText(QPoint(origin.x(), origin.y() - 2 * line - 6 - descent),
-                   tr("Coefficients F[u][v], u across, v down"));
+  painter.drawText(
+      QPoint(origin.x(), origin.y() - 2 * line - 6 - descent),
+      zonal::IsExactMethod(method)
+          ? tr("Coefficients F[u][v], u across, v down")
+          : tr("%1 coefficients c[u][v], u across, v down")
+                .arg(QString::fromUtf8(zonal::TransformName(method.transform)).toUpper()));
   QFont bold = painter.font();
   bold.setBold(true);
   painter.save();
   painter.setFont(bold);
-  painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent),
-                   tr("N = %1: %2 of 64 kept").arg(b.n).arg(b.keptCount));
+  QString kept;
+  switch (method.rule) {
+    case zonal::Rule::kZone:
+      kept = tr("N = %1: %2 of 64 kept").arg(b.n).arg(b.keptCount);
+      break;
+    case zonal::Rule::kZigzag:
+      kept = tr("K = %1: the first %1 in order kept").arg(b.keptCount);
+      break;
+    case zonal::Rule::kVariance:
+      kept = tr("K = %1: the picture's %1 most varied kept").arg(b.keptCount);
+      break;
+    case zonal::Rule::kLargest:
+      kept = tr("K = %1: this block's %1 largest kept").arg(b.keptCount);
+      break;
+  }
+  painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent), kept);
   painter.restore();
   for (int k = 0; k < 8; ++k) {
     const QRect column = CellRect(Panel::Coefficients, k, 0);
@@ -353,8 +509,8 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
       DrawCentred(painter, cell, OneDecimal(f));
     }
   }
-  // Thin lines between the cells, then the zone's staircase edge: a thick line wherever a kept
-  // cell meets one outside the zone.
+  // Thin lines between the cells, then the edge of what is kept: a thick line wherever a kept
+  // cell meets one dropped (for a zone, its staircase).
   painter.setPen(QPen(background, 1));
   const int width = geometry_.coefWidth;
   const int height = geometry_.coefHeight;
@@ -371,6 +527,10 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
       const QPoint below = cell.topLeft() + QPoint(0, height);
       if (u < 7 && !b.kept[u + 1][v]) painter.drawLine(right, right + QPoint(0, height));
       if (v < 7 && !b.kept[u][v + 1]) painter.drawLine(below, below + QPoint(width, 0));
+      // Other rules keep cells whose left or upper neighbours are dropped.
+      const QPoint corner = cell.topLeft();
+      if (u > 0 && !b.kept[u - 1][v]) painter.drawLine(corner, corner + QPoint(0, height));
+      if (v > 0 && !b.kept[u][v - 1]) painter.drawLine(corner, corner + QPoint(width, 0));
     }
   }
 }
@@ -393,16 +553,21 @@ void BlockInspectorWindow::PaintBasis(QPainter& painter) const {
                    tr("Basis u = %1, v = %2").arg(u).arg(v));
   painter.drawText(
       QPoint(origin.x(), origin.y() - 4 - descent),
-      tr("F[%1][%2] = %3").arg(u).arg(v).arg(OneDecimal(inspection_.coefficients[u][v])));
+      tr("%1[%2][%3] = %4")
+          .arg(zonal::IsExactMethod(inspection_.method) ? QStringLiteral("F") : QStringLiteral("c"))
+          .arg(u)
+          .arg(v)
+          .arg(OneDecimal(inspection_.block.coefficients[u][v])));
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) {
-      painter.fillRect(CellRect(Panel::Basis, x, y), DivergingColor(Basis(u, v, x, y), 1.0, false));
+      painter.fillRect(CellRect(Panel::Basis, x, y),
+                       DivergingColor(BasisPatternValue(u, v, x, y), 1.0, false));
     }
   }
 }
 
 void BlockInspectorWindow::PaintFigures(QPainter& painter) const {
-  const zonal::BlockInspection& b = inspection_;
+  const zonal::BlockInspection& b = inspection_.block;
   const int line = geometry_.line;
   const int ascent = painter.fontMetrics().ascent();
   const QPoint at = geometry_.figures + QPoint(0, ascent);
@@ -412,6 +577,8 @@ void BlockInspectorWindow::PaintFigures(QPainter& painter) const {
   painter.drawText(at + QPoint(0, 2 * line), std::isinf(b.psnr)
                                                  ? tr("PSNR: ∞ (no error)")
                                                  : tr("PSNR: %1 dB").arg(b.psnr, 0, 'f', 2));
+  painter.drawText(at + QPoint(0, 3 * line),
+                   tr("Position bits: %1").arg(inspection_.positionBits, 0, 'f', 2));
 }
 
 void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
@@ -514,7 +681,10 @@ BlockInspector::BlockInspector(WindowExtras& extras)
     frames_[i] = new BlockFrame(views[i]);
   }
   connect(form_.TrackBar1, &QSlider::valueChanged, this, &BlockInspector::Refresh);
-  connect(&extras, &WindowExtras::SourceChanged, this, &BlockInspector::Refresh);
+  connect(&extras, &WindowExtras::SourceChanged, this, [this] {
+    for (auto& analysis : analyses_) analysis.reset();
+    Refresh();
+  });
 }
 
 // Qt drops the event filters itself, whichever of the views and this object goes first.
@@ -550,6 +720,7 @@ void BlockInspector::InspectBlock(int x0, int y0) {
     window_ = new BlockInspectorWindow(&form_);
     connect(window_, &BlockInspectorWindow::StepRequested, this, &BlockInspector::Step);
     connect(window_, &BlockInspectorWindow::Closed, this, [this] { ShowFrames(false); });
+    connect(window_, &BlockInspectorWindow::MethodChosen, this, &BlockInspector::Refresh);
   }
   const bool wasOpen = IsOpen();
   if (firstTime) {
@@ -565,15 +736,38 @@ void BlockInspector::InspectBlock(int x0, int y0) {
   Refresh();
   window_->raise();
   window_->activateWindow();
+  window_->setFocus();  // the arrow keys step the block, not a chooser
   ShowFrames(true);
+}
+
+const zonal::AreaAnalysis& BlockInspector::Analysis(zonal::Transform transform) {
+  auto& analysis = analyses_[static_cast<std::size_t>(transform)];
+  if (!analysis) {
+    static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
+    const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+    analysis = std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture, transform);
+  }
+  return *analysis;
 }
 
 void BlockInspector::Refresh() {
   if (!IsOpen()) return;
-  static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
-  const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
-  window_->SetInspection(zonal::InspectBlock(source != nullptr ? *source : kNoPicture, x0_, y0_,
-                                             form_.TrackBar1->Position()));
+  const zonal::Method method = window_->ChosenMethod();
+  const int n = form_.TrackBar1->Position();
+  if (zonal::IsExactMethod(method)) {
+    static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
+    const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+    window_->SetInspection(
+        zonal::InspectBlock(source != nullptr ? *source : kNoPicture, x0_, y0_, n));
+  } else {
+    // The zone takes the slider's N; the other rules the K chosen, or kept(N) while following.
+    const int parameter = method.rule == zonal::Rule::kZone
+                              ? n
+                              : window_->ChosenK().value_or(zonal::KeptCoefficients(n));
+    const zonal::AreaAnalysis& analysis = Analysis(method.transform);
+    window_->SetInspection(zonal::InspectBlock(analysis, x0_, y0_, method.rule, parameter),
+                           analysis.basis());
+  }
   for (QWidget* frame : frames_) static_cast<BlockFrame*>(frame)->SetBlock(x0_, y0_);
 }
 

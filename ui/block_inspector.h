@@ -1,6 +1,7 @@
 // The block inspector: a tool window that takes one block of the pass apart for the slider's N —
 // its grey levels, all 64 DCT coefficients with the zone that keeps them, the grey levels the pass
-// paints, their difference and the block's figures — and follows the slider as it moves. It opens
+// paints, their difference and the block's figures — and follows the slider as it moves. Choosers
+// in its window take the block apart by any other transform and rule instead. It opens
 // from a double click on either view or "Inspect Block" (Ctrl+I) in the window's context menu, and
 // marks its block with a thin frame in both views while it is open.
 #pragma once
@@ -15,11 +16,16 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "block_inspection.h"
+#include "methods.h"
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class TForm1;
 class TImage;
 class WindowExtras;
@@ -30,7 +36,8 @@ class WindowExtras;
 // a visible tint next to large ones.
 QColor DivergingColor(double value, double limit, bool logarithmic);
 
-// The tool window. It shows one BlockInspection; what to inspect is decided by BlockInspector.
+// The tool window. It shows one inspection; what to inspect is decided by BlockInspector, from the
+// block, the slider and the method chosen in the window.
 class BlockInspectorWindow : public QWidget {
   Q_OBJECT
 
@@ -48,9 +55,25 @@ class BlockInspectorWindow : public QWidget {
   // Whether the window fits its room (it does not where even its smallest cells are too large).
   bool FitsRoom() const;
 
-  // Shows `inspection`, titled "Block x0, y0", and repaints.
+  // Shows `inspection` (of the zonal DCT), titled "Block x0, y0", and repaints.
   void SetInspection(const zonal::BlockInspection& inspection);
-  const zonal::BlockInspection& Inspection() const { return inspection_; }
+  // Shows an inspection by any method, whose transform has `basis`.
+  void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
+  const zonal::BlockInspection& Inspection() const { return inspection_.block; }
+  const zonal::MethodBlockInspection& MethodInspection() const { return inspection_; }
+
+  // The method chosen in the window: dct and zone at first.
+  zonal::Method ChosenMethod() const { return method_; }
+  void SetMethod(zonal::Method method);
+  // The K chosen in the window for the rules other than zone; none while it follows the slider.
+  std::optional<int> ChosenK() const;
+  // Sets K as the learner does; it stops following the slider.
+  void SetK(int k);
+  // Follows the slider again (K = kept(N)), or stops.
+  void SetFollowSlider(bool follow);
+  // The hovered basis image's value at (x, y) as the pattern colours it, −1 … 1: the DCT's
+  // cos·cos, any other transform's image over its largest magnitude.
+  double BasisPatternValue(int u, int v, int x, int y) const;
 
   // Where a cell of a panel is drawn, in the window's logical coordinates.
   QRect CellRect(Panel panel, int column, int row) const;
@@ -68,6 +91,8 @@ class BlockInspectorWindow : public QWidget {
   void StepRequested(int dx, int dy);
   // The window has been closed (Escape or its close button).
   void Closed();
+  // The learner chose another transform, rule or K, or to follow the slider again.
+  void MethodChosen();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -105,8 +130,18 @@ class BlockInspectorWindow : public QWidget {
   void PaintCoefficients(QPainter& painter) const;
   void PaintBasis(QPainter& painter) const;
   void PaintFigures(QPainter& painter) const;
+  void ShowChoice();
+  void Chosen();
 
-  zonal::BlockInspection inspection_;
+  zonal::MethodBlockInspection inspection_;
+  std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
+  zonal::Method method_;
+  bool followK_ = true;
+  QWidget* choosers_;
+  QComboBox* transformBox_;
+  QComboBox* ruleBox_;
+  QSpinBox* kBox_;
+  QCheckBox* followBox_;
   Geometry geometry_;
   QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   std::optional<QPoint> hovered_;
@@ -137,6 +172,8 @@ class BlockInspector : public QObject {
  private:
   void InspectBlock(int x0, int y0);
   void Refresh();
+  // The analysis of the source view's picture by `transform`, made when first needed.
+  const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
   void Step(int dx, int dy);
   // "Inspect Block": the block under the pointer (where the menu was asked for, or where the
   // pointer is when the shortcut is pressed), or the top-left block.
@@ -151,4 +188,6 @@ class BlockInspector : public QObject {
   bool menuOpen_ = false;             // the context menu is up, or has just chosen an entry
   int x0_ = 0;
   int y0_ = 0;
+  // Every block of the picture by a transform, kept until a new picture comes.
+  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
 };

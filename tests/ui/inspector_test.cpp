@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
@@ -26,6 +27,7 @@
 #include "block_inspector.h"
 #include "bmp.h"
 #include "color.h"
+#include "methods.h"
 #include "picture.h"
 #include "window_extras.h"
 
@@ -283,8 +285,13 @@ TEST(InspectorRoom, CellsShrinkToTheRoomDownToWholeNumbers) {
     // Every panel lies inside the window, clear of the others.
     const Panel panels[] = {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients,
                             Panel::Basis};
+    const auto* chooser = inspector.findChild<QComboBox*>();
+    ASSERT_NE(chooser, nullptr);
+    const QRect choosers = chooser->parentWidget()->geometry();  // the choosers' row
+    EXPECT_TRUE(inspector.rect().contains(choosers));
     for (const Panel a : panels) {
       EXPECT_TRUE(inspector.rect().contains(inspector.PanelRect(a)));
+      EXPECT_FALSE(inspector.PanelRect(a).intersects(choosers));
       for (const Panel b : panels) {
         if (a != b) {
           EXPECT_FALSE(inspector.PanelRect(a).intersects(inspector.PanelRect(b)));
@@ -401,6 +408,124 @@ TEST_F(InspectorTest, CtrlCCopiesTheCoresTableOfTheBlockAtTheSlidersN) {
   const std::string copied = QApplication::clipboard()->text().toStdString();
   EXPECT_EQ(copied, zonal::BlockInspectionText(zonal::InspectBlock(source_, 96, 296, 3)));
   EXPECT_EQ(copied.substr(0, 40), "block\tx0\ty0\tzone\tkept\nblock\t96\t296\t3\t10\n");
+}
+
+// Any transform and rule chosen in the inspector's window: the block's coefficients, kept mask,
+// result and figures are the core's inspection of that method (for largest the block's own choice,
+// for variance the picture's), the hovered basis pattern is that transform's image (the KLT's the
+// picture's own), and Ctrl+C copies the core's text with its method line.
+using zonal::Rule;
+using zonal::Transform;
+
+struct MethodCase {
+  zonal::Method method;
+  int n;                 // the slider
+  std::optional<int> k;  // K set in the window; none follows kept(N)
+  QPoint pixel;          // double-clicked in the source view
+  int parameter;         // the N or K inspected
+};
+
+class InspectorMethodTest : public InspectorTest,
+                            public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(InspectorMethodTest, ShowsTheCoresInspectionOfThatMethod) {
+  const MethodCase& c = GetParam();
+  Form().TrackBar1->SetPosition(c.n);
+  QTest::mouseDClick(Form().Image1, Qt::LeftButton, {}, c.pixel);
+  BlockInspectorWindow& inspector = Inspector();
+  inspector.SetMethod(c.method);
+  if (c.k) inspector.SetK(*c.k);
+  EXPECT_EQ(inspector.ChosenK(), c.k);
+  const int x0 = c.pixel.x() / 8 * 8;
+  const int y0 = c.pixel.y() / 8 * 8;
+  const zonal::MethodBlockInspection expected =
+      zonal::InspectBlock(source_, x0, y0, c.method, c.parameter);
+  EXPECT_EQ(inspector.MethodInspection().method, c.method);
+  EXPECT_EQ(zonal::MethodBlockInspectionText(inspector.MethodInspection()),
+            zonal::MethodBlockInspectionText(expected));
+  EXPECT_EQ(inspector.Inspection().kept, expected.block.kept);
+  EXPECT_EQ(inspector.Inspection().result, expected.block.result);
+
+  // Kept cells in the coefficient's colour, dropped ones faded.
+  const QImage shot = inspector.grab().toImage();
+  const qreal ratio = shot.devicePixelRatio();
+  const auto at = [&](QPoint p) {
+    return shot.pixelColor(static_cast<int>(p.x() * ratio), static_cast<int>(p.y() * ratio));
+  };
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      const QColor colour = DivergingColor(expected.block.coefficients[u][v], 2040.0, true);
+      const QColor shown =
+          at(inspector.CellRect(Panel::Coefficients, u, v).topLeft() + QPoint(5, 5));
+      EXPECT_EQ(shown == colour, expected.block.kept[u][v]) << u << "," << v;
+    }
+  }
+
+  // The basis pattern of a hovered coefficient: the transform's image over its largest magnitude.
+  const zonal::AreaAnalysis analysis(source_, c.method.transform);
+  for (const auto& [u, v] : {std::pair{2, 1}, std::pair{7, 7}}) {
+    QTest::mouseMove(&inspector, inspector.CellRect(Panel::Coefficients, u, v).center());
+    ASSERT_EQ(inspector.HoveredCoefficient(), QPoint(u, v));
+    double largest = 0;
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y)
+        largest = std::max(largest, std::abs(analysis.basis().at(u, v, x, y)));
+    }
+    const QImage hovered = inspector.grab().toImage();
+    for (int x = 0; x < 8; ++x) {
+      for (int y = 0; y < 8; ++y) {
+        // The DCT's pattern is drawn as it always was, cos·cos.
+        const double value = c.method.transform == Transform::kDct
+                                 ? std::cos((2 * x + 1) * u * std::numbers::pi / 16.0) *
+                                       std::cos((2 * y + 1) * v * std::numbers::pi / 16.0)
+                                 : analysis.basis().at(u, v, x, y) / largest;
+        EXPECT_NEAR(inspector.BasisPatternValue(u, v, x, y), value, 1e-12);
+        const QPoint centre = inspector.CellRect(Panel::Basis, x, y).center();
+        EXPECT_EQ(hovered.pixelColor(static_cast<int>(centre.x() * ratio),
+                                     static_cast<int>(centre.y() * ratio)),
+                  DivergingColor(value, 1.0, false))
+            << u << "," << v << " at " << x << "," << y;
+      }
+    }
+  }
+
+  QApplication::clipboard()->clear();
+  QTest::keyClick(&inspector, Qt::Key_C, Qt::ControlModifier);
+  const std::string copied = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(copied, zonal::MethodBlockInspectionText(expected));
+  EXPECT_NE(copied.find("\nmethod\t" + std::string(zonal::TransformName(c.method.transform)) +
+                        "\t" + std::string(zonal::RuleName(c.method.rule)) + "\n"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, InspectorMethodTest,
+    ::testing::Values(MethodCase{{Transform::kWht, Rule::kZone}, 3, std::nullopt, {32, 40}, 3},
+                      MethodCase{{Transform::kHaar, Rule::kZigzag}, 2, std::nullopt, {100, 300}, 6},
+                      MethodCase{{Transform::kDft, Rule::kLargest}, 5, 7, {200, 120}, 7},
+                      MethodCase{
+                          {Transform::kKlt, Rule::kVariance}, 4, std::nullopt, {399, 399}, 15},
+                      MethodCase{{Transform::kDct, Rule::kLargest}, 3, 0, {8, 16}, 0}));
+
+// K follows the slider's kept(N) until set in the window, and again once asked to; the zone rule
+// always takes N itself.
+TEST_F(InspectorTest, KFollowsTheSliderUntilSetInTheWindow) {
+  Form().TrackBar1->SetPosition(3);
+  QTest::mouseDClick(Form().Image1, Qt::LeftButton, {}, QPoint(64, 64));
+  BlockInspectorWindow& inspector = Inspector();
+  inspector.SetMethod({Transform::kWht, Rule::kZigzag});
+  EXPECT_EQ(inspector.Inspection().keptCount, 10);
+  Form().TrackBar1->SetPosition(5);
+  EXPECT_EQ(inspector.Inspection().keptCount, 21);
+  inspector.SetK(12);
+  Form().TrackBar1->SetPosition(2);
+  EXPECT_EQ(inspector.Inspection().keptCount, 12);
+  inspector.SetFollowSlider(true);
+  EXPECT_EQ(inspector.Inspection().keptCount, 6);
+  EXPECT_EQ(inspector.ChosenK(), std::nullopt);
+  // Back to the zonal DCT: exactly today's inspection.
+  inspector.SetMethod({});
+  EXPECT_TRUE(Inspects(64, 64));
 }
 
 }  // namespace

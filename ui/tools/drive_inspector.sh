@@ -11,7 +11,8 @@
 # window to rest the pointer on before the screenshot. Writes OUTDIR/geometry and
 # OUTDIR/inspector-geometry (X=, Y=, WIDTH=, HEIGHT= of the main window's and the inspector's
 # client areas), OUTDIR/title (the inspector's title after the step), OUTDIR/clipboard.txt and
-# OUTDIR/screen.png (the whole screen).
+# OUTDIR/screen.png (the whole screen). With INSPECTOR_KEYS set in the environment, those keys are
+# pressed in the inspector after the step (its choosers' mnemonics and keys).
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -72,6 +73,12 @@ timeout 10 xdotool search --sync --onlyvisible --name "^Block $next_x, $block_y\
   echo "drive_inspector: Right did not move to \"Block $next_x, $block_y\"" >&2
   exit 1
 }
+# Keys for the inspector's own choosers, when asked for: INSPECTOR_KEYS="alt+t w" takes the WHT.
+if [ -n "${INSPECTOR_KEYS:-}" ]; then
+  # shellcheck disable=SC2086
+  xdotool key --delay 80 $INSPECTOR_KEYS
+  sleep 0.5
+fi
 xdotool getwindowname "$inspector" >"$outdir/title"
 xdotool key --delay 50 ctrl+c
 : >"$outdir/clipboard.txt"

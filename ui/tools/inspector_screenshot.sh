@@ -14,9 +14,9 @@ program=${1:-build/bin/zonal}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# The point (159, 451) of the inspector lies on coefficient [2][1] at the desktop's default font.
+# The point (159, 530) of the inspector lies on coefficient [2][1] at the desktop's default font.
 timeout -k 10 150 xvfb-run -a -s '-screen 0 1920x1080x24 -wr' \
-  ui/tools/drive_inspector.sh "$program" samples "$out" 30 45 3 159 451
+  ui/tools/drive_inspector.sh "$program" samples "$out" 30 45 3 159 530
 
 # The smallest rectangle holding both windows (there is no window manager, so no frames; -wr
 # above makes the empty screen white).
