@@ -44,7 +44,8 @@ void BM_CompareOpen(benchmark::State& state) {
 BENCHMARK(BM_CompareOpen)->Unit(benchmark::kMillisecond);
 
 // One more curve ticked in an open window: `dct variance`, whose transform's coefficients the
-// window already holds, or `dft largest`, whose figures it has to work out afresh.
+// window already holds, or `dft largest`, whose figures it has to work out afresh; with the chart
+// showing PSNR (figures without SSIM) or SSIM (every figure with its SSIM).
 void BM_CompareAddCurve(benchmark::State& state) {
   TForm1 form;
   form.Image1->View().setPicture(SourcePicture());
@@ -52,6 +53,7 @@ void BM_CompareAddCurve(benchmark::State& state) {
                                    ? zonal::Method{zonal::Transform::kDct, zonal::Rule::kVariance}
                                    : zonal::Method{zonal::Transform::kDft, zonal::Rule::kLargest};
   CompareWindow window(form);
+  window.SetFigure(state.range(1) == 0 ? CompareWindow::Figure::Psnr : CompareWindow::Figure::Ssim);
   for (auto _ : state) {
     // Figures are kept until a new picture comes; a new one each time makes the curve's afresh.
     state.PauseTiming();
@@ -63,9 +65,8 @@ void BM_CompareAddCurve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompareAddCurve)
-    ->ArgName("dft_largest")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"dft_largest", "ssim"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
