@@ -16,11 +16,13 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -401,9 +403,46 @@ ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
 }
 
 // A value's key for comparisons that should see values equal but for rounding as equal: the value
-// to a millionth.
+// (0 or more) to a millionth, rounded half to even. Adding and taking away 1.5·2⁵² rounds a double
+// below 2⁵¹ to an integer in the current (nearest-even) mode without a library call.
 std::int64_t TieKey(double value) {
-  return static_cast<std::int64_t>(std::nearbyint(std::min(value, 1e12) * 1e6));
+  const double scaled = std::min(value, 1e9) * 1e6;
+  return static_cast<std::int64_t>((scaled + 0x1.8p52) - 0x1.8p52);
+}
+
+// Sorts on one number per coefficient: its tie key above 6 bits of reversed coefficient number,
+// so that equal keys go to the earlier coefficient and no two numbers are equal. Writes the first
+// `k` coefficient numbers by decreasing key into `order`.
+void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
+  for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
+  if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
+  std::sort(key.begin(), key.begin() + k, std::greater<>());
+  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
+}
+
+// Block's coefficient numbers by decreasing magnitude: its first k.
+void LargestOrder(const double* c, int k, std::uint8_t* order) {
+  std::array<std::int64_t, 64> key;
+  for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
+  if (k > 16) {
+    OrderByKey(key, k, order);
+    return;
+  }
+  // A few: kept sorted as they come. The coarse coefficients come first and are mostly the
+  // largest, so most later ones fail the first comparison.
+  std::array<std::int64_t, 17> top;
+  int held = 0;
+  for (int r = 0; r < 64 && k > 0; ++r) {
+    const std::int64_t value = key[r] * 64 + (63 - r);
+    if (held == k && value <= top[k - 1]) continue;
+    int at = held < k ? held++ : k - 1;
+    while (at > 0 && top[at - 1] < value) {
+      top[at] = top[at - 1];
+      --at;
+    }
+    top[at] = value;
+  }
+  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - top[i] % 64);
 }
 
 struct NoProgress : ProgressIndicator {
@@ -426,7 +465,21 @@ struct AreaAnalysis::Data {
   double totalEnergy = 0;            // Σ of energy in coefficient order
   std::array<std::uint8_t, 64> zigzag{};    // 0, 1, …, 63
   std::array<std::uint8_t, 64> variance{};  // coefficient numbers by decreasing variance
-  std::vector<std::uint8_t> largest;        // per block, coefficient numbers by decreasing |c|
+  // Per block, coefficient numbers by decreasing |c|: made when first asked for.
+  mutable std::once_flag largestMade;
+  mutable std::atomic<bool> largestReady = false;
+  mutable std::vector<std::uint8_t> largest;
+
+  const std::vector<std::uint8_t>& Largest() const {
+    std::call_once(largestMade, [&] {
+      largest.resize(blocks() * 64);
+      for (std::size_t b = 0; b < blocks(); ++b) {
+        LargestOrder(coefficients.data() + b * 64, 64, largest.data() + b * 64);
+      }
+      largestReady = true;
+    });
+    return largest;
+  }
 
   std::size_t blocks() const {
     return static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksDown);
@@ -451,7 +504,7 @@ struct AreaAnalysis::Data {
       case Rule::kVariance:
         return variance.data();
       case Rule::kLargest:
-        return largest.data() + b * 64;
+        return Largest().data() + b * 64;
       default:
         return zigzag.data();
     }
@@ -506,7 +559,7 @@ struct AreaAnalysis::Data {
     if (rule == Rule::kLargest) {
       for (std::size_t b = 0; b < blocks(); ++b) {
         const double* c = coefficients.data() + b * 64;
-        const std::uint8_t* order = largest.data() + b * 64;
+        const std::uint8_t* order = Largest().data() + b * 64;
         double sum = 0.0;
         for (int i = 0; i < k; ++i) sum += c[order[i]] * c[order[i]];
         kept += sum;
@@ -554,11 +607,13 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   if (d.width <= 0 || d.height <= 0) d.width = d.height = 0;
   d.blocksAcross = (d.width + kBlockSize - 1) / kBlockSize;
   d.blocksDown = (d.height + kBlockSize - 1) / kBlockSize;
-  d.source.resize(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height));
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x) {
-      d.source[static_cast<std::size_t>(y) * d.width + x] = RedOf(picture.pixel(x, y));
-    }
+  // The red components, and white (the low byte of kInvalidColor) where the picture ends.
+  d.source.assign(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height), 0xFF);
+  const int inside = std::min(d.width, picture.width());
+  for (int y = 0; y < std::min(d.height, picture.height()); ++y) {
+    const TColor* colours = picture.row(y);
+    std::uint8_t* grey = d.source.data() + static_cast<std::size_t>(y) * d.width;
+    for (int x = 0; x < inside; ++x) grey[x] = RedOf(colours[x]);
   }
   const std::size_t blocks = d.blocks();
 
@@ -605,23 +660,9 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
     }
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
-  // Both orders sort on one number per coefficient: its tie key above 6 bits of reversed
-  // coefficient number, so that equal keys go to the earlier coefficient.
   std::array<std::int64_t, 64> key{};
-  const auto sortDown = [&](std::uint8_t* order) {
-    for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
-    std::sort(key.begin(), key.end(), std::greater<>());
-    for (int i = 0; i < 64; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
-  };
   for (int r = 0; r < 64; ++r) key[r] = TieKey(spread[r]);
-  sortDown(d.variance.data());
-
-  d.largest.resize(blocks * 64);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const double* c = d.coefficients.data() + b * 64;
-    for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
-    sortDown(d.largest.data() + b * 64);
-  }
+  OrderByKey(key, 64, d.variance.data());
 }
 
 AreaAnalysis::~AreaAnalysis() = default;
@@ -664,9 +705,20 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
   const int k = d.Kept(rule, parameter);
   std::vector<std::uint8_t> result(d.source.size());
   alignas(64) double sums[64];
+  std::uint8_t own[64];
   for (std::size_t b = 0; b < d.blocks(); ++b) {
+    const double* c = d.coefficients.data() + b * 64;
     std::fill(std::begin(sums), std::end(sums), 0.0);
-    AddTerms(d.basis.rows(), d.coefficients.data() + b * 64, d.Order(rule, b), 0, k, sums);
+    // Each block's own choice needs only its first k: found here rather than by sorting all 64
+    // of every block (the same k, in the same order).
+    const std::uint8_t* order = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, b);
+    if (rule == Rule::kLargest && d.largestReady) {
+      order = d.largest.data() + b * 64;
+    } else if (rule == Rule::kLargest) {
+      LargestOrder(c, k, own);
+      order = own;
+    }
+    AddTerms(d.basis.rows(), c, order, 0, k, sums);
     d.Paint(b, sums, result);
   }
   return result;
