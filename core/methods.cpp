@@ -449,6 +449,15 @@ struct NoProgress : ProgressIndicator {
   void Step() override {}
 };
 
+// GreyLevel on eight samples, written so that the compiler does them side by side: the same
+// operations on the same values (compare, select, minimum, add 0.5, truncate).
+void PaintRow(const double* samples, std::uint8_t* levels) {
+  for (int x = 0; x < kBlockSize; ++x) {
+    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
+    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
+  }
+}
+
 }  // namespace
 
 struct AreaAnalysis::Data {
@@ -525,7 +534,11 @@ struct AreaAnalysis::Data {
     const int rows = std::min(kBlockSize, height - y0);
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
-      for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+      if (columns == kBlockSize) {
+        PaintRow(sums + y * 8, out);
+      } else {
+        for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+      }
     }
   }
 
