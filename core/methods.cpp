@@ -584,18 +584,24 @@ struct AreaAnalysis::Data {
     return kept / totalEnergy;
   }
 
+  // The figures of one result. `similarity` holds the source's part of SSIM, made once for many
+  // results; it gives what the passes' row-by-row SSIM gives, bit for bit.
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
-                        const std::vector<std::uint8_t>& result, double keptEnergy) const {
-    QualityFigures quality;
-    Feed(result, quality);
-    const ZoneFigures zone = quality.figures(0);
+                        const std::vector<std::uint8_t>& result, double keptEnergy,
+                        SourceSimilarity& similarity) const {
+    std::uint64_t squares = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      const int d = int{result[i]} - int{source[i]};
+      squares += static_cast<std::uint64_t>(d * d);
+    }
     MethodFigures f;
     f.method = {transform, rule};
     if (rule == Rule::kZone) f.zone = parameter;
     f.kept = k;
-    f.mse = zone.mse;
-    f.psnr = zone.psnr;
-    f.ssim = zone.ssim;
+    f.mse =
+        result.empty() ? 0.0 : static_cast<double>(squares) / static_cast<double>(result.size());
+    f.psnr = PeakSignalToNoise(f.mse);
+    if (similarity.defined()) f.ssim = similarity.value(result);
     f.energy = keptEnergy;
     f.positionBits = PositionBits(rule, k);
     return f;
@@ -740,7 +746,8 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
 MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
   const Data& d = *data_;
   const int k = d.Kept(rule, parameter);
-  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k));
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k), similarity);
 }
 
 std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress) const {
@@ -762,6 +769,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   std::vector<double> sums(blocks * 64, 0.0);
   std::vector<double> blockEnergy(rule == Rule::kLargest ? blocks : 0, 0.0);
   std::vector<std::uint8_t> result(d.source.size());
+  SourceSimilarity similarity(d.source, d.width, d.height);
   double keptEnergy = 0.0;
   int done = 0;
   for (int parameter : parameters) {
@@ -788,7 +796,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
       }
     }
     done = k;
-    all.push_back(d.Measure(rule, parameter, k, result, energy));
+    all.push_back(d.Measure(rule, parameter, k, result, energy, similarity));
     steps.Step();
   }
   return all;
