@@ -16,11 +16,13 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -401,14 +403,76 @@ ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
 }
 
 // A value's key for comparisons that should see values equal but for rounding as equal: the value
-// to a millionth.
+// (0 or more) to a millionth, rounded half to even. Adding and taking away 1.5·2⁵² rounds a double
+// below 2⁵¹ to an integer in the current (nearest-even) mode without a library call.
 std::int64_t TieKey(double value) {
-  return static_cast<std::int64_t>(std::nearbyint(std::min(value, 1e12) * 1e6));
+  const double scaled = std::min(value, 1e9) * 1e6;
+  return static_cast<std::int64_t>((scaled + 0x1.8p52) - 0x1.8p52);
+}
+
+// Sorts on one number per coefficient: its tie key above 6 bits of reversed coefficient number,
+// so that equal keys go to the earlier coefficient and no two numbers are equal. Writes the first
+// `k` coefficient numbers by decreasing key into `order`.
+void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
+  for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
+  if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
+  std::sort(key.begin(), key.begin() + k, std::greater<>());
+  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
+}
+
+// The sort keys of a block's magnitudes as doubles: TieKey's value above 6 bits of reversed
+// coefficient number. Every key is an integer below 2⁵³ (a magnitude is at most the block's norm,
+// 2,040, and is capped at 10⁷), so the doubles order exactly as TieKey's integers do, and the
+// loop runs eight coefficients at a time.
+ZONAL_METHOD_CLONES void MagnitudeKeys(const double* c, double* key) {
+  for (int r = 0; r < 64; ++r) {
+    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
+    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+  }
+}
+
+// Block's coefficient numbers by decreasing magnitude: its first k.
+void LargestOrder(const double* c, int k, std::uint8_t* order) {
+  alignas(64) std::array<double, 64> key;
+  MagnitudeKeys(c, key.data());
+  const auto number = [](double value) {
+    return static_cast<std::uint8_t>(63 - static_cast<std::int64_t>(value) % 64);
+  };
+  if (k > 16) {
+    if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
+    std::sort(key.begin(), key.begin() + k, std::greater<>());
+    for (int i = 0; i < k; ++i) order[i] = number(key[i]);
+    return;
+  }
+  // A few: kept sorted as they come. The coarse coefficients come first and are mostly the
+  // largest, so most later ones fail the first comparison.
+  std::array<double, 17> top;
+  int held = 0;
+  for (int r = 0; r < 64 && k > 0; ++r) {
+    const double value = key[r];
+    if (held == k && value <= top[k - 1]) continue;
+    int at = held < k ? held++ : k - 1;
+    while (at > 0 && top[at - 1] < value) {
+      top[at] = top[at - 1];
+      --at;
+    }
+    top[at] = value;
+  }
+  for (int i = 0; i < k; ++i) order[i] = number(top[i]);
 }
 
 struct NoProgress : ProgressIndicator {
   void Step() override {}
 };
+
+// GreyLevel on eight samples, written so that the compiler does them side by side: the same
+// operations on the same values (compare, select, minimum, add 0.5, truncate).
+void PaintRow(const double* samples, std::uint8_t* levels) {
+  for (int x = 0; x < kBlockSize; ++x) {
+    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
+    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
+  }
+}
 
 }  // namespace
 
@@ -426,7 +490,21 @@ struct AreaAnalysis::Data {
   double totalEnergy = 0;            // Σ of energy in coefficient order
   std::array<std::uint8_t, 64> zigzag{};    // 0, 1, …, 63
   std::array<std::uint8_t, 64> variance{};  // coefficient numbers by decreasing variance
-  std::vector<std::uint8_t> largest;        // per block, coefficient numbers by decreasing |c|
+  // Per block, coefficient numbers by decreasing |c|: made when first asked for.
+  mutable std::once_flag largestMade;
+  mutable std::atomic<bool> largestReady = false;
+  mutable std::vector<std::uint8_t> largest;
+
+  const std::vector<std::uint8_t>& Largest() const {
+    std::call_once(largestMade, [&] {
+      largest.resize(blocks() * 64);
+      for (std::size_t b = 0; b < blocks(); ++b) {
+        LargestOrder(coefficients.data() + b * 64, 64, largest.data() + b * 64);
+      }
+      largestReady = true;
+    });
+    return largest;
+  }
 
   std::size_t blocks() const {
     return static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksDown);
@@ -451,7 +529,7 @@ struct AreaAnalysis::Data {
       case Rule::kVariance:
         return variance.data();
       case Rule::kLargest:
-        return largest.data() + b * 64;
+        return Largest().data() + b * 64;
       default:
         return zigzag.data();
     }
@@ -472,7 +550,11 @@ struct AreaAnalysis::Data {
     const int rows = std::min(kBlockSize, height - y0);
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
-      for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+      if (columns == kBlockSize) {
+        PaintRow(sums + y * 8, out);
+      } else {
+        for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+      }
     }
   }
 
@@ -506,7 +588,7 @@ struct AreaAnalysis::Data {
     if (rule == Rule::kLargest) {
       for (std::size_t b = 0; b < blocks(); ++b) {
         const double* c = coefficients.data() + b * 64;
-        const std::uint8_t* order = largest.data() + b * 64;
+        const std::uint8_t* order = Largest().data() + b * 64;
         double sum = 0.0;
         for (int i = 0; i < k; ++i) sum += c[order[i]] * c[order[i]];
         kept += sum;
@@ -518,27 +600,24 @@ struct AreaAnalysis::Data {
     return kept / totalEnergy;
   }
 
+  // The figures of one result. `similarity` holds the source's part of SSIM, made once for many
+  // results; it gives what the passes' row-by-row SSIM gives, bit for bit.
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
                         const std::vector<std::uint8_t>& result, double keptEnergy,
-                        bool ssim = true) const {
-    ZoneFigures zone;
-    if (ssim) {
-      QualityFigures quality;
-      Feed(result, quality);
-      zone = quality.figures(0);
-    } else {
-      SquaredErrorSum errors;
-      Feed(result, errors);
-      zone.mse = errors.meanSquaredError();
-      zone.psnr = PeakSignalToNoise(zone.mse);
+                        SourceSimilarity& similarity, bool ssim = true) const {
+    std::uint64_t squares = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      const int d = int{result[i]} - int{source[i]};
+      squares += static_cast<std::uint64_t>(d * d);
     }
     MethodFigures f;
     f.method = {transform, rule};
     if (rule == Rule::kZone) f.zone = parameter;
     f.kept = k;
-    f.mse = zone.mse;
-    f.psnr = zone.psnr;
-    f.ssim = zone.ssim;
+    f.mse =
+        result.empty() ? 0.0 : static_cast<double>(squares) / static_cast<double>(result.size());
+    f.psnr = PeakSignalToNoise(f.mse);
+    if (ssim && similarity.defined()) f.ssim = similarity.value(result);
     f.energy = keptEnergy;
     f.positionBits = PositionBits(rule, k);
     return f;
@@ -563,11 +642,13 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   if (d.width <= 0 || d.height <= 0) d.width = d.height = 0;
   d.blocksAcross = (d.width + kBlockSize - 1) / kBlockSize;
   d.blocksDown = (d.height + kBlockSize - 1) / kBlockSize;
-  d.source.resize(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height));
-  for (int y = 0; y < d.height; ++y) {
-    for (int x = 0; x < d.width; ++x) {
-      d.source[static_cast<std::size_t>(y) * d.width + x] = RedOf(picture.pixel(x, y));
-    }
+  // The red components, and white (the low byte of kInvalidColor) where the picture ends.
+  d.source.assign(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height), 0xFF);
+  const int inside = std::min(d.width, picture.width());
+  for (int y = 0; y < std::min(d.height, picture.height()); ++y) {
+    const TColor* colours = picture.row(y);
+    std::uint8_t* grey = d.source.data() + static_cast<std::size_t>(y) * d.width;
+    for (int x = 0; x < inside; ++x) grey[x] = RedOf(colours[x]);
   }
   const std::size_t blocks = d.blocks();
 
@@ -614,23 +695,9 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
     }
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
-  // Both orders sort on one number per coefficient: its tie key above 6 bits of reversed
-  // coefficient number, so that equal keys go to the earlier coefficient.
   std::array<std::int64_t, 64> key{};
-  const auto sortDown = [&](std::uint8_t* order) {
-    for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
-    std::sort(key.begin(), key.end(), std::greater<>());
-    for (int i = 0; i < 64; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
-  };
   for (int r = 0; r < 64; ++r) key[r] = TieKey(spread[r]);
-  sortDown(d.variance.data());
-
-  d.largest.resize(blocks * 64);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const double* c = d.coefficients.data() + b * 64;
-    for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
-    sortDown(d.largest.data() + b * 64);
-  }
+  OrderByKey(key, 64, d.variance.data());
 }
 
 AreaAnalysis::~AreaAnalysis() = default;
@@ -673,9 +740,20 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
   const int k = d.Kept(rule, parameter);
   std::vector<std::uint8_t> result(d.source.size());
   alignas(64) double sums[64];
+  std::uint8_t own[64];
   for (std::size_t b = 0; b < d.blocks(); ++b) {
+    const double* c = d.coefficients.data() + b * 64;
     std::fill(std::begin(sums), std::end(sums), 0.0);
-    AddTerms(d.basis.rows(), d.coefficients.data() + b * 64, d.Order(rule, b), 0, k, sums);
+    // Each block's own choice needs only its first k: found here rather than by sorting all 64
+    // of every block (the same k, in the same order).
+    const std::uint8_t* order = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, b);
+    if (rule == Rule::kLargest && d.largestReady) {
+      order = d.largest.data() + b * 64;
+    } else if (rule == Rule::kLargest) {
+      LargestOrder(c, k, own);
+      order = own;
+    }
+    AddTerms(d.basis.rows(), c, order, 0, k, sums);
     d.Paint(b, sums, result);
   }
   return result;
@@ -684,7 +762,8 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
 MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
   const Data& d = *data_;
   const int k = d.Kept(rule, parameter);
-  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k));
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k), similarity);
 }
 
 std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress,
@@ -695,9 +774,10 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   std::vector<MethodFigures> all;
   const std::vector<int> parameters = SweepParameters(d.basis, rule);
   if (IsExactMethod({d.transform, rule})) {
+    SourceSimilarity similarity(d.source, d.width, d.height);
     for (int n : parameters) {
-      all.push_back(d.Measure(rule, n, d.Kept(rule, n), Result(rule, n),
-                              d.Energy(rule, d.Kept(rule, n)), ssim));
+      const int k = d.Kept(rule, n);
+      all.push_back(d.Measure(rule, n, k, Result(rule, n), d.Energy(rule, k), similarity, ssim));
       steps.Step();
     }
     return all;
@@ -708,6 +788,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   std::vector<double> sums(blocks * 64, 0.0);
   std::vector<double> blockEnergy(rule == Rule::kLargest ? blocks : 0, 0.0);
   std::vector<std::uint8_t> result(d.source.size());
+  SourceSimilarity similarity(d.source, d.width, d.height);
   double keptEnergy = 0.0;
   int done = 0;
   for (int parameter : parameters) {
@@ -734,7 +815,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
       }
     }
     done = k;
-    all.push_back(d.Measure(rule, parameter, k, result, energy, ssim));
+    all.push_back(d.Measure(rule, parameter, k, result, energy, similarity, ssim));
     steps.Step();
   }
   return all;

@@ -194,11 +194,14 @@ class AreaAnalysis {
   // filter's, as RunPass and RunWholePass paint them. Throws std::invalid_argument when K is
   // outside 0 … 64 (any N is accepted).
   std::vector<std::uint8_t> Result(Rule rule, std::int32_t parameter) const;
-  // The method's figures at `parameter`.
+  // The method's figures at `parameter`: MSE, PSNR and SSIM of Result() against source() (SSIM
+  // the same bits as StructuralSimilarity's), the kept energy and the position bits.
   MethodFigures Figures(Rule rule, std::int32_t parameter) const;
-  // The figures at every parameter of SweepParameters(basis(), rule), in that order. `progress`,
-  // when given, steps once per parameter. Without `ssim` every SSIM is left out (none), which
-  // halves the cost; the other figures are the same.
+  // The figures at every parameter of SweepParameters(basis(), rule), in that order: the same
+  // bits Figures() gives at each, but each block is rebuilt once for all of them (a term added per
+  // step), so the cost is mostly the measuring. `progress`, when given, steps once per parameter.
+  // Without `ssim` every SSIM is left out (none), which saves most of that measuring; the other
+  // figures are the same.
   std::vector<MethodFigures> Sweep(Rule rule, ProgressIndicator* progress = nullptr,
                                    bool ssim = true) const;
   // Hands the method's result at `parameter` to `sink`, row by row from the bottom up (as the
