@@ -77,7 +77,7 @@ struct Session {
 void RunWindow(const fs::path& root, const fs::path& work,
                const std::vector<std::string>& arguments, Session& session) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
   }
   const fs::path out = root / "out";
   fs::create_directories(out);
