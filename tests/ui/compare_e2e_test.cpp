@@ -1,8 +1,8 @@
 // The Compare window of the real program on a virtual X server: Ctrl+T in the main window opens a
 // window titled "Compare" (ui/tools/drive_compare.sh presses the keys and waits for it), and the
 // text its Ctrl+C puts on the X clipboard, read back with xclip, is what the real zonal-cli
-// --compare prints for the same picture. Skipped where xvfb-run, xdotool, xclip or ImageMagick's
-// import is missing.
+// --compare prints for the same picture. Needs xvfb-run, xdotool, xclip and ImageMagick's import
+// (scripts/deps installs them); without them it fails.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -21,7 +21,7 @@ using zonal::test::ReadText;
 
 TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
   for (const char* tool : {"xvfb-run", "xdotool", "xclip", "import", "timeout"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
   }
   char pattern[] = "/tmp/zonal-compare-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
