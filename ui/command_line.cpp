@@ -56,6 +56,7 @@ Menu key, holds the same commands):
   Ctrl+I            inspect the block under the pointer (or double-click a view);
                     in the inspector the arrow keys step, Escape closes
   Ctrl+R            the quality curve: PSNR and SSIM against N
+  Ctrl+T            compare methods: every transform and rule against K kept
   Ctrl+C            in a tool window, copy its figures as text
 
 The manual: man zonal. zonal-cli does the same work from the command line.
