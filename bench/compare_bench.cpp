@@ -6,31 +6,15 @@
 #include <QApplication>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cstdint>
-#include <random>
-
 #include "Unit1.h"
 #include "compare_window.h"
 #include "methods.h"
 #include "picture.h"
+#include "window_bench.h"
 
 namespace {
 
-// A 400 × 400 colour picture of noise over a smooth gradient, the same on every run.
-zonal::Picture SourcePicture() {
-  zonal::Picture picture(400, 400);
-  std::mt19937 random(20240501);
-  std::uniform_int_distribution<int> noise(-40, 40);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      const int base = (x + y) * 255 / 800;
-      const auto level = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
-      picture.setPixel(x, y, zonal::MakeColor(level, static_cast<std::uint8_t>(255 - level), 0));
-    }
-  }
-  return picture;
-}
+using zonal::bench::SourcePicture;
 
 // The window made (as Ctrl+T makes it) for a main window holding the picture.
 void BM_CompareOpen(benchmark::State& state) {
@@ -72,11 +56,5 @@ BENCHMARK(BM_CompareAddCurve)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return zonal::bench::RunWindowBenchmarks(argc, argv);
 }

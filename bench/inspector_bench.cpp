@@ -8,30 +8,14 @@
 #include <QMouseEvent>
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cstdint>
-#include <random>
-
 #include "block_inspection.h"
 #include "block_inspector.h"
 #include "picture.h"
+#include "window_bench.h"
 
 namespace {
 
-// A 400 × 400 colour picture of noise over a smooth gradient, the same on every run.
-zonal::Picture SourcePicture() {
-  zonal::Picture picture(400, 400);
-  std::mt19937 random(20240501);
-  std::uniform_int_distribution<int> noise(-40, 40);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      const int base = (x + y) * 255 / 800;
-      const auto level = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
-      picture.setPixel(x, y, zonal::MakeColor(level, static_cast<std::uint8_t>(255 - level), 0));
-    }
-  }
-  return picture;
-}
+using zonal::bench::SourcePicture;
 
 // The computation alone, N stepping through 1 … 14 as a dragged slider does.
 void BM_InspectBlock(benchmark::State& state) {
@@ -70,11 +54,5 @@ BENCHMARK(BM_InspectorRedraw)->ArgName("ratio")->Arg(1)->Arg(2)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return zonal::bench::RunWindowBenchmarks(argc, argv);
 }

@@ -28,6 +28,7 @@
 #include "bmp.h"
 #include "compare_window.h"
 #include "methods.h"
+#include "tool_window_fixture.h"
 #include "window_extras.h"
 
 namespace {
@@ -36,18 +37,7 @@ namespace fs = std::filesystem;
 using zonal::Method;
 using zonal::Rule;
 using zonal::Transform;
-
-// What the real zonal-cli prints for `ARGUMENTS`.
-std::string RunCli(const std::string& arguments) {
-  const std::string command = std::string("'") + ZONAL_CLI_PATH + "' " + arguments;
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
-}
+using zonal::test::RunZonalCli;
 
 // The rows of `table` for `method`.
 std::vector<zonal::MethodFigures> RowsOf(const std::vector<zonal::MethodFigures>& table,
@@ -59,43 +49,10 @@ std::vector<zonal::MethodFigures> RowsOf(const std::vector<zonal::MethodFigures>
   return rows;
 }
 
-class CompareWindowTest : public ::testing::Test {
+class CompareWindowTest : public zonal::test::ToolWindowTest<CompareWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    fs::current_path(folder_.path().toStdString());
-    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
-    form_ = std::make_unique<TForm1>();
-    form_->AfterConstruction();
-    extras_ = new WindowExtras(*form_);
-    InstallCompareWindow(*extras_);
-  }
-  void TearDown() override {
-    form_.reset();
-    fs::current_path(previous_);
-  }
-
-  QAction* MenuEntry() const {
-    for (QAction* action : extras_->Menu().actions()) {
-      if (action->text() == QStringLiteral("Compare Methods…")) return action;
-    }
-    return nullptr;
-  }
-  CompareWindow* Window() const {
-    return form_->findChild<CompareWindow*>(QString(), Qt::FindDirectChildrenOnly);
-  }
-  CompareWindow& Open() {
-    MenuEntry()->trigger();
-    CompareWindow* window = Window();
-    EXPECT_NE(window, nullptr);
-    return *window;
-  }
-
-  QTemporaryDir folder_;
-  fs::path previous_;
-  std::unique_ptr<TForm1> form_;
-  WindowExtras* extras_ = nullptr;  // owned by the form
+  CompareWindowTest() : ToolWindowTest(InstallCompareWindow, QStringLiteral("Compare Methods…")) {}
+  CompareWindow* Window() const { return FindWindow(); }
 };
 
 TEST_F(CompareWindowTest, OpensFromTheMenuAndByCtrlT) {
@@ -222,7 +179,7 @@ TEST_P(ComparePicturesTest, AreWhatZonalCliWrites) {
   EXPECT_EQ(window.PictureMethod(1), c.method);
   EXPECT_EQ(window.PictureParameter(1), c.parameter);
 
-  RunCli(std::string(c.cliOptions) + " demo.bmp cli.png");
+  RunZonalCli(std::string(c.cliOptions) + " demo.bmp cli.png");
   const QImage cli = QImage(QStringLiteral("cli.png")).convertToFormat(QImage::Format_Grayscale8);
   ASSERT_EQ(cli.size(), QSize(400, 400));
   EXPECT_EQ(window.Picture(1), cli);
@@ -256,7 +213,7 @@ TEST_F(CompareWindowTest, CtrlCCopiesWhatZonalCliComparePrints) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QApplication::clipboard()->setText(QStringLiteral("nothing yet"));
   QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-  const std::string expected = RunCli("--compare demo.bmp");
+  const std::string expected = RunZonalCli("--compare demo.bmp");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
 }

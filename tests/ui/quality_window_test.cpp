@@ -24,6 +24,7 @@
 #include "bmp.h"
 #include "figures.h"
 #include "quality_window.h"
+#include "tool_window_fixture.h"
 #include "window_extras.h"
 
 namespace {
@@ -35,57 +36,10 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the real zonal-cli prints for `--sweep file`.
-std::string CliSweep(const fs::path& file) {
-  const std::string command =
-      std::string("'") + ZONAL_CLI_PATH + "' --sweep '" + file.string() + "'";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0);
-  return out;
-}
-
-class QualityWindowTest : public ::testing::Test {
+class QualityWindowTest : public zonal::test::ToolWindowTest<QualityWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    fs::current_path(folder_.path().toStdString());
-    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
-    form_ = std::make_unique<TForm1>();
-    form_->AfterConstruction();
-    extras_ = new WindowExtras(*form_);
-    InstallQualityCurve(*extras_);
-  }
-  void TearDown() override {
-    form_.reset();
-    fs::current_path(previous_);
-  }
-
-  QAction* MenuEntry() const {
-    for (QAction* action : extras_->Menu().actions()) {
-      if (action->text() == QStringLiteral("Quality Curve…")) return action;
-    }
-    return nullptr;
-  }
-  QualityWindow* Window() const {
-    return form_->findChild<QualityWindow*>(QString(), Qt::FindDirectChildrenOnly);
-  }
-  // Opens the window through the menu entry.
-  QualityWindow& Open() {
-    MenuEntry()->trigger();
-    QualityWindow* window = Window();
-    EXPECT_NE(window, nullptr);
-    return *window;
-  }
-
-  QTemporaryDir folder_;
-  fs::path previous_;
-  std::unique_ptr<TForm1> form_;
-  WindowExtras* extras_ = nullptr;  // owned by the form
+  QualityWindowTest() : ToolWindowTest(InstallQualityCurve, QStringLiteral("Quality Curve…")) {}
+  QualityWindow* Window() const { return FindWindow(); }
 };
 
 TEST_F(QualityWindowTest, OpensFromTheMenuAndByCtrlR) {
@@ -151,7 +105,8 @@ TEST_F(QualityWindowTest, CtrlCCopiesWhatZonalCliSweepPrints) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QApplication::clipboard()->setText(QStringLiteral("nothing yet"));
   QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-  const std::string expected = CliSweep(fs::current_path() / "demo.bmp");
+  const std::string expected =
+      zonal::test::RunZonalCli("--sweep '" + (fs::current_path() / "demo.bmp").string() + "'");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
 }

@@ -18,28 +18,10 @@ for tool in xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "drive_compare: $tool is missing" >&2; exit 2; }
 done
 
-cd "$workdir"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) || {
-  echo "drive_compare: the main window did not appear" >&2
-  exit 1
-}
-sleep 0.5
-xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-if [ -n "$slider" ]; then
-  # Button1 has the focus at start; Tab takes it to the slider, End puts it at 14, Left lowers it.
-  xdotool key --delay 30 Tab End
-  for ((i = 14; i > slider; --i)); do xdotool key --delay 30 Left; done
-fi
-xdotool key --delay 30 ctrl+t
-
-cid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Compare$' | head -n 1) || {
-  echo "drive_compare: no window titled Compare appeared after Ctrl+T" >&2
-  exit 1
-}
+# shellcheck source=open_tool_window.sh
+source "$(dirname "$0")/open_tool_window.sh"
+open_tool_window drive_compare "$program" "$workdir" "$slider" ctrl+t Compare
+cid=$tool_window
 xdotool windowfocus --sync "$cid" 2>/dev/null || xdotool windowfocus "$cid"
 sleep 0.5
 xdotool key --delay 50 ctrl+c

@@ -6,7 +6,9 @@
 #
 #   ui/tools/inspector_screenshot.sh [PROGRAM]    (PROGRAM defaults to build/bin/zonal)
 #
-# Writes docs/inspector.png. Needs xvfb-run, xdotool, xclip and ImageMagick (scripts/deps).
+# Writes docs/inspector.png, or the file INSPECTOR_SHOT names; INSPECTOR_KEYS, when set, are
+# pressed in the inspector before the picture is taken (see drive_inspector.sh). Needs xvfb-run,
+# xdotool, xclip and ImageMagick (scripts/deps).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -28,8 +30,9 @@ read -r left top right bottom < <(
   echo $((X < l ? X : l)) $((Y < t ? Y : t)) $((X + WIDTH > r ? X + WIDTH : r)) \
     $((Y + HEIGHT > b ? Y + HEIGHT : b))
 )
-mkdir -p docs
+shot=${INSPECTOR_SHOT:-docs/inspector.png}
+mkdir -p "$(dirname "$shot")"
 # Strip the time stamps ImageMagick writes, so an unchanged picture gives an unchanged file.
 convert "$out/screen.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage -strip \
-  docs/inspector.png
-echo "wrote docs/inspector.png"
+  "$shot"
+echo "wrote $shot"

@@ -1,35 +1,12 @@
 #!/usr/bin/env bash
 # Takes the picture of the block inspector showing a Walsh–Hadamard block in docs/window.md: as
-# inspector_screenshot.sh, block 32, 40 at the slider's 3, then "wht" chosen in the inspector's
-# transform chooser (Alt+T, W) and the pointer resting on coefficient [2][1], whose square-wave
-# basis pattern shows.
+# inspector_screenshot.sh (block 32, 40 at the slider's 3, the pointer on coefficient [2][1]), with
+# "wht" chosen in the inspector's transform chooser (Alt+T, W), so that the square-wave basis
+# pattern and the blocky result show.
 #
-#   ui/tools/inspector_screenshot.sh [PROGRAM]    (PROGRAM defaults to build/bin/zonal)
+#   ui/tools/inspector_wht_screenshot.sh [PROGRAM]    (PROGRAM defaults to build/bin/zonal)
 #
-# Writes docs/inspector-wht.png. Needs xvfb-run, xdotool, xclip and ImageMagick (scripts/deps).
+# Writes docs/inspector-wht.png.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-
-program=${1:-build/bin/zonal}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-# The point (159, 530) of the inspector lies on coefficient [2][1] at the desktop's default font.
-INSPECTOR_KEYS="alt+t w" timeout -k 10 150 xvfb-run -a -s '-screen 0 1920x1080x24 -wr' \
-  ui/tools/drive_inspector.sh "$program" samples "$out" 30 45 3 159 530
-
-# The smallest rectangle holding both windows (there is no window manager, so no frames; -wr
-# above makes the empty screen white).
-# shellcheck disable=SC1091
-read -r left top right bottom < <(
-  source "$out/geometry"
-  l=$X t=$Y r=$((X + WIDTH)) b=$((Y + HEIGHT))
-  source "$out/inspector-geometry"
-  echo $((X < l ? X : l)) $((Y < t ? Y : t)) $((X + WIDTH > r ? X + WIDTH : r)) \
-    $((Y + HEIGHT > b ? Y + HEIGHT : b))
-)
-mkdir -p docs
-# Strip the time stamps ImageMagick writes, so an unchanged picture gives an unchanged file.
-convert "$out/screen.png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage -strip \
-  docs/inspector-wht.png
-echo "wrote docs/inspector-wht.png"
+INSPECTOR_KEYS="alt+t w" INSPECTOR_SHOT=docs/inspector-wht.png exec ui/tools/inspector_screenshot.sh "$@"
