@@ -305,8 +305,17 @@ const zonal::AreaAnalysis& CompareWindow::Analysis(Transform transform) {
 
 void CompareWindow::Recompute() {
   // What "Process" works on: the source view's picture, or white when it holds none.
+  // Only its part in the 400 × 400 area counts, and only that is kept, however large the picture.
   const zonal::Picture* picture = form_.Image1->View().picture();
-  source_ = picture ? *picture : zonal::Picture();
+  source_ = zonal::Picture();
+  if (picture != nullptr && !picture->empty()) {
+    const int width = std::min(picture->width(), zonal::kPassArea);
+    const int height = std::min(picture->height(), zonal::kPassArea);
+    source_ = zonal::Picture(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) source_.setPixel(x, y, picture->pixel(x, y));
+    }
+  }
   for (auto& analysis : analyses_) analysis.reset();
   sweeps_.clear();
   UpdateChart();

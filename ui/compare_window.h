@@ -115,7 +115,7 @@ class CompareWindow : public QWidget {
   void CopyText();
 
   TForm1& form_;
-  zonal::Picture source_;  // a copy of what the figures are of
+  zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
   std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
   struct SweepFigures {
     std::vector<zonal::MethodFigures> figures;
