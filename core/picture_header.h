@@ -32,7 +32,8 @@ struct HeaderSize {
   std::int64_t height = 0;
 };
 
-// The size the header of a PNG, JPEG, GIF or WebP file claims, checked as the program's readers
+// The size the header of a PNG, JPEG, GIF or WebP file claims (as stored: a JPEG that its EXIF
+// orientation turns upright has its sides swapped once decoded), checked as the program's readers
 // check it, with the same messages where the program has a reader of its own:
 //  - a picture above kMaxPixels: SystemError(ENOMEM);
 //  - a file that ends inside its headers: StreamReadError();

@@ -27,6 +27,7 @@
   let hovered = null; // {u, v} under the pointer in the coefficients
   let sweep = null;
   let returnFocus = null;
+  let opens = 0;
 
   function setState(state) {
     document.body.dataset.state = state;
@@ -143,6 +144,8 @@
       setTimeout(refreshCurve, 0);
       return true;
     } finally {
+      // How many opens have finished, read or refused: scripts driving the page wait on it.
+      document.body.dataset.opens = String(++opens);
       setState('ready');
     }
   }
