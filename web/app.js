@@ -283,7 +283,7 @@
     const boxes = cells(grid, 64);
     values.forEach((value, i) => {
       const colour = signed ? diverging(value, 255, true) : [value, value, value];
-      boxes[i].style.background = css(colour);
+      boxes[i].style.backgroundColor = css(colour);
       boxes[i].style.color = textOn(colour);
       boxes[i].textContent = signed && value > 0 ? `+${value}` : String(value);
     });
@@ -295,11 +295,11 @@
     const caption = $('basis-caption');
     if (!hovered || !inspected) {
       caption.innerHTML = 'Basis pattern<br>Point at a coefficient';
-      for (const box of boxes) box.style.background = css(NEUTRAL);
+      for (const box of boxes) box.style.backgroundColor = css(NEUTRAL);
       return;
     }
     const pattern = zonal.basis(hovered.u, hovered.v);
-    pattern.forEach((value, i) => (boxes[i].style.background = css(diverging(value, 1, false))));
+    pattern.forEach((value, i) => (boxes[i].style.backgroundColor = css(diverging(value, 1, false))));
     const text = inspectorSection.dataset.coefficientTexts.split(' ')[hovered.v * 8 + hovered.u];
     caption.innerHTML = '';
     caption.append(`Basis u = ${hovered.u}, v = ${hovered.v}`, document.createElement('br'),
@@ -324,13 +324,13 @@
       box.textContent = b.coefficientTexts[i];
       box.className = '';
       if (b.kept[i]) {
-        box.style.background = css(colour);
+        box.style.backgroundColor = css(colour);
         box.style.color = textOn(colour);
         if (u < 7 && !b.kept[i + 1]) box.classList.add('edge-right');
         if (v < 7 && !b.kept[i + 8]) box.classList.add('edge-bottom');
       } else {
         box.classList.add('out');
-        box.style.background = css(mix(colour, [255, 255, 255], 0.75));
+        box.style.backgroundColor = css(mix(colour, [255, 255, 255], 0.75));
         box.style.color = '';
       }
       if (hovered && hovered.u === u && hovered.v === v) box.classList.add('hovered');
@@ -365,9 +365,12 @@
   }
 
   function inspect(x0, y0, focus) {
+    const opening = inspectorSection.hidden;
     inspected = {x0, y0};
     cursor = {x0, y0};
     inspectorSection.hidden = false;
+    // On a narrow screen the inspector opens below the views: bring it into sight.
+    if (opening) inspectorSection.scrollIntoView({block: 'nearest'});
     refreshInspector();
     placeFrames();
     if (focus) inspectorSection.focus({preventScroll: false});
@@ -444,7 +447,7 @@
   // ----- The quality curve -----
 
   const SVG = 'http://www.w3.org/2000/svg';
-  const CHART = {left: 44, right: 396, top: 14, bottom: 206};
+  const CHART = {left: 44, right: 396, top: 26, bottom: 206};
 
   function svg(name, attributes, text) {
     const element = document.createElementNS(SVG, name);
@@ -494,8 +497,8 @@
     }
     chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, 'N'));
     chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 26}, 'kept'));
-    chart.appendChild(svg('text', {x: 4, y: CHART.top - 4, fill: 'var(--blue)'}, 'PSNR dB'));
-    chart.appendChild(svg('text', {x: 436, y: CHART.top - 4, 'text-anchor': 'end', fill: 'var(--orange)'}, 'SSIM'));
+    chart.appendChild(svg('text', {x: 4, y: 11, fill: 'var(--blue)'}, 'PSNR dB'));
+    chart.appendChild(svg('text', {x: 436, y: 11, 'text-anchor': 'end', fill: 'var(--orange)'}, 'SSIM'));
 
     const line = (points, colour) =>
       svg('polyline', {points: points.join(' '), fill: 'none', stroke: colour, 'stroke-width': 2});
