@@ -539,6 +539,7 @@
   async function start() {
     const bundled = window.ZONAL_BUNDLED; // the single-file page carries everything inline
     zonal = await createZonal(bundled ? {wasmBinary: fromBase64(bundled.wasm)} : {});
+    window.zonalCore = zonal; // for scripts and benchmarks driving the page
     let picture;
     try {
       picture = bundled
