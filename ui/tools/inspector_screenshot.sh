@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the block inspector: the window program on a virtual X server with
+# Takes the block inspector's picture in docs/window.md: the window program on a virtual X server with
 # the bundled demo.bmp, the slider moved to 3, a double click on the source view and one step to
 # the right (block 32, 40), the pointer resting on coefficient [2][1] so that its basis pattern
 # shows. The picture holds the main window and the inspector beside it.

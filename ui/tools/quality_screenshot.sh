@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the quality curve: the window program on a virtual X server with
+# Takes the quality curve's picture in docs/window.md: the window program on a virtual X server with
 # the bundled demo.bmp, the slider moved to 3 with the keyboard and Ctrl+R pressed.
 #
 #   ui/tools/quality_screenshot.sh [PROGRAM]    (PROGRAM defaults to build/bin/zonal)
