@@ -16,6 +16,7 @@
 #include "error.h"
 #include "figures.h"
 #include "load.h"
+#include "methods.h"
 #include "options.h"
 #include "pass.h"
 #include "picture_output.h"
@@ -111,7 +112,32 @@ void RunChosenPass(const Options& options, const Picture& source, std::int32_t z
   }
 }
 
+// The method table of one method: a row per N or K.
+int MethodSweep(const Options& options, const Picture& source) {
+  const AreaAnalysis analysis(source, options.method.transform, options.whole);
+  const auto rows = SweepParameters(analysis.basis(), options.method.rule).size();
+  std::vector<MethodFigures> figures;
+  {
+    TerminalProgress progress(options.whole, static_cast<long long>(rows));
+    figures = analysis.Sweep(options.method.rule, &progress);
+  }
+  std::fputs(MethodTable(figures).c_str(), stdout);
+  return kExitOk;
+}
+
+// The method table of every method.
+int Compare(const Options& options, const Picture& source) {
+  std::vector<MethodFigures> figures;
+  {
+    TerminalProgress progress(true, CompareSteps(source, options.whole));
+    figures = CompareMethods(source, options.whole, &progress);
+  }
+  std::fputs(MethodTable(figures).c_str(), stdout);
+  return kExitOk;
+}
+
 int Sweep(const Options& options, const Picture& source) {
+  if (options.methodGiven) return MethodSweep(options, source);
   TerminalProgress progress(options.whole, static_cast<long long>(WholePassSteps(source.height())) *
                                                (kSweepLast - kSweepFirst + 1));
   PrintFiguresHeader();
@@ -136,7 +162,11 @@ int Process(const Options& options, const Picture& source) {
   if (options.errorPicture) errorPicture.emplace(*options.errorPicture, width, height);
 
   Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width);
-  {
+  std::optional<AreaAnalysis> analysis;
+  if (options.methodGiven) {
+    analysis.emplace(source, options.method.transform, options.whole);
+    analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+  } else {
     TerminalProgress progress(options.whole, WholePassSteps(height));
     RunChosenPass(options, source, options.zone, outcome, progress);
   }
@@ -146,7 +176,10 @@ int Process(const Options& options, const Picture& source) {
   if (picture) picture->publish();
   if (errorPicture) errorPicture->publish();
 
-  if (options.report) {
+  if (options.report && analysis) {
+    const MethodFigures figures = analysis->Figures(options.method.rule, MethodParameter(options));
+    std::fputs(MethodTable({&figures, 1}).c_str(), stdout);
+  } else if (options.report) {
     PrintFiguresHeader();
     PrintFigures(options.zone, outcome.figures());
   }
@@ -211,6 +244,7 @@ int Run(int argc, char** argv) {
                    name.c_str());
       return kExitFailure;
     }
+    if (options.compare) return Compare(options, source);
     return options.sweep ? Sweep(options, source) : Process(options, source);
   } catch (const ZonalError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());

@@ -10,18 +10,23 @@
 namespace zonal::cli {
 
 const char kUsage[] =
-    "Usage: zonal-cli [--zone N] [--whole] [--report] [--error FILE] INPUT [OUTPUT]\n"
-    "       zonal-cli --sweep [--whole] INPUT\n"
+    "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
+    "                 [--error FILE] INPUT [OUTPUT]\n"
+    "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
+    "       zonal-cli --compare [--whole] INPUT\n"
     "       zonal-cli --help | --version\n";
 
 const char kHelp[] =
-    "Usage: zonal-cli [--zone N] [--whole] [--report] [--error FILE] INPUT [OUTPUT]\n"
-    "       zonal-cli --sweep [--whole] INPUT\n"
+    "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
+    "                 [--error FILE] INPUT [OUTPUT]\n"
+    "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
+    "       zonal-cli --compare [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
-    "The grey level of a pixel is its red component.\n"
+    "The grey level of a pixel is its red component. Other transforms and other ways of\n"
+    "choosing the coefficients can be set instead, and compared at an equal count K.\n"
     "\n"
     "INPUT is any picture the window reads, of the type its extension names: BMP (.bmp, .dib),\n"
     "PNG (.png) or JPEG (.jpg, .jpeg, .jpe, .jfif), in any case. INPUT - reads standard input and\n"
@@ -33,14 +38,36 @@ const char kHelp[] =
     "PNG to standard output, which must then be a file or a pipe, not a terminal.\n"
     "\n"
     "Options:\n"
-    "  --zone N      keep the coefficients with u + v <= N; any integer (default 14, all 64)\n"
+    "  --transform T the block transform, each 64 orthonormal basis images (default dct):\n"
+    "                  dct   the discrete cosine transform, frequency u + v\n"
+    "                  dft   the discrete Fourier transform in real form (cosine and sine\n"
+    "                        pairs), frequency min(u, 8 - u) + min(v, 8 - v)\n"
+    "                  wht   Walsh-Hadamard square waves in sequency order, frequency u + v\n"
+    "                  haar  Haar wavelets: means, then halves, quarters and pairs, u + v\n"
+    "                  klt   the picture's own Karhunen-Loeve basis: the eigenvectors of its\n"
+    "                        blocks' 64 x 64 correlation matrix, frequency its rank 0..63\n"
+    "  --select S    which coefficients each block keeps (default zone):\n"
+    "                  zone      frequency <= N; the DCT's zone is u + v <= N\n"
+    "                  zigzag    the first K by frequency, then JPEG zig-zag position\n"
+    "                  variance  the K whose coefficient varies most over the picture's\n"
+    "                            blocks: one mask for the whole picture\n"
+    "                  largest   each block's own K of largest magnitude (threshold coding);\n"
+    "                            the decoder must be told which, in position_bits per block\n"
+    "                Ties go to the lower frequency, then the lower zig-zag position.\n"
+    "  --keep K      keep K coefficients per block, 0..64 (default 64), with every rule but zone\n"
+    "  --zone N      keep the coefficients with u + v <= N; any integer (default 14, all 64);\n"
+    "                with another transform, those of frequency <= N; only with the zone rule\n"
     "  --whole       process every block of the whole picture instead of the 400 x 400 area;\n"
     "                blocks past the right or bottom edge repeat the last column or row, and\n"
     "                the result has the picture's own size\n"
     "  --report      print the quality figures for N to standard output\n"
     "  --error FILE  write the error picture: grey 128 + 4 x (result - source), clamped to\n"
     "                0..255, as large as OUTPUT; mid-grey means no error\n"
-    "  --sweep       print the quality figures for every N from 0 to 14; writes no picture\n"
+    "  --sweep       print the quality figures for every N from 0 to 14; writes no picture.\n"
+    "                With --transform or --select: the method table, a row for every N from 0\n"
+    "                to the transform's largest frequency (zone) or every K from 0 to 64\n"
+    "  --compare     print the method table for every transform, rule and K (zone rows at\n"
+    "                each N); writes no picture\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -55,6 +82,16 @@ const char kHelp[] =
     "           weighted by an 11 x 11 Gaussian window (sigma 1.5), K1 = 0.01, K2 = 0.03,\n"
     "           L = 255, averaged over the pixels at least 5 from every edge; 1 means\n"
     "           identical. \"-\" when the area is narrower or lower than 11 pixels\n"
+    "\n"
+    "With --transform or --select (even naming the defaults), --report and --sweep print the\n"
+    "method table of --compare instead, under \"transform select zone kept mse psnr_db ssim\n"
+    "energy position_bits\": zone is N for the zone rule and \"-\" otherwise, and\n"
+    "  energy         the share of the coefficients' energy (sum of squares over the area)\n"
+    "                 that the kept ones hold; 1 where every coefficient is 0\n"
+    "  position_bits  bits per block telling the decoder which coefficients were kept:\n"
+    "                 log2 C(64, K) for largest, 0 for the others (variance's one mask\n"
+    "                 travels once per picture; klt's basis, 4,096 numbers, must travel with\n"
+    "                 each picture too)\n"
     "\n"
     "Every file is written to a temporary file in its folder and renamed into place once it is\n"
     "complete; a failed or interrupted run leaves existing files as they were. OUTPUT may be\n"
@@ -82,12 +119,34 @@ std::int32_t ParseZone(std::string_view text) {
   return value;
 }
 
+int ParseKeep(std::string_view text) {
+  int value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc() || end != last || value < 0 ||
+      value > kCoefficientCount) {
+    throw UsageError("--keep needs a whole number from 0 to 64, not \"" + std::string(text) + "\"");
+  }
+  return value;
+}
+
+Transform ParseTransformOption(const std::string& text) {
+  if (const auto transform = ParseTransform(text)) return *transform;
+  throw UsageError("--transform must be dct, dft, wht, haar or klt, not \"" + text + "\"");
+}
+
+Rule ParseRuleOption(const std::string& text) {
+  if (const auto rule = ParseRule(text)) return *rule;
+  throw UsageError("--select must be zone, zigzag, variance or largest, not \"" + text + "\"");
+}
+
 }  // namespace
 
 Options ParseArguments(std::span<const char* const> args) {
   Options options;
   std::vector<std::string> positional;
   bool zoneGiven = false;
+  bool keepGiven = false;
   bool optionsEnded = false;
 
   for (std::size_t k = 0; k < args.size(); ++k) {
@@ -123,6 +182,17 @@ Options ParseArguments(std::span<const char* const> args) {
     } else if (name == "--zone") {
       options.zone = ParseZone(value());
       zoneGiven = true;
+    } else if (name == "--keep") {
+      options.keep = ParseKeep(value());
+      keepGiven = true;
+    } else if (name == "--transform") {
+      options.method.transform = ParseTransformOption(value());
+      options.methodGiven = true;
+    } else if (name == "--select") {
+      options.method.rule = ParseRuleOption(value());
+      options.methodGiven = true;
+    } else if (name == "--compare") {
+      flag(options.compare);
     } else if (name == "--error") {
       options.errorPicture = value();
     } else if (name == "--whole") {
@@ -138,7 +208,29 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  if (options.compare) {
+    if (options.sweep) throw UsageError("--compare and --sweep are two different tables");
+    if (options.methodGiven || zoneGiven || keepGiven) {
+      throw UsageError(
+          "--compare goes through every method; it takes no --transform, --select, --keep or "
+          "--zone");
+    }
+    if (options.report) throw UsageError("--compare already reports; it takes no --report");
+    if (options.errorPicture) throw UsageError("--compare writes no picture; it takes no --error");
+    if (positional.size() > 1) throw UsageError("--compare writes no picture; it takes no OUTPUT");
+    return options;
+  }
+  const bool zoneRule = options.method.rule == Rule::kZone;
+  if (keepGiven && zoneRule) {
+    throw UsageError(
+        "--keep goes with --select zigzag, variance or largest; the zone rule takes --zone N");
+  }
+  if (zoneGiven && !zoneRule) {
+    throw UsageError("--zone goes with the zone rule only; --select " +
+                     std::string(RuleName(options.method.rule)) + " takes --keep K");
+  }
   if (options.sweep) {
+    if (keepGiven) throw UsageError("--sweep goes through every K; it takes no --keep");
     if (zoneGiven) throw UsageError("--sweep goes through every zone; it takes no --zone");
     if (options.report) throw UsageError("--sweep already reports; it takes no --report");
     if (options.errorPicture) throw UsageError("--sweep writes no picture; it takes no --error");

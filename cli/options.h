@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "methods.h"
+
 namespace zonal::cli {
 
 inline constexpr std::int32_t kDefaultZone = 14;
@@ -17,7 +19,13 @@ struct Options {
   bool sweep = false;
   bool whole = false;
   bool report = false;
+  bool compare = false;
+  // The method; `methodGiven` when --transform or --select named one (even the default), which
+  // makes --report and --sweep print the method table instead of today's.
+  Method method;
+  bool methodGiven = false;
   std::int32_t zone = kDefaultZone;
+  int keep = kCoefficientCount;  // K for every rule but zone
   std::string input;
   std::optional<std::string> output;
   std::optional<std::string> errorPicture;
@@ -34,7 +42,12 @@ class UsageError : public std::runtime_error {
 // over anything after them. Throws UsageError.
 Options ParseArguments(std::span<const char* const> args);
 
-// The three usage lines, each ending in a line break.
+// The method's parameter: N for the zone rule, K for the others.
+inline std::int32_t MethodParameter(const Options& options) {
+  return options.method.rule == Rule::kZone ? options.zone : options.keep;
+}
+
+// The usage lines, each ending in a line break.
 extern const char kUsage[];
 // What --help prints.
 extern const char kHelp[];

@@ -13,6 +13,14 @@
 #define ZONAL_SSIM_X86_VARIANTS 0
 #endif
 
+// SourceSimilarity's loops are built for AVX-512, AVX2 and plain x86-64 (each lane a column of its
+// own, so every build gives the same values).
+#if ZONAL_SSIM_X86_VARIANTS
+#define ZONAL_SSIM_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_SSIM_CLONES
+#endif
+
 namespace zonal {
 namespace {
 
@@ -266,6 +274,114 @@ void StructuralSimilarity::filterRow() {
   for (; i < outputs; ++i) sums[0] += map_[i];
   total_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
   count_ += static_cast<std::int64_t>(outputs);
+}
+
+namespace {
+
+// One row of SourceSimilarity's work: the weighted sums down the window centred on row r for every
+// column, as DownKernel forms them (pairs added as integers, the centre first, then the pairs from
+// the inside out), of `planes` integer planes into `planes` arrays `stride` apart.
+ZONAL_SSIM_CLONES void SumsDown(const std::int32_t* const* planes, int count, std::size_t width,
+                                std::size_t r, std::size_t stride, double* out) {
+  const double* w = kTaps.w;
+  for (int q = 0; q < count; ++q) {
+    const std::int32_t* v = planes[q];
+    double* sums = out + static_cast<std::size_t>(q) * stride;
+    const std::int32_t* centre = v + r * width;
+    for (std::size_t c = 0; c < width; ++c) sums[c] = static_cast<double>(centre[c]) * w[0];
+    for (int k = 1; k <= kRadius; ++k) {
+      const std::int32_t* up = v + (r - static_cast<std::size_t>(k)) * width;
+      const std::int32_t* down = v + (r + static_cast<std::size_t>(k)) * width;
+      for (std::size_t c = 0; c < width; ++c) {
+        sums[c] += static_cast<double>(up[c] + down[c]) * w[k];
+      }
+    }
+  }
+}
+
+// The same weighting along the row: out[i] for the map pixel at column i + 5.
+ZONAL_SSIM_CLONES void SumsAcross(const double* sums, std::size_t outputs, double* out) {
+  const double* w = kTaps.w;
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const std::size_t c = i + kRadius;
+    double u = sums[c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) u += (sums[c - k] + sums[c + k]) * w[k];
+    out[i] = u;
+  }
+}
+
+// The SSIM map from the four weighted means, as AcrossKernel forms it.
+ZONAL_SSIM_CLONES void MapFromMeans(const double* ux, const double* uy, const double* uss,
+                                    const double* usp, std::size_t outputs, double* map) {
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const double uxx = ux[i] * ux[i];
+    const double uyy = uy[i] * uy[i];
+    const double a1 = (2.0 * ux[i]) * uy[i] + kC1;
+    const double a2 = 2.0 * (usp[i] - ux[i] * uy[i]) + kC2;
+    const double b1 = (uxx + uyy) + kC1;
+    const double b2 = ((uss[i] - uxx) - uyy) + kC2;
+    map[i] = (a1 * a2) / (b1 * b2);
+  }
+}
+
+}  // namespace
+
+SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int width, int height)
+    : width_(width), height_(height) {
+  if (!defined()) return;
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  x_.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(w * h));
+  xx_.resize(x_.size());
+  for (std::size_t i = 0; i < x_.size(); ++i) xx_[i] = x_[i] * x_[i];
+  const std::size_t outputs = w - (kSsimWindow - 1);
+  means_.resize(outputs * (h - (kSsimWindow - 1)));
+  columns_.resize(3 * w);
+  map_.resize(outputs);
+  const std::int32_t* planes[1] = {x_.data()};
+  for (std::size_t r = kRadius; r + kRadius < h; ++r) {
+    SumsDown(planes, 1, w, r, w, columns_.data());
+    SumsAcross(columns_.data(), outputs, means_.data() + (r - kRadius) * outputs);
+  }
+  y_.resize(x_.size());
+  q_.resize(x_.size());
+  p_.resize(x_.size());
+}
+
+double SourceSimilarity::value(std::span<const std::uint8_t> result) {
+  if (!defined()) return std::numeric_limits<double>::quiet_NaN();
+  const auto w = static_cast<std::size_t>(width_);
+  const auto h = static_cast<std::size_t>(height_);
+  for (std::size_t i = 0; i < x_.size(); ++i) {
+    const std::int32_t y = result[i];
+    y_[i] = y;
+    q_[i] = xx_[i] + y * y;
+    p_[i] = x_[i] * y;
+  }
+  const std::size_t outputs = w - (kSsimWindow - 1);
+  std::vector<double> means(3 * outputs);
+  const std::int32_t* planes[3] = {y_.data(), q_.data(), p_.data()};
+  double total = 0.0;
+  // Rows from the bottom up, each row's map added in four running sums, as StructuralSimilarity
+  // adds them when a pass hands its rows over.
+  for (std::size_t r = h - 1 - kRadius; r >= kRadius; --r) {
+    SumsDown(planes, 3, w, r, w, columns_.data());
+    for (int q = 0; q < 3; ++q) {
+      SumsAcross(columns_.data() + q * w, outputs, means.data() + q * outputs);
+    }
+    MapFromMeans(means_.data() + (r - kRadius) * outputs, means.data(), means.data() + outputs,
+                 means.data() + 2 * outputs, outputs, map_.data());
+    double sums[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= outputs; i += 4) {
+      for (int j = 0; j < 4; ++j) sums[j] += map_[i + static_cast<std::size_t>(j)];
+    }
+    for (; i < outputs; ++i) sums[0] += map_[i];
+    total += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    if (r == kRadius) break;
+  }
+  const double count = static_cast<double>(outputs) * static_cast<double>(h - (kSsimWindow - 1));
+  return total / count;
 }
 
 double StructuralSimilarity::value() const {

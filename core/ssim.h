@@ -55,4 +55,30 @@ class StructuralSimilarity : public PassRowSink {
   std::int64_t count_ = 0;
 };
 
+// The mean SSIM of many results against one source, each picture held whole: the source's own
+// weighted means are computed once, and each result's squares and products once per pixel. For
+// the same pictures it gives exactly what StructuralSimilarity gives when handed their rows from
+// the bottom up, bit for bit. The block methods' sweeps measure dozens of results this way.
+class SourceSimilarity {
+ public:
+  // `source`: width × height grey levels, rows from the top.
+  SourceSimilarity(std::span<const std::uint8_t> source, int width, int height);
+
+  // Whether the area is at least 11 × 11.
+  bool defined() const { return width_ >= kSsimWindow && height_ >= kSsimWindow; }
+  // The mean SSIM of `result` (width × height grey levels, rows from the top) against the source;
+  // NaN when not defined(). Uses buffers of its own: one call at a time.
+  double value(std::span<const std::uint8_t> result);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::int32_t> x_;          // the source's levels
+  std::vector<std::int32_t> xx_;         // and their squares
+  std::vector<double> means_;            // the source's weighted mean at each pixel of the map
+  std::vector<std::int32_t> y_, q_, p_;  // a result's levels, x² + y², x·y
+  std::vector<double> columns_;          // sums down the window: of y, x² + y², x·y
+  std::vector<double> map_;
+};
+
 }  // namespace zonal

@@ -19,6 +19,7 @@
 #include "bmp.h"
 #include "bmp_write.h"
 #include "dct.h"
+#include "methods.h"
 #include "png_reader.h"
 #include "ssim_oracle.h"
 #include "test_files.h"
@@ -32,7 +33,8 @@ using test::ReadBytes;
 using test::WriteBytes;
 
 const std::string kUsageLine =
-    "Usage: zonal-cli [--zone N] [--whole] [--report] [--error FILE] INPUT [OUTPUT]\n";
+    "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
+    "                 [--error FILE] INPUT [OUTPUT]\n";
 
 struct RunResult {
   int status = -1;  // the exit code, or 128 + the signal that ended it
@@ -393,6 +395,63 @@ TEST_F(CliTest, SweepFiguresMatchFiguresComputedFromTheWrittenPictures) {
   EXPECT_EQ(report.out, "zone\tkept\tmse\tpsnr_db\tssim" + row4.substr(0, row4.find('\n', 1) + 1));
 }
 
+// The methods: each writes the core's picture for it and reports the method table's row; naming
+// the default method gives today's picture under the method table's header; --sweep with a method
+// and --compare print the core's tables.
+TEST_F(CliTest, MethodsGiveTheCoresPicturesAndTables) {
+  const Picture source = test::Smooth(300, 403, 8);
+  Save("in.bmp", source);
+  const struct {
+    std::vector<std::string> args;
+    Method method;
+    std::int32_t parameter;
+  } cases[] = {
+      {{"--transform", "wht", "--select", "zigzag", "--keep", "10"},
+       {Transform::kWht, Rule::kZigzag},
+       10},
+      {{"--select=largest", "--keep=5"}, {Transform::kDct, Rule::kLargest}, 5},
+      {{"--transform", "klt", "--select", "variance"}, {Transform::kKlt, Rule::kVariance}, 64},
+      {{"--transform", "dft", "--zone", "2"}, {Transform::kDft, Rule::kZone}, 2},
+      {{"--transform", "dct", "--zone", "3"}, {}, 3},
+  };
+  for (const bool whole : {false, true}) {
+    for (const auto& c : cases) {
+      std::vector<std::string> args = c.args;
+      if (whole) args.push_back("--whole");
+      SCOPED_TRACE(::testing::PrintToString(args));
+      args.insert(args.end(), {"--report", "in.bmp", "out.png"});
+      const RunResult run = Run(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const AreaAnalysis analysis(source, c.method.transform, whole);
+      const std::vector<std::uint8_t> levels = analysis.Result(c.method.rule, c.parameter);
+      const Picture written = LoadGreyPng("out.png");
+      ASSERT_EQ(written.width(), analysis.width());
+      ASSERT_EQ(written.height(), analysis.height());
+      for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
+          ASSERT_EQ(RedOf(written.pixel(x, y)),
+                    levels[static_cast<std::size_t>(y) * written.width() + x]);
+        }
+      }
+      const MethodFigures figures = analysis.Figures(c.method.rule, c.parameter);
+      EXPECT_EQ(run.out, MethodTable({&figures, 1}));
+    }
+  }
+  // Naming the default method changes the table, not the picture.
+  RunOk({"--zone", "3", "in.bmp", "today.png"});
+  RunOk({"--transform", "dct", "--select", "zone", "--zone", "3", "in.bmp", "named.png"});
+  EXPECT_EQ(ReadBytes(Path("today.png")), ReadBytes(Path("named.png")));
+
+  const RunResult sweep = Run({"--sweep", "--transform", "haar", "--select", "largest", "in.bmp"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_EQ(sweep.out, MethodTable(AreaAnalysis(source, Transform::kHaar).Sweep(Rule::kLargest)));
+
+  const RunResult compare = Run({"--compare", "in.bmp"});
+  ASSERT_EQ(compare.status, 0) << compare.err;
+  EXPECT_EQ(compare.err, "");
+  EXPECT_EQ(compare.out, CompareTable(source));
+}
+
 // SSIM needs its 11 × 11 window to fit in the processed area; where it doesn't (a small picture
 // with --whole) the column shows "-", while the 400 × 400 area always has one.
 TEST_F(CliTest, SsimNeedsTheWindowToFit) {
@@ -525,6 +584,36 @@ TEST_F(CliTest, UsageErrors) {
        "--report and a picture on standard output (-) can't both go there"},
       {{"--report", "--error", "-", "in.bmp"},
        "--report and a picture on standard output (-) can't both go there"},
+      // Methods: unknown names, K out of range, and N or K with the wrong rule.
+      {{"--transform", "dst", "in.bmp", "o.bmp"},
+       "--transform must be dct, dft, wht, haar or klt, not \"dst\""},
+      {{"--transform=DCT", "in.bmp", "o.bmp"},
+       "--transform must be dct, dft, wht, haar or klt, not \"DCT\""},
+      {{"--select", "random", "in.bmp", "o.bmp"},
+       "--select must be zone, zigzag, variance or largest, not \"random\""},
+      {{"--select", "zigzag", "--keep", "65", "in.bmp", "o.bmp"},
+       "--keep needs a whole number from 0 to 64, not \"65\""},
+      {{"--select", "largest", "--keep=-1", "in.bmp", "o.bmp"},
+       "--keep needs a whole number from 0 to 64, not \"-1\""},
+      {{"--select", "variance", "--keep", "ten", "in.bmp", "o.bmp"},
+       "--keep needs a whole number from 0 to 64, not \"ten\""},
+      {{"--keep", "10", "in.bmp", "o.bmp"},
+       "--keep goes with --select zigzag, variance or largest; the zone rule takes --zone N"},
+      {{"--transform", "wht", "--select", "zone", "--keep", "3", "in.bmp", "o.bmp"},
+       "--keep goes with --select zigzag, variance or largest; the zone rule takes --zone N"},
+      {{"--select", "largest", "--zone", "3", "in.bmp", "o.bmp"},
+       "--zone goes with the zone rule only; --select largest takes --keep K"},
+      {{"--sweep", "--select", "zigzag", "--keep", "3", "in.bmp"},
+       "--sweep goes through every K; it takes no --keep"},
+      {{"--compare", "--sweep", "in.bmp"}, "--compare and --sweep are two different tables"},
+      {{"--compare", "--transform", "dct", "in.bmp"},
+       "--compare goes through every method; it takes no --transform, --select, --keep or --zone"},
+      {{"--compare", "--zone", "3", "in.bmp"},
+       "--compare goes through every method; it takes no --transform, --select, --keep or --zone"},
+      {{"--compare", "--report", "in.bmp"}, "--compare already reports; it takes no --report"},
+      {{"--compare", "in.bmp", "o.bmp"}, "--compare writes no picture; it takes no OUTPUT"},
+      {{"--compare", "--error", "e.bmp", "in.bmp"},
+       "--compare writes no picture; it takes no --error"},
   };
   for (const auto& c : cases) {
     const RunResult run = Run(c.args);

@@ -157,5 +157,30 @@ TEST(Ssim, SmallerThanTheWindowHasNoIndex) {
   EXPECT_THROW(ssim.row(0, row, shorter), std::invalid_argument);
 }
 
+// The whole-picture SSIM against one source gives the row-by-row index's bits, defined or not,
+// on noise, on a smooth picture and its noisy copy, and on the sizes at the window's edges.
+TEST(Ssim, AgainstOneSourceIsTheRowByRowIndex) {
+  const struct {
+    int width, height;
+  } sizes[] = {{11, 11}, {37, 23}, {400, 400}, {11, 200}, {10, 30}, {30, 10}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    const GreyPicture source =
+        Make(s.width, s.height, [](int x, int y) { return (x * 3 + y * 5) % 256; });
+    SourceSimilarity similarity(source.levels, s.width, s.height);
+    for (unsigned seed : {1u, 2u}) {
+      const GreyPicture result = Noise(s.width, s.height, seed);
+      const StructuralSimilarity rows = Ours(source, result);
+      const double whole = similarity.value(result.levels);
+      EXPECT_EQ(similarity.defined(), rows.defined());
+      if (rows.defined()) {
+        EXPECT_EQ(whole, rows.value());
+      } else {
+        EXPECT_TRUE(std::isnan(whole));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zonal

@@ -1,0 +1,952 @@
+// The general path of the block methods: every transform as a 64 × 64 matrix of basis images,
+// every rule as an order in which a block's coefficients are added back.
+//
+// The arithmetic is fixed so that the same block gives the same samples however it is reached:
+//  - a coefficient is Σ over the 64 samples, taken row by row (y·8 + x), of φ·sample, the sum
+//    starting at 0 and rounded to a double after every addition;
+//  - a rebuilt sample is Σ of c·φ over the kept coefficients in the order the rule takes them
+//    (zone and zigzag: coefficient order; variance: decreasing variance; largest: the block's
+//    decreasing magnitude), starting at 0. Rules keep nested sets (the K + 1 kept include the K
+//    kept), so a sweep over K adds one term per block and step and gives, bit for bit, what a
+//    single rebuild at each K gives.
+// Blocks are computed side by side in vectors (one lane per block, or per sample), and each lane
+// still adds its own terms in that order; the build forbids fused multiply-add, so every
+// instruction set gives the same values.
+#include "methods.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <numbers>
+#include <stdexcept>
+
+#include "figures.h"
+#include "ssim.h"
+#include "whole_pass.h"
+
+// GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64 and pick one when the program
+// starts; elsewhere they are built once.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_METHOD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_METHOD_CLONES
+#endif
+
+namespace zonal {
+
+using Rows = std::array<std::array<double, 64>, kCoefficientCount>;
+
+std::string_view TransformName(Transform transform) {
+  switch (transform) {
+    case Transform::kDct:
+      return "dct";
+    case Transform::kDft:
+      return "dft";
+    case Transform::kWht:
+      return "wht";
+    case Transform::kHaar:
+      return "haar";
+    case Transform::kKlt:
+      return "klt";
+  }
+  return "?";
+}
+
+std::string_view RuleName(Rule rule) {
+  switch (rule) {
+    case Rule::kZone:
+      return "zone";
+    case Rule::kZigzag:
+      return "zigzag";
+    case Rule::kVariance:
+      return "variance";
+    case Rule::kLargest:
+      return "largest";
+  }
+  return "?";
+}
+
+std::optional<Transform> ParseTransform(std::string_view name) {
+  for (Transform t : kTransforms) {
+    if (TransformName(t) == name) return t;
+  }
+  return std::nullopt;
+}
+
+std::optional<Rule> ParseRule(std::string_view name) {
+  for (Rule r : kRules) {
+    if (RuleName(r) == name) return r;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Positions along the JPEG zig-zag: the anti-diagonals u + v = s in turn, an odd one walked with v
+// rising, an even one with v falling.
+std::array<std::array<int, 8>, 8> MakeZigzag() {
+  std::array<std::array<int, 8>, 8> at{};
+  int position = 0;
+  for (int s = 0; s <= 14; ++s) {
+    const int low = std::max(0, s - 7);
+    const int high = std::min(s, 7);
+    for (int step = 0; step <= high - low; ++step) {
+      const int v = s % 2 == 1 ? low + step : high - step;
+      at[s - v][v] = position++;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+int ZigzagPosition(int u, int v) {
+  static const auto table = MakeZigzag();
+  if (u < 0 || u > 7 || v < 0 || v > 7) throw std::out_of_range("no such coefficient");
+  return table[u][v];
+}
+
+// Fills a Basis: images and frequencies by (u, v), then the coefficient order and the rows in it.
+class BasisBuilder {
+ public:
+  static Basis Make(Transform transform, const std::array<std::array<double, 64>, 64>& images,
+                    const std::array<int, 64>& frequency) {
+    Basis basis;
+    basis.transform_ = transform;
+    basis.images_ = images;
+    basis.frequency_ = frequency;
+    for (int k = 0; k < kCoefficientCount; ++k) basis.order_[k] = {k / 8, k % 8};
+    std::sort(basis.order_.begin(), basis.order_.end(), [&](Frequency a, Frequency b) {
+      const int fa = frequency[Basis::Index(a.u, a.v)];
+      const int fb = frequency[Basis::Index(b.u, b.v)];
+      if (fa != fb) return fa < fb;
+      return ZigzagPosition(a.u, a.v) < ZigzagPosition(b.u, b.v);
+    });
+    for (int r = 0; r < kCoefficientCount; ++r) {
+      basis.rows_[r] = images[Basis::Index(basis.order_[r].u, basis.order_[r].v)];
+    }
+    return basis;
+  }
+
+  static Basis MakeFixed(Transform transform) {
+    // One-dimensional rows for the separable transforms, [k][x].
+    using Rows1 = std::array<std::array<double, 8>, 8>;
+    std::array<std::array<double, 64>, 64> images{};
+    std::array<int, 64> frequency{};
+    const auto separable = [&](const Rows1& w) {
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          for (int x = 0; x < 8; ++x) {
+            for (int y = 0; y < 8; ++y) images[u * 8 + v][y * 8 + x] = w[u][x] * w[v][y];
+          }
+          frequency[u * 8 + v] = u + v;
+        }
+      }
+    };
+    switch (transform) {
+      case Transform::kDct: {
+        // C(u) C(v) / 4 · cos((2x+1)uπ/16) · cos((2y+1)vπ/16), with the filter's own cosines.
+        Rows1 w{};
+        for (int k = 0; k < 8; ++k) {
+          for (int x = 0; x < 8; ++x) w[k][x] = DctNorm(k) * 0.5 * DctCos((2 * x + 1) * k);
+        }
+        separable(w);
+        break;
+      }
+      case Transform::kWht: {
+        // Sylvester's Hadamard rows, each put at its number of sign changes (sequency), / √8.
+        Rows1 w{};
+        for (int row = 0; row < 8; ++row) {
+          std::array<double, 8> h{};
+          for (int x = 0; x < 8; ++x) h[x] = (std::popcount(unsigned(row & x)) % 2) ? -1.0 : 1.0;
+          int changes = 0;
+          for (int x = 1; x < 8; ++x) changes += h[x] != h[x - 1];
+          for (int x = 0; x < 8; ++x) w[changes][x] = h[x] / std::sqrt(8.0);
+        }
+        separable(w);
+        // ±1/8 exactly, whatever √8 rounds to.
+        for (auto& image : images) {
+          for (double& value : image) value = value > 0 ? 0.125 : -0.125;
+        }
+        break;
+      }
+      case Transform::kHaar: {
+        Rows1 w{};
+        const double a = 1.0 / std::sqrt(8.0);
+        const double b = 0.5;
+        const double c = 1.0 / std::sqrt(2.0);
+        w[0] = {a, a, a, a, a, a, a, a};
+        w[1] = {a, a, a, a, -a, -a, -a, -a};
+        w[2] = {b, b, -b, -b, 0, 0, 0, 0};
+        w[3] = {0, 0, 0, 0, b, b, -b, -b};
+        for (int k = 0; k < 4; ++k) {
+          w[4 + k] = {};
+          w[4 + k][2 * k] = c;
+          w[4 + k][2 * k + 1] = -c;
+        }
+        separable(w);
+        break;
+      }
+      case Transform::kDft: {
+        // θ = 2π(ux + vy)/8 = (ux + vy)·π/4: √2·cos θ and √2·sin θ at the eight angles, exactly.
+        const double r = std::numbers::sqrt2;
+        const std::array<double, 8> cosine = {r, 1, 0, -1, -r, -1, 0, 1};
+        const std::array<double, 8> sine = {0, 1, r, 1, 0, -1, -r, -1};
+        for (int u = 0; u < 8; ++u) {
+          for (int v = 0; v < 8; ++v) {
+            const int pu = (8 - u) % 8;
+            const int pv = (8 - v) % 8;
+            const bool self = pu == u && pv == v;
+            const bool first = v < pv || (v == pv && u < pu);
+            for (int x = 0; x < 8; ++x) {
+              for (int y = 0; y < 8; ++y) {
+                const int m = (u * x + v * y) % 8;
+                double value;
+                if (self) {
+                  value = (m == 0 ? 1.0 : -1.0) / 8.0;  // θ is a multiple of π
+                } else {
+                  value = (first ? cosine[m] : sine[m]) / 8.0;
+                }
+                images[u * 8 + v][y * 8 + x] = value;
+              }
+            }
+            const auto g = [](int k) { return std::min(k, 8 - k); };
+            frequency[u * 8 + v] = g(u) + g(v);
+          }
+        }
+        break;
+      }
+      case Transform::kKlt:
+        throw std::invalid_argument("the klt basis comes from the blocks");
+    }
+    return Make(transform, images, frequency);
+  }
+};
+
+const Basis& Basis::Fixed(Transform transform) {
+  static const Basis dct = BasisBuilder::MakeFixed(Transform::kDct);
+  static const Basis dft = BasisBuilder::MakeFixed(Transform::kDft);
+  static const Basis wht = BasisBuilder::MakeFixed(Transform::kWht);
+  static const Basis haar = BasisBuilder::MakeFixed(Transform::kHaar);
+  switch (transform) {
+    case Transform::kDct:
+      return dct;
+    case Transform::kDft:
+      return dft;
+    case Transform::kWht:
+      return wht;
+    case Transform::kHaar:
+      return haar;
+    case Transform::kKlt:
+      break;
+  }
+  throw std::invalid_argument("the klt basis comes from the blocks");
+}
+
+BasisImage Basis::image(int u, int v) const {
+  BasisImage out{};
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) out[x][y] = at(u, v, x, y);
+  }
+  return out;
+}
+
+int Basis::maxFrequency() const {
+  return *std::max_element(frequency_.begin(), frequency_.end());
+}
+
+int Basis::ZoneKept(std::int32_t n) const {
+  int kept = 0;
+  for (int f : frequency_) kept += f <= n;
+  return kept;
+}
+
+TDctCoefficients Basis::Coefficients(const TDctBlock& block) const {
+  TDctCoefficients out{};
+  for (int r = 0; r < kCoefficientCount; ++r) {
+    double sum = 0.0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) sum += rows_[r][y * 8 + x] * block[x][y];
+    }
+    out[order_[r].u][order_[r].v] = sum;
+  }
+  return out;
+}
+
+TDctBlock Basis::Rebuild(const TDctCoefficients& coefficients, const KeptMask& kept) const {
+  std::array<double, 64> sum{};
+  for (int r = 0; r < kCoefficientCount; ++r) {
+    const Frequency f = order_[r];
+    if (!kept[f.u][f.v]) continue;
+    const double c = coefficients[f.u][f.v];
+    for (int p = 0; p < 64; ++p) sum[p] += c * rows_[r][p];
+  }
+  TDctBlock out{};
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) out[x][y] = sum[y * 8 + x];
+  }
+  return out;
+}
+
+Basis KltBasis(std::span<const double> samples) {
+  const std::size_t blocks = samples.size() / 64;
+  std::array<std::array<double, 64>, 64> images{};
+  std::array<int, 64> frequency{};
+  for (int i = 0; i < 64; ++i) frequency[(i % 8) * 8 + i / 8] = i;
+
+  if (blocks == 0) {
+    for (int i = 0; i < 64; ++i) images[(i % 8) * 8 + i / 8][i] = 1.0;
+    return BasisBuilder::Make(Transform::kKlt, images, frequency);
+  }
+  using Matrix = Eigen::Matrix<double, 64, 64>;
+  const Eigen::Map<const Eigen::Matrix<double, 64, Eigen::Dynamic>> s(samples.data(), 64,
+                                                                      Eigen::Index(blocks));
+  Matrix r = Matrix::Zero();
+  r.selfadjointView<Eigen::Lower>().rankUpdate(s);
+  r = r.selfadjointView<Eigen::Lower>();
+  r /= static_cast<double>(blocks);
+  const Eigen::SelfAdjointEigenSolver<Matrix> solver(r);
+  const Matrix& vectors = solver.eigenvectors();  // by increasing eigenvalue
+  for (int i = 0; i < 64; ++i) {
+    Eigen::Matrix<double, 64, 1> e = vectors.col(63 - i);
+    // The first entry of largest magnitude, with entries within rounding of the largest counted
+    // as equal, so that a tie in exact arithmetic goes to the first.
+    const double largest = e.cwiseAbs().maxCoeff();
+    int at = 0;
+    while (std::abs(e[at]) < largest - 1e-9) ++at;
+    if (e[at] < 0) e = -e;
+    for (int p = 0; p < 64; ++p) images[(i % 8) * 8 + i / 8][p] = e[p];
+  }
+  return BasisBuilder::Make(Transform::kKlt, images, frequency);
+}
+
+double PositionBits(Rule rule, int k) {
+  if (rule != Rule::kLargest || k <= 0 || k >= kCoefficientCount) return 0.0;
+  // log2 C(64, k) = Σ_{i=1..k} log2((64 − k + i) / i).
+  double bits = 0.0;
+  for (int i = 1; i <= k; ++i) bits += std::log2(double(kCoefficientCount - k + i) / double(i));
+  return bits;
+}
+
+std::string MethodFiguresHeader() {
+  return "transform\tselect\tzone\tkept\tmse\tpsnr_db\tssim\tenergy\tposition_bits\n";
+}
+
+std::string MethodFiguresLine(const MethodFigures& f) {
+  char zone[16] = "-";
+  if (f.zone) std::snprintf(zone, sizeof zone, "%d", static_cast<int>(*f.zone));
+  char psnr[32] = "inf";
+  if (!std::isinf(f.psnr)) std::snprintf(psnr, sizeof psnr, "%.4f", f.psnr);
+  char ssim[32] = "-";
+  if (f.ssim) std::snprintf(ssim, sizeof ssim, "%.6f", *f.ssim);
+  char line[256];
+  std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%.6f\t%s\t%s\t%.6f\t%.2f\n",
+                std::string(TransformName(f.method.transform)).c_str(),
+                std::string(RuleName(f.method.rule)).c_str(), zone, f.kept, f.mse, psnr, ssim,
+                f.energy, f.positionBits);
+  return line;
+}
+
+std::string MethodTable(std::span<const MethodFigures> figures) {
+  std::string table = MethodFiguresHeader();
+  for (const MethodFigures& f : figures) table += MethodFiguresLine(f);
+  return table;
+}
+
+std::vector<int> SweepParameters(const Basis& basis, Rule rule) {
+  const int last = rule == Rule::kZone ? basis.maxFrequency() : kCoefficientCount;
+  std::vector<int> all;
+  for (int p = 0; p <= last; ++p) all.push_back(p);
+  return all;
+}
+
+namespace {
+
+typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
+
+// The coefficients of eight blocks side by side: samples[p·8 + lane] is sample p of block `lane`,
+// out[r·8 + lane] its coefficient r.
+ZONAL_METHOD_CLONES void ForwardEight(const Rows& rows, const double* samples, double* out) {
+  for (int r = 0; r < kCoefficientCount; r += 8) {
+    V8 sum[8] = {};
+    for (int p = 0; p < 64; ++p) {
+      V8 s;
+      std::memcpy(&s, samples + p * 8, sizeof s);
+      for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
+    }
+    for (int i = 0; i < 8; ++i) std::memcpy(out + (r + i) * 8, &sum[i], sizeof sum[i]);
+  }
+}
+
+// Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
+// 64 running sums.
+ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
+                                  const std::uint8_t* order, int from, int to, double* sums) {
+  V8 sum[8];
+  std::memcpy(sum, sums, sizeof sum);
+  for (int i = from; i < to; ++i) {
+    const int r = order[i];
+    const double c = coefficients[r];
+    for (int j = 0; j < 8; ++j) {
+      V8 row;
+      std::memcpy(&row, rows[r].data() + j * 8, sizeof row);
+      sum[j] += c * row;
+    }
+  }
+  std::memcpy(sums, sum, sizeof sum);
+}
+
+// A value's key for comparisons that should see values equal but for rounding as equal: the value
+// (0 or more) to a millionth, rounded half to even. Adding and taking away 1.5·2⁵² rounds a double
+// below 2⁵¹ to an integer in the current (nearest-even) mode without a library call.
+std::int64_t TieKey(double value) {
+  const double scaled = std::min(value, 1e9) * 1e6;
+  return static_cast<std::int64_t>((scaled + 0x1.8p52) - 0x1.8p52);
+}
+
+// Sorts on one number per coefficient: its tie key above 6 bits of reversed coefficient number,
+// so that equal keys go to the earlier coefficient and no two numbers are equal. Writes the first
+// `k` coefficient numbers by decreasing key into `order`.
+void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
+  for (int r = 0; r < 64; ++r) key[r] = key[r] * 64 + (63 - r);
+  if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
+  std::sort(key.begin(), key.begin() + k, std::greater<>());
+  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
+}
+
+// Block's coefficient numbers by decreasing magnitude: its first k.
+void LargestOrder(const double* c, int k, std::uint8_t* order) {
+  std::array<std::int64_t, 64> key;
+  for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
+  if (k > 16) {
+    OrderByKey(key, k, order);
+    return;
+  }
+  // A few: kept sorted as they come. The coarse coefficients come first and are mostly the
+  // largest, so most later ones fail the first comparison.
+  std::array<std::int64_t, 17> top;
+  int held = 0;
+  for (int r = 0; r < 64 && k > 0; ++r) {
+    const std::int64_t value = key[r] * 64 + (63 - r);
+    if (held == k && value <= top[k - 1]) continue;
+    int at = held < k ? held++ : k - 1;
+    while (at > 0 && top[at - 1] < value) {
+      top[at] = top[at - 1];
+      --at;
+    }
+    top[at] = value;
+  }
+  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - top[i] % 64);
+}
+
+struct NoProgress : ProgressIndicator {
+  void Step() override {}
+};
+
+// GreyLevel on eight samples, written so that the compiler does them side by side: the same
+// operations on the same values (compare, select, minimum, add 0.5, truncate).
+void PaintRow(const double* samples, std::uint8_t* levels) {
+  for (int x = 0; x < kBlockSize; ++x) {
+    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
+    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
+  }
+}
+
+}  // namespace
+
+struct AreaAnalysis::Data {
+  Transform transform = Transform::kDct;
+  Basis basis = Basis::Fixed(Transform::kDct);
+  bool whole = false;
+  int width = 0;
+  int height = 0;
+  int blocksAcross = 0;
+  int blocksDown = 0;
+  std::vector<std::uint8_t> source;  // width × height, rows from the top
+  std::vector<double> coefficients;  // per block (raster order of blocks), by coefficient order
+  std::array<double, 64> energy{};   // Σ over the blocks of c², by coefficient order
+  double totalEnergy = 0;            // Σ of energy in coefficient order
+  std::array<std::uint8_t, 64> zigzag{};    // 0, 1, …, 63
+  std::array<std::uint8_t, 64> variance{};  // coefficient numbers by decreasing variance
+  // Per block, coefficient numbers by decreasing |c|: made when first asked for.
+  mutable std::once_flag largestMade;
+  mutable std::atomic<bool> largestReady = false;
+  mutable std::vector<std::uint8_t> largest;
+
+  const std::vector<std::uint8_t>& Largest() const {
+    std::call_once(largestMade, [&] {
+      largest.resize(blocks() * 64);
+      for (std::size_t b = 0; b < blocks(); ++b) {
+        LargestOrder(coefficients.data() + b * 64, 64, largest.data() + b * 64);
+      }
+      largestReady = true;
+    });
+    return largest;
+  }
+
+  std::size_t blocks() const {
+    return static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksDown);
+  }
+
+  // Sample p (y·8 + x) of block b: the area's grey level, past the right or bottom edge the last
+  // column's or row's.
+  void Gather(std::size_t b, double* out, std::size_t stride) const {
+    const int x0 = static_cast<int>(b % blocksAcross) * kBlockSize;
+    const int y0 = static_cast<int>(b / blocksAcross) * kBlockSize;
+    for (int y = 0; y < 8; ++y) {
+      const std::size_t row = static_cast<std::size_t>(std::min(y0 + y, height - 1)) * width;
+      for (int x = 0; x < 8; ++x) {
+        out[(y * 8 + x) * stride] = source[row + std::min(x0 + x, width - 1)];
+      }
+    }
+  }
+
+  // The order a rule adds a block's coefficients in, and how many it keeps at `parameter`.
+  const std::uint8_t* Order(Rule rule, std::size_t b) const {
+    switch (rule) {
+      case Rule::kVariance:
+        return variance.data();
+      case Rule::kLargest:
+        return Largest().data() + b * 64;
+      default:
+        return zigzag.data();
+    }
+  }
+  int Kept(Rule rule, std::int32_t parameter) const {
+    if (rule == Rule::kZone) return basis.ZoneKept(parameter);
+    if (parameter < 0 || parameter > kCoefficientCount) {
+      throw std::invalid_argument("K must be 0 to 64");
+    }
+    return parameter;
+  }
+
+  // Writes block b's rebuilt samples into the result picture, as grey levels, inside the area.
+  void Paint(std::size_t b, const double* sums, std::vector<std::uint8_t>& result) const {
+    const int x0 = static_cast<int>(b % blocksAcross) * kBlockSize;
+    const int y0 = static_cast<int>(b / blocksAcross) * kBlockSize;
+    const int columns = std::min(kBlockSize, width - x0);
+    const int rows = std::min(kBlockSize, height - y0);
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
+      if (columns == kBlockSize) {
+        PaintRow(sums + y * 8, out);
+      } else {
+        for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+      }
+    }
+  }
+
+  // The exact zonal filter's picture at zone n.
+  std::vector<std::uint8_t> ExactResult(std::int32_t n) const {
+    std::vector<std::uint8_t> result(source.size());
+    std::vector<DctRowBlock> strip(static_cast<std::size_t>(blocksAcross));
+    std::array<double, 64> samples;
+    for (int by = 0; by < blocksDown; ++by) {
+      for (int bx = 0; bx < blocksAcross; ++bx) {
+        Gather(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), 1);
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) strip[bx].rows[y][x] = samples[y * 8 + x];
+        }
+      }
+      DctFilterRows(strip, n);
+      for (int bx = 0; bx < blocksAcross; ++bx) {
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) samples[y * 8 + x] = strip[bx].rows[y][x];
+        }
+        Paint(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), result);
+      }
+    }
+    return result;
+  }
+
+  // Σ kept c² / Σ c² for the first k of `rule`'s order.
+  double Energy(Rule rule, int k) const {
+    if (totalEnergy == 0.0) return 1.0;
+    double kept = 0.0;
+    if (rule == Rule::kLargest) {
+      for (std::size_t b = 0; b < blocks(); ++b) {
+        const double* c = coefficients.data() + b * 64;
+        const std::uint8_t* order = Largest().data() + b * 64;
+        double sum = 0.0;
+        for (int i = 0; i < k; ++i) sum += c[order[i]] * c[order[i]];
+        kept += sum;
+      }
+    } else {
+      const std::uint8_t* order = Order(rule, 0);
+      for (int i = 0; i < k; ++i) kept += energy[order[i]];
+    }
+    return kept / totalEnergy;
+  }
+
+  // The figures of one result. `similarity` holds the source's part of SSIM, made once for many
+  // results; it gives what the passes' row-by-row SSIM gives, bit for bit.
+  MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
+                        const std::vector<std::uint8_t>& result, double keptEnergy,
+                        SourceSimilarity& similarity) const {
+    std::uint64_t squares = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      const int d = int{result[i]} - int{source[i]};
+      squares += static_cast<std::uint64_t>(d * d);
+    }
+    MethodFigures f;
+    f.method = {transform, rule};
+    if (rule == Rule::kZone) f.zone = parameter;
+    f.kept = k;
+    f.mse =
+        result.empty() ? 0.0 : static_cast<double>(squares) / static_cast<double>(result.size());
+    f.psnr = PeakSignalToNoise(f.mse);
+    if (similarity.defined()) f.ssim = similarity.value(result);
+    f.energy = keptEnergy;
+    f.positionBits = PositionBits(rule, k);
+    return f;
+  }
+
+  void Feed(const std::vector<std::uint8_t>& result, PassRowSink& sink) const {
+    const auto w = static_cast<std::size_t>(width);
+    for (int y = height - 1; y >= 0; --y) {
+      const std::size_t at = static_cast<std::size_t>(y) * w;
+      sink.row(y, {result.data() + at, w}, {source.data() + at, w});
+    }
+  }
+};
+
+AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole)
+    : data_(std::make_unique<Data>()) {
+  Data& d = *data_;
+  d.transform = transform;
+  d.whole = whole;
+  d.width = whole ? picture.width() : kPassArea;
+  d.height = whole ? picture.height() : kPassArea;
+  if (d.width <= 0 || d.height <= 0) d.width = d.height = 0;
+  d.blocksAcross = (d.width + kBlockSize - 1) / kBlockSize;
+  d.blocksDown = (d.height + kBlockSize - 1) / kBlockSize;
+  // The red components, and white (the low byte of kInvalidColor) where the picture ends.
+  d.source.assign(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height), 0xFF);
+  const int inside = std::min(d.width, picture.width());
+  for (int y = 0; y < std::min(d.height, picture.height()); ++y) {
+    const TColor* colours = picture.row(y);
+    std::uint8_t* grey = d.source.data() + static_cast<std::size_t>(y) * d.width;
+    for (int x = 0; x < inside; ++x) grey[x] = RedOf(colours[x]);
+  }
+  const std::size_t blocks = d.blocks();
+
+  if (transform == Transform::kKlt) {
+    std::vector<double> samples(blocks * 64);
+    for (std::size_t b = 0; b < blocks; ++b) d.Gather(b, samples.data() + b * 64, 1);
+    d.basis = KltBasis(samples);
+  } else {
+    d.basis = Basis::Fixed(transform);
+  }
+  for (int r = 0; r < 64; ++r) d.zigzag[r] = static_cast<std::uint8_t>(r);
+
+  // Every block's coefficients, eight blocks at a time.
+  d.coefficients.resize(blocks * 64);
+  alignas(64) double samples[64 * 8];
+  alignas(64) double out[64 * 8];
+  for (std::size_t b0 = 0; b0 < blocks; b0 += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, blocks - b0);
+    std::fill(std::begin(samples), std::end(samples), 0.0);
+    for (std::size_t lane = 0; lane < lanes; ++lane) d.Gather(b0 + lane, samples + lane, 8);
+    ForwardEight(d.basis.rows(), samples, out);
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      double* c = d.coefficients.data() + (b0 + lane) * 64;
+      for (int r = 0; r < 64; ++r) c[r] = out[r * 8 + lane];
+    }
+  }
+
+  // Energies, variances and the per-block order of magnitudes.
+  std::array<double, 64> mean{};
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* c = d.coefficients.data() + b * 64;
+    for (int r = 0; r < 64; ++r) {
+      d.energy[r] += c[r] * c[r];
+      mean[r] += c[r];
+    }
+  }
+  for (int r = 0; r < 64; ++r) d.totalEnergy += d.energy[r];
+  std::array<double, 64> spread{};
+  if (blocks > 0) {
+    for (double& m : mean) m /= static_cast<double>(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const double* c = d.coefficients.data() + b * 64;
+      for (int r = 0; r < 64; ++r) spread[r] += (c[r] - mean[r]) * (c[r] - mean[r]);
+    }
+    for (double& s : spread) s /= static_cast<double>(blocks);
+  }
+  std::array<std::int64_t, 64> key{};
+  for (int r = 0; r < 64; ++r) key[r] = TieKey(spread[r]);
+  OrderByKey(key, 64, d.variance.data());
+}
+
+AreaAnalysis::~AreaAnalysis() = default;
+AreaAnalysis::AreaAnalysis(AreaAnalysis&&) noexcept = default;
+AreaAnalysis& AreaAnalysis::operator=(AreaAnalysis&&) noexcept = default;
+
+Transform AreaAnalysis::transform() const {
+  return data_->transform;
+}
+const Basis& AreaAnalysis::basis() const {
+  return data_->basis;
+}
+bool AreaAnalysis::whole() const {
+  return data_->whole;
+}
+int AreaAnalysis::width() const {
+  return data_->width;
+}
+int AreaAnalysis::height() const {
+  return data_->height;
+}
+const std::vector<std::uint8_t>& AreaAnalysis::source() const {
+  return data_->source;
+}
+
+KeptMask AreaAnalysis::VarianceMask(int k) const {
+  const Data& d = *data_;
+  d.Kept(Rule::kVariance, k);
+  KeptMask mask{};
+  for (int i = 0; i < k; ++i) {
+    const Frequency f = d.basis.order()[d.variance[i]];
+    mask[f.u][f.v] = true;
+  }
+  return mask;
+}
+
+std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter) const {
+  const Data& d = *data_;
+  if (IsExactMethod({d.transform, rule})) return d.ExactResult(parameter);
+  const int k = d.Kept(rule, parameter);
+  std::vector<std::uint8_t> result(d.source.size());
+  alignas(64) double sums[64];
+  std::uint8_t own[64];
+  for (std::size_t b = 0; b < d.blocks(); ++b) {
+    const double* c = d.coefficients.data() + b * 64;
+    std::fill(std::begin(sums), std::end(sums), 0.0);
+    // Each block's own choice needs only its first k: found here rather than by sorting all 64
+    // of every block (the same k, in the same order).
+    const std::uint8_t* order = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, b);
+    if (rule == Rule::kLargest && d.largestReady) {
+      order = d.largest.data() + b * 64;
+    } else if (rule == Rule::kLargest) {
+      LargestOrder(c, k, own);
+      order = own;
+    }
+    AddTerms(d.basis.rows(), c, order, 0, k, sums);
+    d.Paint(b, sums, result);
+  }
+  return result;
+}
+
+MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
+  const Data& d = *data_;
+  const int k = d.Kept(rule, parameter);
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k), similarity);
+}
+
+std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress) const {
+  const Data& d = *data_;
+  NoProgress quiet;
+  ProgressIndicator& steps = progress ? *progress : quiet;
+  std::vector<MethodFigures> all;
+  const std::vector<int> parameters = SweepParameters(d.basis, rule);
+  if (IsExactMethod({d.transform, rule})) {
+    for (int n : parameters) {
+      all.push_back(Figures(rule, n));
+      steps.Step();
+    }
+    return all;
+  }
+  // One running sum per sample of every block, and per block its kept energy, each taking the
+  // next terms as K grows.
+  const std::size_t blocks = d.blocks();
+  std::vector<double> sums(blocks * 64, 0.0);
+  std::vector<double> blockEnergy(rule == Rule::kLargest ? blocks : 0, 0.0);
+  std::vector<std::uint8_t> result(d.source.size());
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  double keptEnergy = 0.0;
+  int done = 0;
+  for (int parameter : parameters) {
+    const int k = d.Kept(rule, parameter);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      double* s = sums.data() + b * 64;
+      const double* c = d.coefficients.data() + b * 64;
+      const std::uint8_t* order = d.Order(rule, b);
+      AddTerms(d.basis.rows(), c, order, done, k, s);
+      if (rule == Rule::kLargest) {
+        for (int i = done; i < k; ++i) blockEnergy[b] += c[order[i]] * c[order[i]];
+      }
+      d.Paint(b, s, result);
+    }
+    double energy = 1.0;
+    if (d.totalEnergy != 0.0) {
+      if (rule == Rule::kLargest) {
+        double kept = 0.0;
+        for (double e : blockEnergy) kept += e;
+        energy = kept / d.totalEnergy;
+      } else {
+        for (int i = done; i < k; ++i) keptEnergy += d.energy[d.Order(rule, 0)[i]];
+        energy = keptEnergy / d.totalEnergy;
+      }
+    }
+    done = k;
+    all.push_back(d.Measure(rule, parameter, k, result, energy, similarity));
+    steps.Step();
+  }
+  return all;
+}
+
+void AreaAnalysis::Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const {
+  data_->Feed(Result(rule, parameter), sink);
+}
+
+int CompareSteps(const Picture& source, bool whole) {
+  (void)source;
+  (void)whole;
+  int steps = 0;
+  for (Transform t : kTransforms) {
+    const int zones = t == Transform::kKlt ? kCoefficientCount : Basis::Fixed(t).maxFrequency() + 1;
+    steps += zones + 3 * (kCoefficientCount + 1);
+  }
+  return steps;
+}
+
+std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
+                                          ProgressIndicator* progress) {
+  std::vector<MethodFigures> all;
+  for (Transform t : kTransforms) {
+    const AreaAnalysis analysis(source, t, whole);
+    std::vector<MethodFigures> zigzag = analysis.Sweep(Rule::kZigzag, progress);
+    if (t == Transform::kDct) {
+      const std::vector<MethodFigures> zone = analysis.Sweep(Rule::kZone, progress);
+      all.insert(all.end(), zone.begin(), zone.end());
+    } else {
+      // The zone N keeps what zigzag keeps at K = ZoneKept(N), added in the same order: the
+      // same picture, so the same figures.
+      for (int n : SweepParameters(analysis.basis(), Rule::kZone)) {
+        MethodFigures row = zigzag[static_cast<std::size_t>(analysis.basis().ZoneKept(n))];
+        row.method.rule = Rule::kZone;
+        row.zone = n;
+        all.push_back(row);
+        if (progress) progress->Step();
+      }
+    }
+    all.insert(all.end(), zigzag.begin(), zigzag.end());
+    for (Rule rule : {Rule::kVariance, Rule::kLargest}) {
+      const std::vector<MethodFigures> rows = analysis.Sweep(rule, progress);
+      all.insert(all.end(), rows.begin(), rows.end());
+    }
+  }
+  return all;
+}
+
+std::string CompareTable(const Picture& source, bool whole) {
+  return MethodTable(CompareMethods(source, whole));
+}
+
+MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
+                                   std::int32_t parameter) {
+  if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
+  if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
+  const AreaAnalysis::Data& d = *analysis.data_;
+  MethodBlockInspection out;
+  out.method = {d.transform, rule};
+  const int k = d.Kept(rule, parameter);
+  out.positionBits = PositionBits(rule, k);
+  if (IsExactMethod(out.method)) {
+    Picture picture(x0 + kBlockSize, y0 + kBlockSize);
+    for (int y = 0; y < kBlockSize; ++y) {
+      for (int x = 0; x < kBlockSize; ++x) {
+        picture.setPixel(x0 + x, y0 + y,
+                         Grey(d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x]));
+      }
+    }
+    out.block = InspectBlock(picture, x0, y0, parameter);
+    return out;
+  }
+
+  BlockInspection& b = out.block;
+  b.x0 = x0;
+  b.y0 = y0;
+  b.n = parameter;
+  const std::size_t index =
+      static_cast<std::size_t>(y0 / kBlockSize) * d.blocksAcross + x0 / kBlockSize;
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      b.source[x][y] = d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x];
+    }
+  }
+  const double* c = d.coefficients.data() + index * 64;
+  const std::uint8_t* order = d.Order(rule, index);
+  for (int r = 0; r < 64; ++r) {
+    const Frequency f = d.basis.order()[r];
+    b.coefficients[f.u][f.v] = c[r];
+  }
+  for (int i = 0; i < k; ++i) {
+    const Frequency f = d.basis.order()[order[i]];
+    b.kept[f.u][f.v] = true;
+  }
+  b.keptCount = k;
+  double keptEnergy = 0.0;
+  double totalEnergy = 0.0;
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      const double e = b.coefficients[u][v] * b.coefficients[u][v];
+      totalEnergy += e;
+      if (b.kept[u][v]) keptEnergy += e;
+    }
+  }
+  b.energyKeptPercent = totalEnergy == 0.0 ? 100.0 : 100.0 * keptEnergy / totalEnergy;
+
+  alignas(64) double sums[64] = {};
+  AddTerms(d.basis.rows(), c, order, 0, k, sums);
+  int squares = 0;
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      b.result[x][y] = GreyLevel(sums[y * 8 + x]);
+      const int diff = int{b.result[x][y]} - int{b.source[x][y]};
+      squares += diff * diff;
+    }
+  }
+  b.mse = squares / 64.0;
+  b.psnr = PeakSignalToNoise(b.mse);
+  return out;
+}
+
+MethodBlockInspection InspectBlock(const Picture& source, int x0, int y0, Method method,
+                                   std::int32_t parameter) {
+  if (IsExactMethod(method)) {
+    MethodBlockInspection out;
+    out.method = method;
+    out.block = InspectBlock(source, x0, y0, parameter);
+    return out;
+  }
+  if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
+  return InspectBlock(AreaAnalysis(source, method.transform), x0, y0, method.rule, parameter);
+}
+
+std::string MethodBlockInspectionText(const MethodBlockInspection& inspection) {
+  std::string text = BlockInspectionText(inspection.block);
+  if (IsExactMethod(inspection.method)) return text;
+  const std::size_t first = text.find('\n') + 1;
+  const std::size_t second = text.find('\n', first) + 1;
+  std::string values = "block\t" + std::to_string(inspection.block.x0) + "\t" +
+                       std::to_string(inspection.block.y0) + "\t" +
+                       (inspection.method.rule == Rule::kZone ? std::to_string(inspection.block.n)
+                                                              : std::string("-")) +
+                       "\t" + std::to_string(inspection.block.keptCount) + "\n";
+  values += "method\t";
+  values += TransformName(inspection.method.transform);
+  values += '\t';
+  values += RuleName(inspection.method.rule);
+  values += '\n';
+  return text.substr(0, first) + values + text.substr(second);
+}
+
+}  // namespace zonal
