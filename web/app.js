@@ -37,6 +37,16 @@
     return Number(slider.value);
   }
 
+  // K, the coefficients a block keeps under a rule other than the zone: 0 … 64.
+  const keepInput = $('k');
+  function keep() {
+    const k = Math.round(Number(keepInput.value));
+    return Number.isFinite(k) ? Math.min(64, Math.max(0, k)) : 10;
+  }
+  function zoneRule() {
+    return $('rule').value === 'zone';
+  }
+
   // ----- Moving pixels -----
 
   function draw(canvas, pointer) {
@@ -207,7 +217,7 @@
   });
 
   processButton.addEventListener('click', () => {
-    progress.value = zonal.process(zone());
+    progress.value = zonal.process(zone(), keep());
     passZone = zone();
     draw(views[1], zonal.resultPixels());
   });
@@ -313,7 +323,7 @@
     paintLevels(document.querySelector('#panel-difference .grid'),
       b.result.map((r, i) => r - b.source[i]), true);
 
-    $('kept-caption').textContent = `N = ${b.n}: ${b.keptCount} of 64 kept`;
+    $('kept-caption').textContent = b.keptCaption;
     const boxes = cells(document.querySelector('#panel-coefficients .grid'), 64);
     for (let i = 0; i < 64; ++i) {
       const u = i % 8, v = Math.floor(i / 8);
@@ -326,8 +336,12 @@
       if (b.kept[i]) {
         box.style.backgroundColor = css(colour);
         box.style.color = textOn(colour);
+        // The kept set's edge, wherever a kept cell meets one left out: the zone's staircase, or
+        // the outline of each kept group under the other rules.
         if (u < 7 && !b.kept[i + 1]) box.classList.add('edge-right');
         if (v < 7 && !b.kept[i + 8]) box.classList.add('edge-bottom');
+        if (u > 0 && !b.kept[i - 1]) box.classList.add('edge-left');
+        if (v > 0 && !b.kept[i - 8]) box.classList.add('edge-top');
       } else {
         box.classList.add('out');
         box.style.backgroundColor = css(mix(colour, [255, 255, 255], 0.75));
@@ -361,7 +375,7 @@
 
   function refreshInspector() {
     if (!inspected || !zonal) return;
-    paintInspector(zonal.inspect(inspected.x0, inspected.y0, zone()));
+    paintInspector(zonal.inspect(inspected.x0, inspected.y0, zone(), keep()));
   }
 
   function inspect(x0, y0, focus) {
@@ -472,7 +486,8 @@
     const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + 10; // ∞ sits at the top
     const ssims = rows.map((r) => r.ssim).filter((s) => Number.isFinite(s));
     const ssimLow = Math.min(0, Math.floor(Math.min(...ssims, 1) * 10) / 10);
-    const x = (n) => CHART.left + ((CHART.right - CHART.left) * n) / 14;
+    const last = rows[rows.length - 1].x;
+    const x = (n) => CHART.left + ((CHART.right - CHART.left) * n) / last;
     const yPsnr = (p) =>
       CHART.bottom - ((CHART.bottom - CHART.top) * ((Number.isFinite(p) ? p : high) - low)) / (high - low);
     const ySsim = (s) => CHART.bottom - ((CHART.bottom - CHART.top) * (s - ssimLow)) / (1 - ssimLow);
@@ -492,21 +507,24 @@
       chart.appendChild(svg('text', {x: CHART.right + 6, y: ySsim(s) + 4}, s.toFixed(2)));
     }
     for (const r of rows) {
-      chart.appendChild(svg('text', {x: x(r.zone), y: CHART.bottom + 14, 'text-anchor': 'middle'}, String(r.zone)));
-      chart.appendChild(svg('text', {x: x(r.zone), y: CHART.bottom + 26, 'text-anchor': 'middle', fill: '#777'}, String(r.kept)));
+      if (!sweep.zone && r.x % 8 !== 0) continue;
+      chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 14, 'text-anchor': 'middle'}, String(r.x)));
+      if (sweep.zone) {
+        chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 26, 'text-anchor': 'middle', fill: '#777'}, String(r.kept)));
+      }
     }
-    chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, 'N'));
-    chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 26}, 'kept'));
+    chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, sweep.zone ? 'N' : 'K'));
+    if (sweep.zone) chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 26}, 'kept'));
     chart.appendChild(svg('text', {x: 4, y: 11, fill: 'var(--blue)'}, 'PSNR dB'));
     chart.appendChild(svg('text', {x: 436, y: 11, 'text-anchor': 'end', fill: 'var(--orange)'}, 'SSIM'));
 
     const line = (points, colour) =>
       svg('polyline', {points: points.join(' '), fill: 'none', stroke: colour, 'stroke-width': 2});
-    chart.appendChild(line(rows.map((r) => `${x(r.zone)},${yPsnr(r.psnr)}`), 'var(--blue)'));
-    chart.appendChild(line(rows.filter((r) => Number.isFinite(r.ssim)).map((r) => `${x(r.zone)},${ySsim(r.ssim)}`), 'var(--orange)'));
+    chart.appendChild(line(rows.map((r) => `${x(r.x)},${yPsnr(r.psnr)}`), 'var(--blue)'));
+    chart.appendChild(line(rows.filter((r) => Number.isFinite(r.ssim)).map((r) => `${x(r.x)},${ySsim(r.ssim)}`), 'var(--orange)'));
     for (const r of rows) {
-      chart.appendChild(svg('circle', {cx: x(r.zone), cy: yPsnr(r.psnr), r: 2.5, fill: 'var(--blue)'}));
-      if (Number.isFinite(r.ssim)) chart.appendChild(svg('circle', {cx: x(r.zone), cy: ySsim(r.ssim), r: 2.5, fill: 'var(--orange)'}));
+      chart.appendChild(svg('circle', {cx: x(r.x), cy: yPsnr(r.psnr), r: sweep.zone ? 2.5 : 1.5, fill: 'var(--blue)'}));
+      if (Number.isFinite(r.ssim)) chart.appendChild(svg('circle', {cx: x(r.x), cy: ySsim(r.ssim), r: sweep.zone ? 2.5 : 1.5, fill: 'var(--orange)'}));
     }
     chart.appendChild(svg('line', {id: 'curve-mark', x1: 0, x2: 0, y1: CHART.top, y2: CHART.bottom,
       stroke: '#222', 'stroke-dasharray': '4 3', 'stroke-width': 1.5}));
@@ -516,12 +534,29 @@
   function markCurve() {
     const mark = $('curve-mark');
     if (!sweep || !mark) return;
-    const n = zone();
-    const at = CHART.left + ((CHART.right - CHART.left) * n) / 14;
+    const rows = sweep.rows;
+    const parameter = sweep.zone ? zone() : keep();
+    const row = rows.find((r) => r.x === parameter) || rows[rows.length - 1];
+    const at = CHART.left + ((CHART.right - CHART.left) * row.x) / rows[rows.length - 1].x;
     mark.setAttribute('x1', at);
     mark.setAttribute('x2', at);
-    $('curve-caption').textContent = sweep.rows[n].caption;
+    $('curve-caption').textContent = row.caption;
   }
+
+  // The method: a transform and a rule, and K for the rules other than the zone. It applies to
+  // "Process", the inspector and the curve, as the slider does.
+  function methodChanged() {
+    zonal.setMethod($('transform').value, $('rule').value);
+    keepInput.disabled = zoneRule();
+    refreshInspector();
+    refreshCurve();
+  }
+  $('transform').addEventListener('change', methodChanged);
+  $('rule').addEventListener('change', methodChanged);
+  keepInput.addEventListener('input', () => {
+    refreshInspector();
+    markCurve();
+  });
 
   $('curve-copy').addEventListener('click', () => {
     if (sweep) copyText(sweep.text);

@@ -5,12 +5,14 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "dct.h"
 #include "error.h"
 #include "figures.h"
+#include "methods.h"
 #include "pass.h"
 #include "picture.h"
 #include "picture_header.h"
@@ -39,8 +42,11 @@ struct Page {
   zonal::Picture result{kView, kView, zonal::kWhite};
   std::vector<std::uint8_t> input;  // a file's bytes, or a decoded picture's RGBA
   std::vector<std::uint8_t> view;   // 400 × 400 RGBA, handed to the script
-  std::vector<double> basis;        // 64 values of one basis pattern
   int bar = 0;
+  zonal::Method method;  // the zonal DCT unless the page's choosers say otherwise
+  // The source's blocks taken apart by the method's transform, made when a method other than the
+  // zonal DCT first needs it, and dropped with the picture.
+  std::optional<zonal::AreaAnalysis> analysis;
 };
 
 Page& ThePage() {
@@ -75,8 +81,37 @@ std::string Reported(Work work) {
 void TakeSource(zonal::Picture picture) {
   Page& page = ThePage();
   zonal::Picture white(kView, kView, zonal::kWhite);
+  page.analysis.reset();
   page.source = std::move(picture);
   page.result = std::move(white);
+}
+
+bool Exact() {
+  return zonal::IsExactMethod(ThePage().method);
+}
+
+const zonal::AreaAnalysis& Analysis() {
+  Page& page = ThePage();
+  if (!page.analysis || page.analysis->transform() != page.method.transform) {
+    page.analysis.reset();
+    page.analysis.emplace(page.source, page.method.transform);
+  }
+  return *page.analysis;
+}
+
+// The method's parameter: N (the slider) for the zone rule, K for the others.
+std::int32_t Parameter(int n, int k) {
+  return ThePage().method.rule == zonal::Rule::kZone ? n : k;
+}
+
+// Chooses the transform and the rule by their names ("dct", "zone", …); returns whether both are
+// known (else nothing changes).
+bool SetMethod(const std::string& transform, const std::string& rule) {
+  const auto t = zonal::ParseTransform(transform);
+  const auto r = zonal::ParseRule(rule);
+  if (!t || !r) return false;
+  ThePage().method = {*t, *r};
+  return true;
 }
 
 // Room for `bytes` bytes that the script fills (a file, or a decoded picture's RGBA).
@@ -180,11 +215,21 @@ struct Bar : zonal::ProgressIndicator {
   void Step() override { position = zonal::WrapProgress(position + kBarStep, 0, kBarMax); }
 };
 
-// "Process": the pass at zone limit n; returns the progress bar's position after it.
-int Process(int n) {
+// "Process": the pass at zone limit n (or, for a rule other than the zone, K = k coefficients a
+// block); returns the progress bar's position after it, which moves by the pass's 50 steps.
+int Process(int n, int k) {
   Page& page = ThePage();
   Bar bar(page.bar);
-  zonal::RunPass(page.source, page.result, n, bar);
+  if (Exact()) {
+    zonal::RunPass(page.source, page.result, n, bar);
+    return page.bar;
+  }
+  const std::vector<std::uint8_t> levels = Analysis().Result(page.method.rule, Parameter(n, k));
+  for (int y = 0; y < kView; ++y) {
+    zonal::TColor* row = page.result.row(y);
+    for (int x = 0; x < kView; ++x) row[x] = zonal::Grey(levels[std::size_t{kView} * y + x]);
+  }
+  for (int step = 0; step < zonal::kPassSteps; ++step) bar.Step();
   return page.bar;
 }
 
@@ -208,8 +253,19 @@ std::string TwoDecimals(double value) {
 
 // The block at (x0, y0) taken apart for zone limit n: every number the inspector shows, cells in
 // [column][row] order flattened row by row (index row × 8 + column), and the text it copies.
-val Inspect(int x0, int y0, int n) {
-  const zonal::BlockInspection b = zonal::InspectBlock(ThePage().source, x0, y0, n);
+val Inspect(int x0, int y0, int n, int k) {
+  const zonal::Method method = ThePage().method;
+  std::string text;
+  zonal::BlockInspection b;
+  if (Exact()) {
+    b = zonal::InspectBlock(ThePage().source, x0, y0, n);
+    text = zonal::BlockInspectionText(b);
+  } else {
+    const zonal::MethodBlockInspection m =
+        zonal::InspectBlock(Analysis(), x0, y0, method.rule, Parameter(n, k));
+    b = m.block;
+    text = zonal::MethodBlockInspectionText(m);
+  }
   val source = val::array(), result = val::array(), coefficients = val::array(),
       coefficientTexts = val::array(), kept = val::array();
   for (int row = 0; row < 8; ++row) {
@@ -227,6 +283,9 @@ val Inspect(int x0, int y0, int n) {
   out.set("y0", b.y0);
   out.set("n", static_cast<int>(b.n));
   out.set("keptCount", b.keptCount);
+  out.set("keptCaption", (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(b.n)
+                                                            : "K = " + std::to_string(k)) +
+                             ": " + std::to_string(b.keptCount) + " of 64 kept");
   out.set("source", source);
   out.set("result", result);
   out.set("coefficients", coefficients);
@@ -236,53 +295,88 @@ val Inspect(int x0, int y0, int n) {
   out.set("mse", "MSE: " + TwoDecimals(b.mse));
   out.set("psnr", std::isinf(b.psnr) ? std::string("PSNR: ∞ (no error)")
                                      : "PSNR: " + TwoDecimals(b.psnr) + " dB");
-  out.set("text", zonal::BlockInspectionText(b));
+  out.set("text", text);
   return out;
 }
 
 // The basis pattern of coefficient [u][v]: cos((2x+1)uπ/16) · cos((2y+1)vπ/16), row by row.
 val Basis(int u, int v) {
   val out = val::array();
+  if (ThePage().method.transform == zonal::Transform::kDct) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        out.set(y * 8 + x, zonal::DctCos((2 * x + 1) * u) * zonal::DctCos((2 * y + 1) * v));
+      }
+    }
+    return out;
+  }
+  // Another transform's basis image, over its largest magnitude.
+  const zonal::Basis& basis = Analysis().basis();
+  double largest = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) largest = std::max(largest, std::abs(basis.at(u, v, x, y)));
+  }
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      out.set(y * 8 + x, zonal::DctCos((2 * x + 1) * u) * zonal::DctCos((2 * y + 1) * v));
+      out.set(y * 8 + x, largest > 0 ? basis.at(u, v, x, y) / largest : 0.0);
     }
   }
   return out;
 }
 
-// The quality curve: the figures of every N from 0 to 14 for the source picture, and the text
-// zonal-cli --sweep prints for them.
-val Sweep() {
-  const std::vector<zonal::ZoneFigures> figures = zonal::AreaSweep(ThePage().source);
-  val rows = val::array();
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    const zonal::ZoneFigures& f = figures[i];
-    val row = val::object();
-    row.set("zone", static_cast<int>(f.zone));
-    row.set("kept", f.kept);
-    row.set("mse", f.mse);
-    row.set("psnr", f.psnr);  // Infinity when the pass is exact
-    row.set("ssim", f.ssim ? *f.ssim : std::nan(""));
-    row.set("line", zonal::FiguresLine(f));
-    char caption[128];
-    if (std::isinf(f.psnr)) {
-      std::snprintf(caption, sizeof caption, "N = %d: PSNR ∞ (no error)", static_cast<int>(f.zone));
-    } else {
-      std::snprintf(caption, sizeof caption, "N = %d: PSNR %.2f dB", static_cast<int>(f.zone),
-                    f.psnr);
-    }
-    std::string text = caption;
-    if (f.ssim) {
-      std::snprintf(caption, sizeof caption, ", SSIM %.4f", *f.ssim);
-      text += caption;
-    }
-    row.set("caption", text + ", " + std::to_string(f.kept) + " of 64 coefficients kept");
-    rows.set(static_cast<int>(i), row);
+// A point of the quality curve: its parameter (N or K), figures, table line and caption.
+val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<double> ssim,
+               const std::string& line) {
+  val row = val::object();
+  row.set("x", parameter);
+  row.set("kept", kept);
+  row.set("psnr", psnr);  // Infinity when the pass is exact
+  row.set("ssim", ssim ? *ssim : std::nan(""));
+  row.set("line", line);
+  char number[64];
+  std::string text = (zone ? "N = " : "K = ") + std::to_string(parameter) + ": PSNR ";
+  if (std::isinf(psnr)) {
+    text += "∞ (no error)";
+  } else {
+    std::snprintf(number, sizeof number, "%.2f dB", psnr);
+    text += number;
   }
+  if (ssim) {
+    std::snprintf(number, sizeof number, ", SSIM %.4f", *ssim);
+    text += number;
+  }
+  row.set("caption", text + ", " + std::to_string(kept) + " of 64 coefficients kept");
+  return row;
+}
+
+// The quality curve: the method's figures at every N from 0 to 14 (zone rule) or every K from 0 to
+// 64 (other rules) for the source picture, and the text zonal-cli --sweep prints for them (with
+// --transform and --select for a method other than the zonal DCT).
+val Sweep() {
+  val rows = val::array();
   val out = val::object();
+  const zonal::Method method = ThePage().method;
+  out.set("zone", method.rule == zonal::Rule::kZone);
+  if (Exact()) {
+    const std::vector<zonal::ZoneFigures> figures = zonal::AreaSweep(ThePage().source);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const zonal::ZoneFigures& f = figures[i];
+      rows.set(static_cast<int>(i), CurvePoint(static_cast<int>(f.zone), true, f.kept, f.psnr,
+                                               f.ssim, zonal::FiguresLine(f)));
+    }
+    out.set("rows", rows);
+    out.set("text", zonal::FiguresTable(figures));
+    return out;
+  }
+  const std::vector<zonal::MethodFigures> figures = Analysis().Sweep(method.rule);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const zonal::MethodFigures& f = figures[i];
+    const int parameter = f.zone ? static_cast<int>(*f.zone) : f.kept;
+    rows.set(static_cast<int>(i), CurvePoint(parameter, f.zone.has_value(), f.kept, f.psnr, f.ssim,
+                                             zonal::MethodFiguresLine(f)));
+  }
   out.set("rows", rows);
-  out.set("text", zonal::FiguresTable(figures));
+  out.set("text", zonal::MethodTable(figures));
   return out;
 }
 
@@ -326,4 +420,5 @@ EMSCRIPTEN_BINDINGS(zonal_page) {
   emscripten::function("keptText", &KeptText);
   emscripten::function("cannotOpenMessage", &CannotOpenMessage);
   emscripten::function("decodeFailedMessage", &DecodeFailedMessage);
+  emscripten::function("setMethod", &SetMethod);
 }

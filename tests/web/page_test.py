@@ -29,6 +29,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 WEB_BUILD = pathlib.Path(os.environ["ZONAL_WEB_BUILD"])
 SITE = WEB_BUILD / "site"
@@ -376,6 +377,40 @@ class CurveTest(PageTest):
         self.assertEqual(self.copied(), [want.stdout])
         self.keys("n", Keys.HOME, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
         self.assertTrue(self.element("curve-caption").text.startswith("N = 3: PSNR 28.30 dB"))
+
+
+class MethodsTest(PageTest):
+    """A transform and a rule other than the zonal DCT: the result, the inspector and the curve
+    equal zonal-cli's and the core's for the same method."""
+
+    def test_method_applies_to_process_inspector_and_curve(self):
+        for transform, rule in [("wht", "largest"), ("klt", "zigzag")]:
+            with self.subTest(method=f"{transform} {rule}"):
+                Select(self.element("transform")).select_by_value(transform)
+                Select(self.element("rule")).select_by_value(rule)
+                keep = self.element("k")
+                keep.clear()
+                keep.send_keys("10")
+                self.element("process").click()
+                want = self.temp / "want.png"
+                method = ["--transform", transform, "--select", rule]
+                out = run(CLI, *method, "--keep", "10", str(DEMO), str(want))
+                self.assertEqual(out.returncode, 0, out.stderr)
+                grey = Image.open(want).convert("L").tobytes()
+                self.assertEqual(self.canvas_rgba("result")[0::4], grey)
+
+                InspectorTest.click_pixel(self, "source", 28, 45)
+                native = run(INSPECT, str(DEMO), "24", "40", "10", transform, rule)
+                self.assertEqual(native.returncode, 0, native.stderr)
+                self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                                 native.stdout)
+                self.assertEqual(self.element("kept-caption").text, "K = 10: 10 of 64 kept")
+
+                self.capture_clipboard()
+                self.element("curve-copy").click()
+                sweep = run(CLI, "--sweep", *method, str(DEMO))
+                self.assertEqual(sweep.returncode, 0, sweep.stderr)
+                self.assertEqual(self.copied(), [sweep.stdout])
 
 
 if __name__ == "__main__":
