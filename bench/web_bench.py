@@ -79,14 +79,14 @@ def page_pass(driver):
     # REPETITIONS of the mean of 100 passes.
     driver.execute_script("""
         const start = performance.now();
-        while (performance.now() - start < 1000) window.zonalCore.process(3);""")
+        while (performance.now() - start < 1000) window.zonalCore.process(3, 10);""")
     times = {}
     for n in ZONES:
         samples = driver.execute_script("""
             const zonal = window.zonalCore, n = arguments[0], runs = [];
             for (let r = 0; r < arguments[1]; ++r) {
               const start = performance.now();
-              for (let i = 0; i < 100; ++i) zonal.process(n);
+              for (let i = 0; i < 100; ++i) zonal.process(n, 10);
               runs.push((performance.now() - start) / 100);
             }
             return runs;""", n, REPETITIONS)
