@@ -41,8 +41,10 @@ bool StartsWith(Bytes b, std::string_view text) {
                     [](char c, std::uint8_t d) { return static_cast<std::uint8_t>(c) == d; });
 }
 
+// The size, when width × height (each 0 … 2³²) stays within kMaxPixels; the product is compared
+// by division, as it may not fit in 64 bits.
 HeaderSize Checked(std::int64_t width, std::int64_t height) {
-  if (width * height > kMaxPixels) throw SystemError(ENOMEM);
+  if (width != 0 && height > kMaxPixels / width) throw SystemError(ENOMEM);
   return {width, height};
 }
 

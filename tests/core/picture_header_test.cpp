@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,10 @@ struct HeaderCase {
   std::string message;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderCases, ReadsOrRefuses) {
@@ -147,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeaderCase{"png", HeaderType::kPng, Png(640, 480), 640, 480, ""},
         HeaderCase{"png_too_large", HeaderType::kPng, Png(100000, 100000), 0, 0, kOutOfMemory},
+        // Sides whose product does not fit in 64 bits.
+        HeaderCase{"png_sides_past_31_bits", HeaderType::kPng, Png(0xFFFFFFFF, 0xFFFFFFFF), 0, 0,
+                   kOutOfMemory},
         // Too large is refused before the header's other faults, as the PNG reader does.
         HeaderCase{"png_too_large_bad_depth", HeaderType::kPng, Png(100000, 100000, 3), 0, 0,
                    kOutOfMemory},
