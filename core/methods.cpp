@@ -420,20 +420,36 @@ void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
   for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
 }
 
+// The sort keys of a block's magnitudes as doubles: TieKey's value above 6 bits of reversed
+// coefficient number. Every key is an integer below 2⁵³ (a magnitude is at most the block's norm,
+// 2,040, and is capped at 10⁷), so the doubles order exactly as TieKey's integers do, and the
+// loop runs eight coefficients at a time.
+ZONAL_METHOD_CLONES void MagnitudeKeys(const double* c, double* key) {
+  for (int r = 0; r < 64; ++r) {
+    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
+    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+  }
+}
+
 // Block's coefficient numbers by decreasing magnitude: its first k.
 void LargestOrder(const double* c, int k, std::uint8_t* order) {
-  std::array<std::int64_t, 64> key;
-  for (int r = 0; r < 64; ++r) key[r] = TieKey(std::abs(c[r]));
+  alignas(64) std::array<double, 64> key;
+  MagnitudeKeys(c, key.data());
+  const auto number = [](double value) {
+    return static_cast<std::uint8_t>(63 - static_cast<std::int64_t>(value) % 64);
+  };
   if (k > 16) {
-    OrderByKey(key, k, order);
+    if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
+    std::sort(key.begin(), key.begin() + k, std::greater<>());
+    for (int i = 0; i < k; ++i) order[i] = number(key[i]);
     return;
   }
   // A few: kept sorted as they come. The coarse coefficients come first and are mostly the
   // largest, so most later ones fail the first comparison.
-  std::array<std::int64_t, 17> top;
+  std::array<double, 17> top;
   int held = 0;
   for (int r = 0; r < 64 && k > 0; ++r) {
-    const std::int64_t value = key[r] * 64 + (63 - r);
+    const double value = key[r];
     if (held == k && value <= top[k - 1]) continue;
     int at = held < k ? held++ : k - 1;
     while (at > 0 && top[at - 1] < value) {
@@ -442,7 +458,7 @@ void LargestOrder(const double* c, int k, std::uint8_t* order) {
     }
     top[at] = value;
   }
-  for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - top[i] % 64);
+  for (int i = 0; i < k; ++i) order[i] = number(top[i]);
 }
 
 struct NoProgress : ProgressIndicator {

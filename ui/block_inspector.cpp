@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
 #include <QStaticText>
 #include <QTimer>
 
@@ -22,6 +21,7 @@
 
 #include "Unit1.h"
 #include "pass.h"
+#include "tool_placement.h"
 #include "window_extras.h"
 
 namespace {
@@ -117,16 +117,17 @@ BlockInspectorWindow::BlockInspectorWindow(QWidget* parent) : QWidget(parent, Qt
   UpdateGeometry();
 }
 
-void BlockInspectorWindow::UpdateGeometry() {
+BlockInspectorWindow::Geometry BlockInspectorWindow::Arrange(const Cells& cells,
+                                                             bool figuresBeside) const {
   const QFontMetrics metrics(font());
-  Geometry& g = geometry_;
+  Geometry g;
   g.line = metrics.height();
-  g.pixelCell = std::max({24, metrics.horizontalAdvance(QStringLiteral("-255")) + 8, g.line + 6});
-  g.coefCell = std::max(g.pixelCell, metrics.horizontalAdvance(QStringLiteral("-2040.0")) + 8);
+  g.pixelCell = cells.pixel;
+  g.coefWidth = cells.coefWidth;
+  g.coefHeight = cells.coefHeight;
   const int margin = std::max(8, g.line / 2);
   const int gap = 2 * margin;
   const int pixelGrid = 8 * g.pixelCell;
-  const int coefGrid = 8 * g.coefCell;
   const int index = metrics.horizontalAdvance(QStringLiteral("0")) + 8;  // index labels' column
 
   // Top row: the block's levels, the result and their difference, each under a line of title.
@@ -136,19 +137,76 @@ void BlockInspectorWindow::UpdateGeometry() {
   at(Panel::Result) = QPoint(margin + pixelGrid + gap, top);
   at(Panel::Difference) = QPoint(margin + 2 * (pixelGrid + gap), top);
   // Bottom row: the coefficients under two lines of title and a row of u indices, with v indices
-  // down their left; beside them the basis pattern under two lines of title, and the figures.
+  // down their left; beside them the basis pattern under two lines of title, and the figures under
+  // it or, where the height is short, beside it.
   const int bottom = top + pixelGrid + gap;
   at(Panel::Coefficients) = QPoint(margin + index, bottom + 3 * g.line + 6);
-  at(Panel::Basis) = QPoint(margin + index + coefGrid + gap, bottom + 2 * g.line + 4);
-  g.figures = QPoint(at(Panel::Basis).x(), at(Panel::Basis).y() + pixelGrid + margin);
+  at(Panel::Basis) = QPoint(margin + index + 8 * g.coefWidth + gap, bottom + 2 * g.line + 4);
+  // The basis pattern holds no numbers: its cells are those of the pixel panels, or smaller where
+  // the coefficients are flatter, so that it ends no lower than they do.
+  const int coefBottom = at(Panel::Coefficients).y() + 8 * g.coefHeight;
+  g.basisCell = std::max(1, std::min(g.pixelCell, (coefBottom - at(Panel::Basis).y()) / 8));
+  const int basisGrid = 8 * g.basisCell;
+  g.figures = figuresBeside
+                  ? QPoint(at(Panel::Basis).x() + basisGrid + gap, at(Panel::Basis).y())
+                  : QPoint(at(Panel::Basis).x(), at(Panel::Basis).y() + basisGrid + margin);
 
-  const int right = std::max(at(Panel::Difference).x(), at(Panel::Basis).x()) + pixelGrid;
+  const int right =
+      std::max(at(Panel::Difference).x() + pixelGrid, at(Panel::Basis).x() + basisGrid);
   const int figuresWidth = metrics.horizontalAdvance(QStringLiteral("Energy kept: 100.00 %"));
   const int width = std::max(right, g.figures.x() + figuresWidth) + margin;
-  const int height =
-      std::max(at(Panel::Coefficients).y() + coefGrid, g.figures.y() + 3 * g.line) + margin;
+  const int height = std::max({at(Panel::Coefficients).y() + 8 * g.coefHeight,
+                               at(Panel::Basis).y() + basisGrid, g.figures.y() + 3 * g.line}) +
+                     margin;
   g.size = QSize(width, height);
-  setFixedSize(g.size);
+  return g;
+}
+
+void BlockInspectorWindow::UpdateGeometry() {
+  const QFontMetrics metrics(font());
+  const int line = metrics.height();
+  // The widest numbers each kind of cell shows: a level difference and a coefficient (|F| ≤ 2040).
+  const int level = std::max(metrics.horizontalAdvance(QStringLiteral("-255")),
+                             metrics.horizontalAdvance(QStringLiteral("+255")));
+  const int coefficient = std::max(metrics.horizontalAdvance(QStringLiteral("-2040.0")),
+                                   metrics.horizontalAdvance(QStringLiteral("2040.0")));
+  // Full size: square cells with room around the text. Smallest: the text and two pixels.
+  Cells full;
+  full.pixel = std::max({24, level + 8, line + 6});
+  full.coefWidth = std::max(full.pixel, coefficient + 8);
+  full.coefHeight = full.coefWidth;
+  Cells least;
+  least.pixel = std::max(level, line) + 2;
+  least.coefWidth = coefficient + 4;
+  least.coefHeight = line + 2;
+
+  const auto fits = [this](const Geometry& g) {
+    return g.size.width() <= room_.width() && g.size.height() <= room_.height();
+  };
+  geometry_ = Arrange(full, false);
+  if (!fits(geometry_)) {
+    // Every cell shrinks in the same proportion of its way from full size to the smallest.
+    constexpr int kSteps = 64;
+    for (int step = kSteps; step >= 0; --step) {
+      const auto size = [step](int from, int to) { return to + (from - to) * step / kSteps; };
+      const Cells cells{size(full.pixel, least.pixel), size(full.coefWidth, least.coefWidth),
+                        size(full.coefHeight, least.coefHeight)};
+      geometry_ = Arrange(cells, true);
+      if (fits(geometry_)) break;
+    }
+  }
+  setFixedSize(geometry_.size);
+}
+
+bool BlockInspectorWindow::FitsRoom() const {
+  return geometry_.size.width() <= room_.width() && geometry_.size.height() <= room_.height();
+}
+
+void BlockInspectorWindow::SetRoom(QSize room) {
+  if (room == room_) return;
+  room_ = room;
+  UpdateGeometry();
+  update();
 }
 
 QSize BlockInspectorWindow::sizeHint() const {
@@ -156,9 +214,16 @@ QSize BlockInspectorWindow::sizeHint() const {
 }
 
 QRect BlockInspectorWindow::CellRect(Panel panel, int column, int row) const {
-  const int side = panel == Panel::Coefficients ? geometry_.coefCell : geometry_.pixelCell;
+  int width = geometry_.pixelCell;
+  int height = geometry_.pixelCell;
+  if (panel == Panel::Coefficients) {
+    width = geometry_.coefWidth;
+    height = geometry_.coefHeight;
+  } else if (panel == Panel::Basis) {
+    width = height = geometry_.basisCell;
+  }
   const QPoint origin = geometry_.origin[static_cast<int>(panel)];
-  return QRect(origin.x() + column * side, origin.y() + row * side, side, side);
+  return QRect(origin.x() + column * width, origin.y() + row * height, width, height);
 }
 
 QRect BlockInspectorWindow::PanelRect(Panel panel) const {
@@ -291,20 +356,21 @@ void BlockInspectorWindow::PaintCoefficients(QPainter& painter) const {
   // Thin lines between the cells, then the zone's staircase edge: a thick line wherever a kept
   // cell meets one outside the zone.
   painter.setPen(QPen(background, 1));
-  const int side = geometry_.coefCell;
+  const int width = geometry_.coefWidth;
+  const int height = geometry_.coefHeight;
   for (int k = 1; k < 8; ++k) {
-    painter.drawLine(origin + QPoint(k * side, 0), origin + QPoint(k * side, 8 * side - 1));
-    painter.drawLine(origin + QPoint(0, k * side), origin + QPoint(8 * side - 1, k * side));
+    painter.drawLine(origin + QPoint(k * width, 0), origin + QPoint(k * width, 8 * height - 1));
+    painter.drawLine(origin + QPoint(0, k * height), origin + QPoint(8 * width - 1, k * height));
   }
   painter.setPen(QPen(text, 3, Qt::SolidLine, Qt::SquareCap));
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
       if (!b.kept[u][v]) continue;
       const QRect cell = CellRect(Panel::Coefficients, u, v);
-      const QPoint right = cell.topLeft() + QPoint(side, 0);
-      const QPoint below = cell.topLeft() + QPoint(0, side);
-      if (u < 7 && !b.kept[u + 1][v]) painter.drawLine(right, right + QPoint(0, side));
-      if (v < 7 && !b.kept[u][v + 1]) painter.drawLine(below, below + QPoint(side, 0));
+      const QPoint right = cell.topLeft() + QPoint(width, 0);
+      const QPoint below = cell.topLeft() + QPoint(0, height);
+      if (u < 7 && !b.kept[u + 1][v]) painter.drawLine(right, right + QPoint(0, height));
+      if (v < 7 && !b.kept[u][v + 1]) painter.drawLine(below, below + QPoint(width, 0));
     }
   }
 }
@@ -317,7 +383,7 @@ void BlockInspectorWindow::PaintBasis(QPainter& painter) const {
   if (!hovered_) {
     painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent), tr("Basis pattern"));
     painter.drawText(QPoint(origin.x(), origin.y() - 4 - descent), tr("Point at a coefficient"));
-    painter.fillRect(QRect(origin, QSize(8 * geometry_.pixelCell, 8 * geometry_.pixelCell)),
+    painter.fillRect(QRect(origin, QSize(8 * geometry_.basisCell, 8 * geometry_.basisCell)),
                      QColor(kNeutral));
     return;
   }
@@ -486,20 +552,17 @@ void BlockInspector::InspectBlock(int x0, int y0) {
     connect(window_, &BlockInspectorWindow::Closed, this, [this] { ShowFrames(false); });
   }
   const bool wasOpen = IsOpen();
+  if (firstTime) {
+    // Sized for the screen the main window is on, with smaller cells where that lets it leave the
+    // slider and "Process" in sight, and placed beside the main window.
+    window_->ensurePolished();  // its font, which decides its size, is settled by then
+    const QSize room = ToolWindowRoom(form_);
+    window_->SetRoom(room.boundedTo(ToolWindowRoomClearOfControls(form_)));
+    if (!window_->FitsRoom()) window_->SetRoom(room);
+    PlaceBesideMainWindow(*window_, form_);
+  }
   if (!wasOpen) window_->show();
   Refresh();
-  if (firstTime) {
-    // Beside the main window, kept on the screen.
-    const QRect frame = form_.frameGeometry();
-    QPoint place(frame.right() + 8, frame.top());
-    if (const QScreen* screen = form_.screen()) {
-      const QRect free = screen->availableGeometry();
-      const QSize size = window_->frameGeometry().size();
-      place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - size.width())));
-      place.setY(std::max(free.top(), std::min(place.y(), free.bottom() + 1 - size.height())));
-    }
-    window_->move(place);
-  }
   window_->raise();
   window_->activateWindow();
   ShowFrames(true);

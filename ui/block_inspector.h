@@ -40,6 +40,14 @@ class BlockInspectorWindow : public QWidget {
 
   explicit BlockInspectorWindow(QWidget* parent = nullptr);
 
+  // The largest size the window may take: its cells shrink to fit it, down to the size where
+  // every number still shows whole in the window's font. Without one the cells take their full
+  // size.
+  void SetRoom(QSize room);
+  QSize Room() const { return room_; }
+  // Whether the window fits its room (it does not where even its smallest cells are too large).
+  bool FitsRoom() const;
+
   // Shows `inspection`, titled "Block x0, y0", and repaints.
   void SetInspection(const zonal::BlockInspection& inspection);
   const zonal::BlockInspection& Inspection() const { return inspection_; }
@@ -70,15 +78,26 @@ class BlockInspectorWindow : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The cells' sizes. Pixel cells are square; coefficient cells may be flatter than wide.
+  struct Cells {
+    int pixel = 0;
+    int coefWidth = 0;
+    int coefHeight = 0;
+  };
   // Every place in the window, worked out from the font: text decides the cells' size.
   struct Geometry {
-    int pixelCell = 0;               // side of a cell of the pixel panels
-    int coefCell = 0;                // side of a coefficient cell
+    int pixelCell = 0;  // side of a cell of the pixel panels
+    int coefWidth = 0;  // size of a coefficient cell
+    int coefHeight = 0;
+    int basisCell = 0;               // side of a cell of the basis pattern
     int line = 0;                    // height of a line of text
     std::array<QPoint, 5> origin{};  // top-left of each panel's grid, by Panel
     QPoint figures;                  // top-left of the figures' text
     QSize size;
   };
+  // The places for cells of `cells`, with the figures under the basis pattern or beside it.
+  Geometry Arrange(const Cells& cells, bool figuresBeside) const;
+  // The largest arrangement that fits the room, or the smallest one there is.
   void UpdateGeometry();
   // Draws `text` in the painter's pen, centred in `cell`, in the window's font.
   void DrawCentred(QPainter& painter, const QRect& cell, const QString& text) const;
@@ -89,6 +108,7 @@ class BlockInspectorWindow : public QWidget {
 
   zonal::BlockInspection inspection_;
   Geometry geometry_;
+  QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   std::optional<QPoint> hovered_;
   mutable QHash<QString, QStaticText> texts_;  // cell texts, laid out in the window's font
 };

@@ -25,6 +25,7 @@
 
 #include "Unit1.h"
 #include "dct.h"
+#include "tool_placement.h"
 #include "window_extras.h"
 
 namespace {
@@ -266,7 +267,12 @@ void InstallQualityCurve(WindowExtras& extras) {
   TForm1& form = extras.Form();
   extras.AddAction(QStringLiteral("Quality Curve…"), QKeySequence(Qt::CTRL | Qt::Key_R), [&form] {
     QualityWindow* window = FindQualityWindow(form);
-    if (window == nullptr) window = new QualityWindow(form);
+    if (window == nullptr) {
+      window = new QualityWindow(form);
+      // No larger than the screen has room for, and beside the main window where it fits.
+      window->resize(window->size().boundedTo(ToolWindowRoom(form)));
+      PlaceBesideMainWindow(*window, form);
+    }
     window->show();
     window->raise();
     window->activateWindow();

@@ -21,7 +21,7 @@ void SetStartupPictureName(std::string name) {
   Name() = std::move(name);
 }
 
-void TakeStartupPicture(const QStringList& arguments) {
+void TakeStartupPicture(const QStringList& files) {
   // File names are bytes in the system's encoding; encodeName gives back the bytes typed.
-  if (arguments.size() > 1) SetStartupPictureName(QFile::encodeName(arguments[1]).toStdString());
+  if (!files.isEmpty()) SetStartupPictureName(QFile::encodeName(files.front()).toStdString());
 }

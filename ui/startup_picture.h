@@ -10,7 +10,6 @@
 const std::string& StartupPictureName();
 void SetStartupPictureName(std::string name);
 
-// Takes FILE from the program's arguments, as QCoreApplication::arguments() gives them once Qt has
-// taken its own out: the first argument after the program's name. Without one the name stays as
-// it is.
-void TakeStartupPicture(const QStringList& arguments);
+// Takes FILE from the command line's file arguments (command_line.h): the first of them. Without
+// one the name stays as it is.
+void TakeStartupPicture(const QStringList& files);

@@ -66,7 +66,8 @@ std::pair<GreyPicture, GreyPicture> AreaPair(const Picture& source, int n) {
 class SsimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::OracleAvailable()) GTEST_SKIP() << "python3-skimage is not installed";
+    ASSERT_TRUE(test::OracleAvailable())
+        << "python3-skimage is not installed (scripts/deps installs it)";
     std::string pattern = (std::filesystem::temp_directory_path() / "zonal-ssim.XXXXXX");
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;

@@ -77,7 +77,7 @@ struct Session {
 void RunWindow(const fs::path& root, const fs::path& work,
                const std::vector<std::string>& arguments, Session& session) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
   }
   const fs::path out = root / "out";
   fs::create_directories(out);
@@ -171,6 +171,28 @@ TEST(EndToEnd, StartsOnTheFileNamedOnTheCommandLine) {
 
   Session session;
   RunWindow(root, work, {"-style", "fusion", "my pictures/photo.bmp"}, session);
+  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, picture);
+  fs::remove_all(root);
+}
+
+// `zonal -- -odd-name.bmp`: after "--" a name that begins with "-" is FILE, not an option.
+TEST(EndToEnd, StartsOnAFileWhoseNameBeginsWithADash) {
+  const fs::path root = MakeRoot();
+  const fs::path work = root / "work";
+  fs::create_directories(work);
+  const zonal::Picture demo =
+      zonal::LoadBmpFile((fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp").string());
+  zonal::Picture picture(220, 330);
+  for (int y = 0; y < 330; ++y) {
+    for (int x = 0; x < 220; ++x) picture.setPixel(x, y, demo.pixel(x + 100, 399 - y));
+  }
+  const std::vector<std::uint8_t> bytes = zonal::EncodeBmp24(picture);
+  std::ofstream(work / "-odd-name.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+
+  Session session;
+  RunWindow(root, work, {"--", "-odd-name.bmp"}, session);
   if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, picture);
   fs::remove_all(root);
 }

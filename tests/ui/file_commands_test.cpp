@@ -176,15 +176,15 @@ class FileCommandsTest : public ::testing::Test {
 const zonal::Picture kWhite400(400, 400, zonal::kWhite);
 
 // `zonal FILE` loads FILE instead of demo.bmp, with demo.bmp's error boxes and blank views when it
-// fails; Qt's own arguments are gone from the list by then.
+// fails.
 TEST_F(FileCommandsTest, StartsOnTheFileNamedOnTheCommandLine) {
   fs::create_directory("my pictures");
   const zonal::Picture photo = Pattern(300, 200, 2);
   WriteFile("my pictures/photo.DIB", zonal::EncodeBmp24(photo));
 
-  TakeStartupPicture({"zonal"});
+  TakeStartupPicture({});
   EXPECT_EQ(StartupPictureName(), "demo.bmp");
-  TakeStartupPicture({"zonal", "my pictures/photo.DIB"});
+  TakeStartupPicture({"my pictures/photo.DIB"});
   EXPECT_EQ(StartupPictureName(), "my pictures/photo.DIB");
   TForm1& w = Create();
   EXPECT_TRUE(boxes_.empty());
@@ -210,7 +210,7 @@ TEST_F(FileCommandsTest, StartsOnTheFileNamedOnTheCommandLine) {
     WriteFile("notes.txt", {'h', 'i'});
     WriteFile("demo", zonal::EncodeBmp24(photo));
     boxes_.clear();
-    TakeStartupPicture({"zonal", f.name, "ignored.bmp"});
+    TakeStartupPicture({f.name, "ignored.bmp"});
     TForm1& failed = Create();
     EXPECT_EQ(boxes_, std::vector<QString>{f.box});
     EXPECT_FALSE(failed.Image1->View().hasPicture());

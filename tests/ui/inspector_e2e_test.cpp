@@ -24,7 +24,7 @@ using zonal::test::ReadText;
 
 TEST(InspectorEndToEnd, RealDoubleClickOpensTheBlockAndCtrlCCopiesTheCoresTable) {
   for (const char* tool : {"xvfb-run", "xdotool", "xclip", "import", "timeout"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
   }
   const fs::path sample = fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp";
   char pattern[] = "/tmp/zonal-inspector-e2e-XXXXXX";

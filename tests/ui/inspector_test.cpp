@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -255,6 +256,49 @@ TEST_F(InspectorTest, CoefficientsOutsideTheZoneAreStruckOutAndTheZoneEdgeDrawn)
     const QRect secondKept = inspector.CellRect(Panel::Coefficients, 1, row);
     EXPECT_NE(at(secondKept.topLeft() + QPoint(0, 4)), edge) << "N " << n;
   }
+}
+
+// Given less room, the cells shrink until the window fits, never below the size where every
+// number is drawn whole; the coefficients' colours and the hovered basis follow the new cells.
+TEST(InspectorRoom, CellsShrinkToTheRoomDownToWholeNumbers) {
+  BlockInspectorWindow inspector;
+  const QSize full = inspector.size();
+  const QRect fullCell = inspector.CellRect(Panel::Coefficients, 0, 0);
+  EXPECT_EQ(fullCell.width(), fullCell.height());  // square at full size
+  const QFontMetrics metrics(inspector.font());
+  const int coefficientText = metrics.horizontalAdvance(QStringLiteral("-2040.0"));
+  const int levelText = metrics.horizontalAdvance(QStringLiteral("+255"));
+
+  for (const QSize room : {full, QSize(full.width(), full.height() * 3 / 4),
+                           QSize(full.width() - 40, full.height() * 2 / 3), QSize(300, 200)}) {
+    SCOPED_TRACE(std::to_string(room.width()) + "x" + std::to_string(room.height()));
+    inspector.SetRoom(room);
+    EXPECT_EQ(inspector.FitsRoom(),
+              inspector.width() <= room.width() && inspector.height() <= room.height());
+    const QRect coefficient = inspector.CellRect(Panel::Coefficients, 7, 7);
+    EXPECT_GE(coefficient.width(), coefficientText + 2);
+    EXPECT_GE(coefficient.height(), metrics.height());
+    const QRect level = inspector.CellRect(Panel::Difference, 7, 7);
+    EXPECT_GE(level.width(), levelText + 2);
+    // Every panel lies inside the window, clear of the others.
+    const Panel panels[] = {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients,
+                            Panel::Basis};
+    for (const Panel a : panels) {
+      EXPECT_TRUE(inspector.rect().contains(inspector.PanelRect(a)));
+      for (const Panel b : panels) {
+        if (a != b) {
+          EXPECT_FALSE(inspector.PanelRect(a).intersects(inspector.PanelRect(b)));
+        }
+      }
+    }
+  }
+  inspector.SetRoom(QSize(full.width(), full.height() * 3 / 4));
+  EXPECT_TRUE(inspector.FitsRoom());
+  EXPECT_LT(inspector.CellRect(Panel::Coefficients, 0, 0).height(), fullCell.height());
+  inspector.SetRoom(QSize(300, 200));  // less than the smallest cells need
+  EXPECT_FALSE(inspector.FitsRoom());
+  inspector.SetRoom(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_EQ(inspector.size(), full);
 }
 
 TEST_F(InspectorTest, PaintsInLogicalPixelsOnATwiceDenseScreen) {

@@ -28,7 +28,7 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
 
 TEST(QualityEndToEnd, CtrlROpensTheQualityWindow) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
   }
   char pattern[] = "/tmp/zonal-quality-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);

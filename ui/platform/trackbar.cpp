@@ -55,7 +55,7 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
 trackbar::TrackLayout TTrackBar::CurrentLayout() const {
   QStyleOptionSlider option;
   initStyleOption(&option);
-  return trackbar::Layout(option, *this);
+  return trackbar::Layout(option, ThumbLength(), TickMarks());
 }
 
 void TTrackBar::SetMin(int min) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "events.h"
+#include "trackbar_ticks.h"
 
 class QStyleOptionSlider;
 namespace trackbar {
@@ -25,13 +26,14 @@ class TTrackBar : public QSlider {
   Q_PROPERTY(int SelStart READ SelStart WRITE SetSelStart)
   Q_PROPERTY(int SelEnd READ SelEnd WRITE SetSelEnd)
   Q_PROPERTY(bool ShowSelRange READ ShowSelRange WRITE SetShowSelRange)
-  Q_PROPERTY(TTickMark TickMarks READ TickMarks WRITE SetTickMarks)
+  Q_PROPERTY(trackbar_ticks::TTickMark TickMarks READ TickMarks WRITE SetTickMarks)
 
  public:
-  // Which side of the track the tick marks go: below (right of a vertical bar), above (left), or
-  // on both sides.
-  enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
-  Q_ENUM(TTickMark)
+  // Which side of the track the tick marks go (trackbar_ticks.h), under the control's own name.
+  using TTickMark = trackbar_ticks::TTickMark;
+  static constexpr TTickMark tmBottomRight = trackbar_ticks::tmBottomRight;
+  static constexpr TTickMark tmTopLeft = trackbar_ticks::tmTopLeft;
+  static constexpr TTickMark tmBoth = trackbar_ticks::tmBoth;
 
   explicit TTrackBar(QWidget* parent = nullptr);
 

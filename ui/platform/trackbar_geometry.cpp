@@ -6,22 +6,22 @@
 
 namespace trackbar {
 
-TrackLayout Layout(const QStyleOptionSlider& option, const TTrackBar& bar) {
-  const int thumbLength = bar.ThumbLength();
+TrackLayout Layout(const QStyleOptionSlider& option, int thumbLength,
+                   trackbar_ticks::TTickMark tickMarks) {
   TrackLayout layout;
   layout.horizontal = option.orientation == Qt::Horizontal;
   layout.bounds = option.rect;
   layout.thumbAcross = thumbLength;
   layout.thumbAlong = ThumbAlong(thumbLength);
-  layout.tickMarks = bar.TickMarks();
+  layout.tickMarks = tickMarks;
   switch (layout.tickMarks) {
-    case TTrackBar::tmBottomRight:
+    case trackbar_ticks::tmBottomRight:
       layout.thumbAcrossStart = kSideMargin;
       break;
-    case TTrackBar::tmTopLeft:
+    case trackbar_ticks::tmTopLeft:
       layout.thumbAcrossStart = layout.Thickness() - kSideMargin - thumbLength;
       break;
-    case TTrackBar::tmBoth:
+    case trackbar_ticks::tmBoth:
       layout.thumbAcrossStart = (layout.Thickness() - thumbLength) / 2;
       break;
   }

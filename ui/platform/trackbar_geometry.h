@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "trackbar.h"
+#include "trackbar_ticks.h"
 
 class QStyleOptionSlider;
 
@@ -45,7 +45,7 @@ struct TrackLayout {
   int position = 0;   // where the thumb stands
   int frequency = 0;  // a tick every so many values; none but Max's when 0
   bool upsideDown = false;
-  TTrackBar::TTickMark tickMarks = TTrackBar::tmBottomRight;
+  trackbar_ticks::TTickMark tickMarks = trackbar_ticks::tmBottomRight;
 
   QPoint Point(int along, int across) const {
     return horizontal ? QPoint(bounds.x() + along, bounds.y() + across)
@@ -75,8 +75,8 @@ struct TrackLayout {
   QRect Channel() const {
     return Rect(kEndMargin, ChannelAcrossStart(), Length() - 2 * kEndMargin, kChannelThickness);
   }
-  bool TicksAfter() const { return tickMarks != TTrackBar::tmTopLeft; }
-  bool TicksBefore() const { return tickMarks != TTrackBar::tmBottomRight; }
+  bool TicksAfter() const { return tickMarks != trackbar_ticks::tmTopLeft; }
+  bool TicksBefore() const { return tickMarks != trackbar_ticks::tmBottomRight; }
   int TicksAfterStart() const { return thumbAcrossStart + thumbAcross + kTickGap; }
   int TicksBeforeStart() const { return thumbAcrossStart - kTickGap - kTickLength; }
   QRect TicksAfterRect() const {
@@ -84,8 +84,10 @@ struct TrackLayout {
   }
 };
 
-// The layout of `bar` as the style option describes it (its size, range, position and direction).
-TrackLayout Layout(const QStyleOptionSlider& option, const TTrackBar& bar);
+// The layout of a track bar as the style option describes it (its size, range, position and
+// direction), with a thumb `thumbLength` pixels across the track and its tick marks on `tickMarks`.
+TrackLayout Layout(const QStyleOptionSlider& option, int thumbLength,
+                   trackbar_ticks::TTickMark tickMarks);
 
 // The values that get a tick mark: every `frequency`-th from the minimum, and the maximum. Where
 // several land on one pixel only the first is listed, so the list never outgrows the track's

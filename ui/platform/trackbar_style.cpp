@@ -128,7 +128,7 @@ QRect TrackBarStyle::subControlRect(ComplexControl control, const QStyleOptionCo
   const auto* bar = qobject_cast<const TTrackBar*>(widget);
   const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
   if (control == CC_Slider && bar != nullptr && slider != nullptr) {
-    const TrackLayout layout = trackbar::Layout(*slider, *bar);
+    const TrackLayout layout = trackbar::Layout(*slider, bar->ThumbLength(), bar->TickMarks());
     switch (part) {
       case SC_SliderGroove:
         return layout.Travel();
@@ -151,7 +151,7 @@ void TrackBarStyle::drawComplexControl(ComplexControl control, const QStyleOptio
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
   }
-  const TrackLayout layout = trackbar::Layout(*slider, *bar);
+  const TrackLayout layout = trackbar::Layout(*slider, bar->ThumbLength(), bar->TickMarks());
   const QPalette& palette = slider->palette;
   painter->save();
   DrawChannel(*painter, layout, palette);

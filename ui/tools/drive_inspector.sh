@@ -36,6 +36,10 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 
   echo "drive_inspector: the window did not appear" >&2
   exit 1
 }
+# To the screen's top-left corner, where window managers tend to open it: the inspector then has
+# room beside it at full size (without a window manager the window would stand in the middle).
+xdotool windowmove --sync "$wid" 0 0 2>/dev/null || xdotool windowmove "$wid" 0 0
+sleep 0.3
 xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' >"$outdir/geometry"
 sleep 0.5
 

@@ -1,0 +1,130 @@
+// The tool windows on screens of a laptop's and a desktop's size (Qt's offscreen platform, with
+// the screen that ZONAL_TEST_SCREEN names, "1280x720" say): wherever the main window stands, the
+// block inspector and the Quality window open wholly on the screen; on a large screen they open
+// beside the main window without covering it. The inspector's numbers still fit their cells.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Unit1.h"
+#include "block_inspector.h"
+#include "quality_window.h"
+#include "tool_placement.h"
+#include "window_extras.h"
+
+namespace {
+
+using Panel = BlockInspectorWindow::Panel;
+
+// The screen the test was started for; a test run on any other fails rather than passing idly.
+QSize ExpectedScreen() {
+  const QByteArray text = qgetenv("ZONAL_TEST_SCREEN");
+  const QList<QByteArray> parts = text.split('x');
+  return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+QAction* Entry(WindowExtras& extras, const QString& text) {
+  for (QAction* action : extras.Menu().actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+// Where the main window's frame stands: its top-left corner as a share of the room left for it.
+struct MainPlace {
+  const char* name;
+  double x;
+  double y;
+};
+
+class ToolFitTest : public testing::TestWithParam<MainPlace> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path().toStdString());
+    std::filesystem::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  QTemporaryDir folder_;
+  std::filesystem::path previous_;
+};
+
+TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->geometry().size(), ExpectedScreen()) << "ZONAL_TEST_SCREEN and the screen";
+  const QRect free = screen->availableGeometry();
+
+  // Built as the program builds it, the main window moved into place before it is shown.
+  auto form = std::make_unique<TForm1>();
+  form->AfterConstruction();
+  auto* extras = new WindowExtras(*form);
+  auto* inspector = new BlockInspector(*extras);
+  InstallQualityCurve(*extras);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QSize mainFrame = form->frameGeometry().size();
+  const MainPlace& place = GetParam();
+  form->move(free.topLeft() +
+             QPoint(static_cast<int>(place.x * (free.width() - mainFrame.width())),
+                    static_cast<int>(place.y * (free.height() - mainFrame.height()))));
+  QTest::qWait(1);
+  const QRect main = form->frameGeometry();
+  ASSERT_TRUE(free.contains(main));
+
+  Entry(*extras, QStringLiteral("Inspect Block"))->trigger();
+  Entry(*extras, QStringLiteral("Quality Curve…"))->trigger();
+  BlockInspectorWindow* inspectorWindow = inspector->Window();
+  auto* quality = form->findChild<QualityWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(inspectorWindow, nullptr);
+  ASSERT_NE(quality, nullptr);
+  for (QWidget* tool : {static_cast<QWidget*>(inspectorWindow), static_cast<QWidget*>(quality)}) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    const QRect frame = tool->frameGeometry();
+    SCOPED_TRACE(tool->windowTitle().toStdString());
+    // Wholly on the screen, with room left for a title bar taller than this platform's.
+    EXPECT_TRUE(free.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(tool->width() + kFrameAllowance.width(), free.width());
+    EXPECT_LE(tool->height() + kFrameAllowance.height(), free.height());
+    // On a large screen there is room beside a main window at the side: it stays uncovered, and
+    // so does the tool window opened first.
+    if (free.width() >= 1920 && place.x != 0.5) {
+      EXPECT_FALSE(frame.intersects(main));
+    }
+  }
+  if (free.width() >= 1920 && place.x != 0.5) {
+    EXPECT_FALSE(quality->frameGeometry().intersects(inspectorWindow->frameGeometry()));
+  }
+
+  // However small its cells, every number the inspector shows is drawn whole in its font.
+  const QFontMetrics metrics(inspectorWindow->font());
+  const QRect coefficient = inspectorWindow->CellRect(Panel::Coefficients, 0, 0);
+  EXPECT_GE(coefficient.width(), metrics.horizontalAdvance(QStringLiteral("-2040.0")) + 2);
+  EXPECT_GE(coefficient.height(), metrics.height());
+  for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
+    const QRect cell = inspectorWindow->CellRect(panel, 0, 0);
+    EXPECT_GE(cell.width(), metrics.horizontalAdvance(QStringLiteral("+255")) + 2);
+    EXPECT_GE(cell.height(), metrics.height());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, ToolFitTest,
+    testing::Values(MainPlace{"TopLeft", 0.0, 0.0}, MainPlace{"Centre", 0.5, 0.5},
+                    MainPlace{"BottomRight", 1.0, 1.0}, MainPlace{"TopRight", 1.0, 0.0}),
+    [](const testing::TestParamInfo<MainPlace>& info) { return std::string(info.param.name); });
+
+}  // namespace
