@@ -577,9 +577,13 @@
     window.zonalCore = zonal; // for scripts and benchmarks driving the page
     let picture;
     try {
-      picture = bundled
-        ? new Blob([fromBase64(bundled.picture)])
-        : await (await fetch('demo.bmp')).blob();
+      if (bundled) {
+        picture = new Blob([fromBase64(bundled.picture)]);
+      } else {
+        const response = await fetch('demo.bmp');
+        if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+        picture = await response.blob();
+      }
     } catch (failure) {
       showError(zonal.cannotOpenMessage('demo.bmp', String(failure && failure.message)));
     }
