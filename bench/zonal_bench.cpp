@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "bmp.h"
 #include "byte_source.h"
 #include "dct.h"
+#include "dct_isa.h"
 #include "jpeg_read.h"
 #include "literal_dct.h"
 #include "pass.h"
@@ -99,7 +101,8 @@ BENCHMARK(BM_FilterBlock)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kNanosecond)
 
 // What the pass does: a column of 50 blocks held by rows through DctFilterRows, filtered again and
 // again in place (the values stay grey-level sized); the rate counts blocks.
-void BM_FilterRows(benchmark::State& state) {
+void FilterRowsBenchmark(benchmark::State& state,
+                         void (*filter)(std::span<zonal::DctRowBlock>, std::int32_t)) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> level(0, 255);
   static std::array<zonal::DctRowBlock, zonal::kPassArea / zonal::kBlockSize> column;
@@ -110,13 +113,25 @@ void BM_FilterRows(benchmark::State& state) {
   }
   const auto n = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
-    zonal::DctFilterRows(column, n);
+    filter(column, n);
     benchmark::DoNotOptimize(column.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(column.size()));
 }
+void BM_FilterRows(benchmark::State& state) {
+  FilterRowsBenchmark(state, zonal::DctFilterRows);
+}
 BENCHMARK(BM_FilterRows)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
+
+// The same with the baseline kernel on any processor: the one the page in the browser runs (there
+// in WebAssembly's two-wide vectors).
+void BM_FilterRowsBaseline(benchmark::State& state) {
+  FilterRowsBenchmark(state, [](std::span<zonal::DctRowBlock> blocks, std::int32_t n) {
+    zonal::DctFilterRowsOn(zonal::DctIsa::kBaseline, blocks, n);
+  });
+}
+BENCHMARK(BM_FilterRowsBaseline)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 void PutLe(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));

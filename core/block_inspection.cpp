@@ -1,7 +1,10 @@
 #include "block_inspection.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "pass.h"
 #include "whole_pass.h"
@@ -69,12 +72,30 @@ void Append(std::string& text, int value) {
 }
 
 // std::to_chars with a precision prints what printf("%.6f") prints in the C locale, and never
-// looks at the process's locale (which the window sets from the environment).
+// looks at the process's locale (which the window sets from the environment). Where the C++
+// library has no floating-point to_chars (libc++ before 17, as the WebAssembly build uses),
+// snprintf prints the same digits — both give the exact decimal value rounded half to even — and
+// the locale's decimal point, whatever it is, is written as '.'.
 void Append(std::string& text, double value) {
   char digits[400];  // the longest finite double in fixed notation has 309 digits before the point
+#if defined(__cpp_lib_to_chars)
   const auto end =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6).ptr;
   text.append(digits, end);
+#else
+  const int length = std::snprintf(digits, sizeof digits, "%.6f", value);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof digits) return;
+  const std::string_view point = std::localeconv()->decimal_point;
+  std::string_view printed(digits, static_cast<std::size_t>(length));
+  const std::size_t at = point.empty() ? std::string_view::npos : printed.rfind(point);
+  if (at == std::string_view::npos) {
+    text.append(printed);
+  } else {
+    text.append(printed.substr(0, at));
+    text += '.';
+    text.append(printed.substr(at + point.size()));
+  }
+#endif
 }
 
 // Eight lines of a block, row by row: cell(column, row) for column 0 … 7 across.

@@ -17,6 +17,17 @@ inline constexpr TColor kBlack = 0x00000000u;
 constexpr TColor MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return TColor{red} | (TColor{green} << 8) | (TColor{blue} << 16);
 }
+// A colour of alpha `a` (0 transparent … 255 opaque) composited over white, each component
+// rounded to nearest: how pictures with transparency are shown and read.
+constexpr TColor OverWhite(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                           std::uint8_t a) {
+  if (a == 255) return MakeColor(red, green, blue);
+  const std::uint32_t white = 255u * (255u - a);
+  const auto blend = [&](std::uint32_t c) {
+    return static_cast<std::uint8_t>((c * a + white + 127u) / 255u);
+  };
+  return MakeColor(blend(red), blend(green), blend(blue));
+}
 constexpr TColor Grey(std::uint8_t level) {
   return MakeColor(level, level, level);
 }

@@ -18,8 +18,10 @@
 //       f ← 0.25 · f
 //
 // every product and sum rounded to a double (the build forbids fused multiply-add). Each cosine
-// is cos(m·π/16) with m = (2x+1)·u formed as an integer, evaluated once into a table with the same
-// expression a fresh evaluation uses, so the table changes no value.
+// is cos(m·π/16) with m = (2x+1)·u formed as an integer, taken from a table of the 106 values as
+// exact constants: the values std::cos(double(m) * π / 16.0) gives with a correctly rounding C
+// library (glibc), written out so that a build on a C library whose cos is an ulp off for some m
+// (musl, under WebAssembly) still computes with the same cosines and gets the same bits.
 //
 // What this file does differently from a term-by-term loop, without changing any rounding:
 //  - masked coefficients are exactly zero, and adding a zero term leaves a running sum unchanged
@@ -41,13 +43,15 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <numbers>
 #include <span>
 #include <stdexcept>
 
 #include "dct_isa.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// ZONAL_DCT_BASELINE_ONLY builds the baseline code alone, with no processor detection: the build
+// for WebAssembly defines it (there the baseline's 2-wide vectors become wasm SIMD).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(ZONAL_DCT_BASELINE_ONLY)
 #define ZONAL_DCT_X86_VARIANTS 1
 #else
 #define ZONAL_DCT_X86_VARIANTS 0
@@ -58,6 +62,40 @@ namespace {
 
 constexpr int kMaxAngle = 15 * 7;  // largest m = (2x + 1)·u
 constexpr int kMaxZone = 14;       // every coefficient has u + v ≤ 14
+
+// cos(m·π/16) for m = 0 … 105, as std::cos(double(m) * std::numbers::pi / 16.0) gives it with
+// glibc, to the last bit. A test holds each against the C library of the native build.
+// clang-format off
+constexpr double kCosByAngle[kMaxAngle + 1] = {
+    0x1p+0, 0x1.f6297cff75cbp-1, 0x1.d906bcf328d46p-1, 0x1.a9b66290ea1a3p-1,
+    0x1.6a09e667f3bcdp-1, 0x1.1c73b39ae68c9p-1, 0x1.87de2a6aea964p-2, 0x1.8f8b83c69a60dp-3,
+    0x1.1a62633145c07p-54, -0x1.8f8b83c69a608p-3, -0x1.87de2a6aea962p-2, -0x1.1c73b39ae68c6p-1,
+    -0x1.6a09e667f3bccp-1, -0x1.a9b66290ea1a4p-1, -0x1.d906bcf328d46p-1, -0x1.f6297cff75cbp-1,
+    -0x1p+0, -0x1.f6297cff75cbp-1, -0x1.d906bcf328d47p-1, -0x1.a9b66290ea1a5p-1,
+    -0x1.6a09e667f3bcep-1, -0x1.1c73b39ae68c8p-1, -0x1.87de2a6aea96dp-2, -0x1.8f8b83c69a619p-3,
+    -0x1.a79394c9e8a0ap-53, 0x1.8f8b83c69a60cp-3, 0x1.87de2a6aea967p-2, 0x1.1c73b39ae68c5p-1,
+    0x1.6a09e667f3bcbp-1, 0x1.a9b66290ea1a3p-1, 0x1.d906bcf328d44p-1, 0x1.f6297cff75cafp-1,
+    0x1p+0, 0x1.f6297cff75cbp-1, 0x1.d906bcf328d46p-1, 0x1.a9b66290ea1a5p-1,
+    0x1.6a09e667f3bcep-1, 0x1.1c73b39ae68c9p-1, 0x1.87de2a6aea96fp-2, 0x1.8f8b83c69a61dp-3,
+    0x1.60fafbfd97309p-52, -0x1.8f8b83c69a5e8p-3, -0x1.87de2a6aea965p-2, -0x1.1c73b39ae68c4p-1,
+    -0x1.6a09e667f3bc5p-1, -0x1.a9b66290ea1a2p-1, -0x1.d906bcf328d43p-1, -0x1.f6297cff75cb1p-1,
+    -0x1p+0, -0x1.f6297cff75cb2p-1, -0x1.d906bcf328d46p-1, -0x1.a9b66290ea1a6p-1,
+    -0x1.6a09e667f3bc9p-1, -0x1.1c73b39ae68cap-1, -0x1.87de2a6aea971p-2, -0x1.8f8b83c69a602p-3,
+    -0x1.ee2c2d963a10cp-52, 0x1.8f8b83c69a5e4p-3, 0x1.87de2a6aea963p-2, 0x1.1c73b39ae68c3p-1,
+    0x1.6a09e667f3bc4p-1, 0x1.a9b66290ea1a2p-1, 0x1.d906bcf328d43p-1, 0x1.f6297cff75cbp-1,
+    0x1p+0, 0x1.f6297cff75cb2p-1, 0x1.d906bcf328d46p-1, 0x1.a9b66290ea1a7p-1,
+    0x1.6a09e667f3bcap-1, 0x1.1c73b39ae68cbp-1, 0x1.87de2a6aea973p-2, 0x1.8f8b83c69a606p-3,
+    0x1.3daeaf976e788p-51, -0x1.8f8b83c69a5dfp-3, -0x1.87de2a6aea961p-2, -0x1.1c73b39ae68c2p-1,
+    -0x1.6a09e667f3bc3p-1, -0x1.a9b66290ea1a1p-1, -0x1.d906bcf328d43p-1, -0x1.f6297cff75cbp-1,
+    -0x1p+0, -0x1.f6297cff75cb2p-1, -0x1.d906bcf328d4dp-1, -0x1.a9b66290ea19ep-1,
+    -0x1.6a09e667f3bcbp-1, -0x1.1c73b39ae68ccp-1, -0x1.87de2a6aea975p-2, -0x1.8f8b83c69a649p-3,
+    -0x1.6111d218effa2p-49, 0x1.8f8b83c69a61ap-3, 0x1.87de2a6aea95fp-2, 0x1.1c73b39ae68c2p-1,
+    0x1.6a09e667f3bc2p-1, 0x1.a9b66290ea198p-1, 0x1.d906bcf328d48p-1, 0x1.f6297cff75cbp-1,
+    0x1p+0, 0x1.f6297cff75cb3p-1, 0x1.d906bcf328d4dp-1, 0x1.a9b66290ea19fp-1,
+    0x1.6a09e667f3bccp-1, 0x1.1c73b39ae68cdp-1, 0x1.87de2a6aea977p-2, 0x1.8f8b83c69a64ep-3,
+    -0x1.1a900f67f753ap-50, -0x1.8f8b83c69a616p-3,
+};
+// clang-format on
 
 // Native vectors of 2, 4 or 8 doubles (SSE2, AVX2, AVX-512). Operations on them work lane by
 // lane. Every function using them is inlined into the function of one instruction set, and they
@@ -134,9 +172,7 @@ struct Tables {
   KeptList kept[kMaxZone + 1];      // [n]
 
   Tables() {
-    for (int m = 0; m <= kMaxAngle; ++m) {
-      byAngle[m] = std::cos(static_cast<double>(m) * std::numbers::pi / 16.0);
-    }
+    std::copy(std::begin(kCosByAngle), std::end(kCosByAngle), std::begin(byAngle));
     for (int i = 0; i < 8; ++i) {
       for (int k = 0; k < 8; ++k) {
         basis[i][k] = byAngle[(2 * i + 1) * k];

@@ -49,8 +49,8 @@ TDctCoefficients DctCoefficients(const TDctBlock& block);
 int KeptCoefficients(std::int32_t n);
 
 // cos(m·π/16) for m = 0 … 105, the angles the transforms use ((2x + 1)·u with x, u in 0 … 7),
-// each evaluated exactly as a fresh std::cos(double(m) * π / 16.0) would be. Any other m throws
-// std::out_of_range.
+// each exactly the double a correctly rounding std::cos(double(m) * π / 16.0) gives, on every
+// platform. Any other m throws std::out_of_range.
 double DctCos(int m);
 
 }  // namespace zonal

@@ -11,7 +11,7 @@
 namespace zonal {
 
 enum class DctIsa {
-  kBaseline,  // what every processor of the target runs (SSE2 on x86-64)
+  kBaseline,  // what every processor of the target runs (SSE2 on x86-64, SIMD128 in WebAssembly)
   kAvx2,      // 256-bit vectors (x86-64 only)
   kAvx512,    // 512-bit vectors (x86-64 only)
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,13 @@ ZonalError StreamReadError() {
 
 ZonalError SystemError(int code) {
   if (code == 0) return ZonalError(ErrorKind::kSystem, kNotValidMessage);
+#if defined(__EMSCRIPTEN__)
+  // The browser build's C library numbers errors as WASI does and words them its own way. The
+  // page shows the desktop's messages, so running out of memory reads as it does on Linux.
+  if (code == ENOMEM) {
+    return ZonalError(ErrorKind::kSystem, "System Error.  Code: 12.\nCannot allocate memory", code);
+  }
+#endif
   return ZonalError(ErrorKind::kSystem,
                     "System Error.  Code: " + std::to_string(code) + ".\n" + SystemErrorText(code),
                     code);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "error.h"
 
@@ -58,6 +59,21 @@ Picture Picture::ForOverwrite(int width, int height) {
   picture.pixels_.resize(CheckedPixelCount(width, height));
   picture.width_ = width;
   picture.height_ = height;
+  return picture;
+}
+
+Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int height) {
+  Picture picture = Picture::ForOverwrite(width, height);
+  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    throw std::invalid_argument("PictureFromRgba: not width × height × 4 bytes");
+  }
+  const std::uint8_t* bytes = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    TColor* row = picture.row(y);
+    for (int x = 0; x < width; ++x, bytes += 4) {
+      row[x] = OverWhite(bytes[0], bytes[1], bytes[2], bytes[3]);
+    }
+  }
   return picture;
 }
 

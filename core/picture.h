@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -102,5 +103,10 @@ class Picture {
   int height_ = 0;
   std::vector<TColor, PixelAllocator<TColor>> pixels_;
 };
+
+// A picture from R, G, B, A bytes, four a pixel, rows top down (as a browser's decoder gives
+// them), composited over white. Throws std::invalid_argument when `rgba` is not width × height × 4
+// bytes long, and as the constructor does for a size that may not be held.
+Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int height);
 
 }  // namespace zonal

@@ -148,16 +148,7 @@ void CompositeOverWhite(Picture& picture) {
     TColor* row = picture.row(y);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
     for (int x = 0; x < picture.width(); ++x, bytes += 4) {
-      std::uint32_t r = bytes[0], g = bytes[1], b = bytes[2];
-      const std::uint32_t a = bytes[3];
-      if (a != 255) {
-        const std::uint32_t white = 255 * (255 - a);
-        r = (r * a + white + 127) / 255;
-        g = (g * a + white + 127) / 255;
-        b = (b * a + white + 127) / 255;
-      }
-      row[x] = MakeColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                         static_cast<std::uint8_t>(b));
+      row[x] = OverWhite(bytes[0], bytes[1], bytes[2], bytes[3]);
     }
   }
 }

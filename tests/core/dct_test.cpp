@@ -150,7 +150,7 @@ TEST(DctFilter, NormAndKeptCounts) {
   EXPECT_EQ(KeptCoefficients(std::numeric_limits<std::int32_t>::max()), 64);
 }
 
-TEST(DctFilter, CosineTableMatchesFreshEvaluation) {
+TEST(DctFilter, CosineConstantsEqualTheCLibrarysCos) {
   for (int m = 0; m <= 105; ++m) {
     EXPECT_EQ(DctCos(m), std::cos(static_cast<double>(m) * std::numbers::pi / 16.0)) << m;
   }

@@ -6,14 +6,6 @@
 
 #include "graphics.h"
 
-int WrapProgress(long long position, int min, int max) {
-  if (max <= min) return min;
-  const long long span = static_cast<long long>(max) - min;
-  if (position > max) return static_cast<int>(min + (position - max - 1) % span + 1);
-  if (position < min) return static_cast<int>(max - (min - position - 1) % span - 1);
-  return static_cast<int>(position);
-}
-
 TProgressBar::TProgressBar(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "pass.h"
+#include "progress_wrap.h"
 
 // Drawn by itself rather than by QProgressBar, which repaints synchronously when its value moves
 // far enough: that would paint the whole window in the middle of a pass, before the pass is done.
@@ -64,6 +65,5 @@ class TProgressBar : public QWidget, public zonal::ProgressIndicator {
   TProgressBarOrientation orientation_ = pbHorizontal;
 };
 
-// Where StepIt() puts the bar when a step would carry it to `position`: unchanged inside min … max,
-// wrapped round from the other end outside.
-int WrapProgress(long long position, int min, int max);
+// Where StepIt() puts the bar when a step would carry it to `position`.
+using zonal::WrapProgress;

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
+native pass (zonal-bench's BM_Pass), the time from loading the page to the bundled picture shown
+(served, and the single file from disk), and the site's files gzipped.
+
+    bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
+"""
+import functools
+import gzip
+import http.server
+import json
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+WEB = ROOT / "build-web"
+ZONES = (1, 3, 14)
+REPETITIONS = 5
+EXTRA_FLAGS = [f for f in os.environ.get("ZONAL_CHROMIUM_FLAGS", "").split() if f]
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+def native_pass(build):
+    out = subprocess.run(
+        [str(build / "bin" / "zonal-bench"), "--benchmark_filter=^BM_Pass/",
+         f"--benchmark_repetitions={REPETITIONS}", "--benchmark_report_aggregates_only=true",
+         "--benchmark_format=json"], capture_output=True, text=True, check=True)
+    times = {}
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            n = int(b["run_name"].split("/")[1])
+            times[n] = b["real_time"] * {"us": 1e-3, "ms": 1.0, "ns": 1e-6}[b["time_unit"]]
+    return times  # milliseconds
+
+
+def browser():
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", f"--user-data-dir={tempfile.mkdtemp()}",
+                     "--window-size=1280,800", *EXTRA_FLAGS):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    return driver
+
+
+def shown_at(driver, url):
+    driver.get(url)
+    for _ in range(400):
+        value = driver.execute_script("return document.body.dataset.shownAt")
+        if value:
+            return float(value)
+        time.sleep(0.025)
+    raise RuntimeError("the bundled picture never showed")
+
+
+def page_pass(driver):
+    # A second of passes first, so that the browser has compiled the module's hot code with its
+    # optimising compiler (it starts on a quick baseline one). Each figure is then the median over
+    # REPETITIONS of the mean of 100 passes.
+    driver.execute_script("""
+        const start = performance.now();
+        while (performance.now() - start < 1000) window.zonalCore.process(3, 10);""")
+    times = {}
+    for n in ZONES:
+        samples = driver.execute_script("""
+            const zonal = window.zonalCore, n = arguments[0], runs = [];
+            for (let r = 0; r < arguments[1]; ++r) {
+              const start = performance.now();
+              for (let i = 0; i < 100; ++i) zonal.process(n, 10);
+              runs.push((performance.now() - start) / 100);
+            }
+            return runs;""", n, REPETITIONS)
+        times[n] = statistics.median(samples)
+    return times
+
+
+def main():
+    build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build"
+    native = native_pass(build)
+
+    handler = functools.partial(Quiet, directory=str(WEB / "site"))
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{httpd.server_address[1]}/"
+    driver = browser()
+    try:
+        served = [shown_at(driver, url) for _ in range(REPETITIONS)]
+        single = [shown_at(driver, (WEB / "zonal.html").resolve().as_uri())
+                  for _ in range(REPETITIONS)]
+        shown_at(driver, url)
+        page = page_pass(driver)
+    finally:
+        driver.quit()
+        httpd.shutdown()
+
+    print("| N | page, Chromium | native, BM_Pass | ratio |")
+    print("|---:|---:|---:|---:|")
+    for n in ZONES:
+        print(f"| {n} | {page[n] * 1000:.0f} µs | {native[n] * 1000:.0f} µs "
+              f"| {page[n] / native[n]:.2f} |")
+    print()
+    print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
+          f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")
+    print()
+    print("| file | bytes | gzipped |")
+    print("|---|---:|---:|")
+    total = code = 0
+    for path in sorted((WEB / "site").iterdir()):
+        data = path.read_bytes()
+        packed = len(gzip.compress(data, 9))
+        total += packed
+        code += 0 if path.suffix == ".bmp" else packed
+        print(f"| {path.name} | {len(data)} | {packed} |")
+    print(f"| all but the picture | | {code} |")
+    print(f"| all | | {total} |")
+    single_file = (WEB / "zonal.html").read_bytes()
+    print(f"| zonal.html (one file) | {len(single_file)} | {len(gzip.compress(single_file, 9))} |")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,40 @@
+// Prints what the block inspector copies for one block of a picture: BlockInspectionText of
+// InspectBlock(FILE, X0, Y0, N), or with a transform and a rule (and K = N for a rule other than
+// the zone) MethodBlockInspectionText. The page's tests hold the page's text against it.
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "block_inspection.h"
+#include "load.h"
+#include "methods.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: zonal-inspect-block FILE X0 Y0 N|K [TRANSFORM RULE]\n");
+    return 2;
+  }
+  try {
+    const zonal::Picture picture = zonal::LoadPicture(argv[1]);
+    const int x0 = std::stoi(argv[2]), y0 = std::stoi(argv[3]), parameter = std::stoi(argv[4]);
+    if (argc == 5) {
+      const zonal::BlockInspection inspection = zonal::InspectBlock(picture, x0, y0, parameter);
+      std::fputs(zonal::BlockInspectionText(inspection).c_str(), stdout);
+      return 0;
+    }
+    const std::optional<zonal::Transform> transform = zonal::ParseTransform(argv[5]);
+    const std::optional<zonal::Rule> rule = zonal::ParseRule(argv[6]);
+    if (!transform || !rule) {
+      std::fprintf(stderr, "zonal-inspect-block: unknown transform or rule\n");
+      return 2;
+    }
+    const zonal::MethodBlockInspection inspection =
+        zonal::InspectBlock(picture, x0, y0, {*transform, *rule}, parameter);
+    std::fputs(zonal::MethodBlockInspectionText(inspection).c_str(), stdout);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zonal-inspect-block: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,424 @@
+// The page's way into the core: a small API for the page's script, built with the core into
+// WebAssembly. The page holds one source picture and one result picture here, as the window's
+// views do; the script moves bytes in and pixels out through buffers in the module's memory and
+// shows what it is given. Every message, figure and number the page shows is made here.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "block_inspection.h"
+#include "bmp.h"
+#include "color.h"
+#include "dct.h"
+#include "error.h"
+#include "figures.h"
+#include "methods.h"
+#include "pass.h"
+#include "picture.h"
+#include "picture_header.h"
+#include "progress_wrap.h"
+
+namespace {
+
+using emscripten::val;
+
+constexpr int kView = zonal::kPassArea;
+// The window's progress bar: 0 … 800, 16 a step, so one pass of 50 steps fills it exactly.
+constexpr int kBarMax = 800;
+constexpr int kBarStep = 16;
+
+struct Page {
+  zonal::Picture source;  // empty until a picture is loaded: the pass then reads white
+  zonal::Picture result{kView, kView, zonal::kWhite};
+  std::vector<std::uint8_t> input;  // a file's bytes, or a decoded picture's RGBA
+  std::vector<std::uint8_t> view;   // 400 × 400 RGBA, handed to the script
+  int bar = 0;
+  zonal::Method method;  // the zonal DCT unless the page's choosers say otherwise
+  // The source's blocks taken apart by the method's transform, made when a method other than the
+  // zonal DCT first needs it, and dropped with the picture.
+  std::optional<zonal::AreaAnalysis> analysis;
+};
+
+Page& ThePage() {
+  static Page page;
+  return page;
+}
+
+// The text of the window's error box: the message with a capital first letter, and a period when
+// its last character sorts above "." (as the desktop's error box adds it).
+std::string BoxText(std::string message) {
+  if (!message.empty() && message.front() >= 'a' && message.front() <= 'z') {
+    message.front() = static_cast<char>(message.front() - 'a' + 'A');
+  }
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  return message;
+}
+
+// Runs `work`; returns "" when it ran to its end, else the error box's text for what it threw.
+template <class Work>
+std::string Reported(Work work) {
+  try {
+    work();
+    return "";
+  } catch (const std::bad_alloc&) {
+    return BoxText(zonal::SystemError(ENOMEM).what());
+  } catch (const std::exception& error) {
+    return BoxText(error.what());
+  }
+}
+
+// A new picture in the source view; the result view turns white again, as in the window.
+void TakeSource(zonal::Picture picture) {
+  Page& page = ThePage();
+  zonal::Picture white(kView, kView, zonal::kWhite);
+  page.analysis.reset();
+  page.source = std::move(picture);
+  page.result = std::move(white);
+}
+
+bool Exact() {
+  return zonal::IsExactMethod(ThePage().method);
+}
+
+const zonal::AreaAnalysis& Analysis() {
+  Page& page = ThePage();
+  if (!page.analysis || page.analysis->transform() != page.method.transform) {
+    page.analysis.reset();
+    page.analysis.emplace(page.source, page.method.transform);
+  }
+  return *page.analysis;
+}
+
+// The method's parameter: N (the slider) for the zone rule, K for the others.
+std::int32_t Parameter(int n, int k) {
+  return ThePage().method.rule == zonal::Rule::kZone ? n : k;
+}
+
+// Chooses the transform and the rule by their names ("dct", "zone", …); returns whether both are
+// known (else nothing changes).
+bool SetMethod(const std::string& transform, const std::string& rule) {
+  const auto t = zonal::ParseTransform(transform);
+  const auto r = zonal::ParseRule(rule);
+  if (!t || !r) return false;
+  ThePage().method = {*t, *r};
+  return true;
+}
+
+// Room for `bytes` bytes that the script fills (a file, or a decoded picture's RGBA).
+std::uintptr_t InputBuffer(std::size_t bytes) {
+  std::vector<std::uint8_t>& input = ThePage().input;
+  input.assign(bytes, 0);
+  return reinterpret_cast<std::uintptr_t>(input.data());
+}
+
+const char* TypeName(zonal::HeaderType type) {
+  switch (type) {
+    case zonal::HeaderType::kBmp:
+      return "bmp";
+    case zonal::HeaderType::kPng:
+      return "png";
+    case zonal::HeaderType::kJpeg:
+      return "jpeg";
+    case zonal::HeaderType::kGif:
+      return "gif";
+    case zonal::HeaderType::kWebp:
+      return "webp";
+  }
+  return "";
+}
+
+// Opens the file in the input buffer, called `name`. A BMP is decoded here and becomes the source
+// picture; any other type has its header checked and is left for the browser to decode, then
+// SourceFromRgba. Returns {error, decode, type}: error is the box's text ("" when none), decode
+// whether the browser must now decode the file.
+val OpenFile(const std::string& name) {
+  Page& page = ThePage();
+  bool decode = false;
+  std::string type;
+  const std::string error = Reported([&] {
+    const zonal::HeaderType kind = zonal::PictureType(name, page.input);
+    type = TypeName(kind);
+    if (kind == zonal::HeaderType::kBmp) {
+      TakeSource(zonal::DecodeBmp(std::span<const std::uint8_t>(page.input)));
+    } else {
+      zonal::ReadHeaderSize(kind, page.input);
+      decode = true;
+    }
+  });
+  page.input.clear();
+  page.input.shrink_to_fit();
+  val out = val::object();
+  out.set("error", error);
+  out.set("decode", decode);
+  out.set("type", type);
+  return out;
+}
+
+// The browser's decoding of the file, as RGBA in the input buffer, composited over white into the
+// source picture. Returns the error box's text, or "".
+std::string SourceFromRgba(int width, int height) {
+  Page& page = ThePage();
+  const std::string error =
+      Reported([&] { TakeSource(zonal::PictureFromRgba(page.input, width, height)); });
+  page.input.clear();
+  page.input.shrink_to_fit();
+  return error;
+}
+
+// A view's 400 × 400 pixels as RGBA: the picture from its top-left corner, cut off at the view's
+// edges, and transparent where it does not reach (the page's background shows there).
+std::uintptr_t ViewPixels(const zonal::Picture& picture) {
+  std::vector<std::uint8_t>& view = ThePage().view;
+  view.assign(std::size_t{kView} * kView * 4, 0);
+  const int width = std::min(picture.width(), kView);
+  const int height = std::min(picture.height(), kView);
+  for (int y = 0; y < height; ++y) {
+    const zonal::TColor* row = picture.row(y);
+    std::uint8_t* out = view.data() + std::size_t{4} * kView * y;
+    for (int x = 0; x < width; ++x, out += 4) {
+      out[0] = zonal::RedOf(row[x]);
+      out[1] = zonal::GreenOf(row[x]);
+      out[2] = zonal::BlueOf(row[x]);
+      out[3] = 255;
+    }
+  }
+  return reinterpret_cast<std::uintptr_t>(view.data());
+}
+
+std::uintptr_t SourcePixels() {
+  return ViewPixels(ThePage().source);
+}
+std::uintptr_t ResultPixels() {
+  return ViewPixels(ThePage().result);
+}
+int SourceWidth() {
+  return ThePage().source.width();
+}
+int SourceHeight() {
+  return ThePage().source.height();
+}
+
+// The window's progress bar, stepped by the pass.
+struct Bar : zonal::ProgressIndicator {
+  int& position;
+  explicit Bar(int& at) : position(at) {}
+  void Step() override { position = zonal::WrapProgress(position + kBarStep, 0, kBarMax); }
+};
+
+// "Process": the pass at zone limit n (or, for a rule other than the zone, K = k coefficients a
+// block); returns the progress bar's position after it, which moves by the pass's 50 steps.
+int Process(int n, int k) {
+  Page& page = ThePage();
+  Bar bar(page.bar);
+  if (Exact()) {
+    zonal::RunPass(page.source, page.result, n, bar);
+    return page.bar;
+  }
+  const std::vector<std::uint8_t> levels = Analysis().Result(page.method.rule, Parameter(n, k));
+  for (int y = 0; y < kView; ++y) {
+    zonal::TColor* row = page.result.row(y);
+    for (int x = 0; x < kView; ++x) row[x] = zonal::Grey(levels[std::size_t{kView} * y + x]);
+  }
+  for (int step = 0; step < zonal::kPassSteps; ++step) bar.Step();
+  return page.bar;
+}
+
+int BarPosition() {
+  return ThePage().bar;
+}
+
+// One decimal as the inspector's cells show a coefficient, with no "-0.0".
+std::string OneDecimal(double value) {
+  if (std::abs(value) < 0.05) return "0.0";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string TwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// The block at (x0, y0) taken apart for zone limit n: every number the inspector shows, cells in
+// [column][row] order flattened row by row (index row × 8 + column), and the text it copies.
+val Inspect(int x0, int y0, int n, int k) {
+  const zonal::Method method = ThePage().method;
+  std::string text;
+  zonal::BlockInspection b;
+  if (Exact()) {
+    b = zonal::InspectBlock(ThePage().source, x0, y0, n);
+    text = zonal::BlockInspectionText(b);
+  } else {
+    const zonal::MethodBlockInspection m =
+        zonal::InspectBlock(Analysis(), x0, y0, method.rule, Parameter(n, k));
+    b = m.block;
+    text = zonal::MethodBlockInspectionText(m);
+  }
+  val source = val::array(), result = val::array(), coefficients = val::array(),
+      coefficientTexts = val::array(), kept = val::array();
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const int at = row * 8 + column;
+      source.set(at, int{b.source[column][row]});
+      result.set(at, int{b.result[column][row]});
+      coefficients.set(at, b.coefficients[column][row]);
+      coefficientTexts.set(at, OneDecimal(b.coefficients[column][row]));
+      kept.set(at, b.kept[column][row]);
+    }
+  }
+  val out = val::object();
+  out.set("x0", b.x0);
+  out.set("y0", b.y0);
+  out.set("n", static_cast<int>(b.n));
+  out.set("keptCount", b.keptCount);
+  out.set("keptCaption", (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(b.n)
+                                                            : "K = " + std::to_string(k)) +
+                             ": " + std::to_string(b.keptCount) + " of 64 kept");
+  out.set("source", source);
+  out.set("result", result);
+  out.set("coefficients", coefficients);
+  out.set("coefficientTexts", coefficientTexts);
+  out.set("kept", kept);
+  out.set("energy", "Energy kept: " + TwoDecimals(b.energyKeptPercent) + " %");
+  out.set("mse", "MSE: " + TwoDecimals(b.mse));
+  out.set("psnr", std::isinf(b.psnr) ? std::string("PSNR: ∞ (no error)")
+                                     : "PSNR: " + TwoDecimals(b.psnr) + " dB");
+  out.set("text", text);
+  return out;
+}
+
+// The basis pattern of coefficient [u][v]: cos((2x+1)uπ/16) · cos((2y+1)vπ/16), row by row.
+val Basis(int u, int v) {
+  val out = val::array();
+  if (ThePage().method.transform == zonal::Transform::kDct) {
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        out.set(y * 8 + x, zonal::DctCos((2 * x + 1) * u) * zonal::DctCos((2 * y + 1) * v));
+      }
+    }
+    return out;
+  }
+  // Another transform's basis image, over its largest magnitude.
+  const zonal::Basis& basis = Analysis().basis();
+  double largest = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) largest = std::max(largest, std::abs(basis.at(u, v, x, y)));
+  }
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      out.set(y * 8 + x, largest > 0 ? basis.at(u, v, x, y) / largest : 0.0);
+    }
+  }
+  return out;
+}
+
+// A point of the quality curve: its parameter (N or K), figures, table line and caption.
+val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<double> ssim,
+               const std::string& line) {
+  val row = val::object();
+  row.set("x", parameter);
+  row.set("kept", kept);
+  row.set("psnr", psnr);  // Infinity when the pass is exact
+  row.set("ssim", ssim ? *ssim : std::nan(""));
+  row.set("line", line);
+  char number[64];
+  std::string text = (zone ? "N = " : "K = ") + std::to_string(parameter) + ": PSNR ";
+  if (std::isinf(psnr)) {
+    text += "∞ (no error)";
+  } else {
+    std::snprintf(number, sizeof number, "%.2f dB", psnr);
+    text += number;
+  }
+  if (ssim) {
+    std::snprintf(number, sizeof number, ", SSIM %.4f", *ssim);
+    text += number;
+  }
+  row.set("caption", text + ", " + std::to_string(kept) + " of 64 coefficients kept");
+  return row;
+}
+
+// The quality curve: the method's figures at every N from 0 to 14 (zone rule) or every K from 0 to
+// 64 (other rules) for the source picture, and the text zonal-cli --sweep prints for them (with
+// --transform and --select for a method other than the zonal DCT).
+val Sweep() {
+  val rows = val::array();
+  val out = val::object();
+  const zonal::Method method = ThePage().method;
+  out.set("zone", method.rule == zonal::Rule::kZone);
+  if (Exact()) {
+    const std::vector<zonal::ZoneFigures> figures = zonal::AreaSweep(ThePage().source);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      const zonal::ZoneFigures& f = figures[i];
+      rows.set(static_cast<int>(i), CurvePoint(static_cast<int>(f.zone), true, f.kept, f.psnr,
+                                               f.ssim, zonal::FiguresLine(f)));
+    }
+    out.set("rows", rows);
+    out.set("text", zonal::FiguresTable(figures));
+    return out;
+  }
+  const std::vector<zonal::MethodFigures> figures = Analysis().Sweep(method.rule);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const zonal::MethodFigures& f = figures[i];
+    const int parameter = f.zone ? static_cast<int>(*f.zone) : f.kept;
+    rows.set(static_cast<int>(i), CurvePoint(parameter, f.zone.has_value(), f.kept, f.psnr, f.ssim,
+                                             zonal::MethodFiguresLine(f)));
+  }
+  out.set("rows", rows);
+  out.set("text", zonal::MethodTable(figures));
+  return out;
+}
+
+// "10 of 64 coefficients kept", for the slider's spoken value.
+std::string KeptText(int n) {
+  return std::to_string(zonal::KeptCoefficients(n)) + " of 64 coefficients kept";
+}
+
+// The window's message for a file that cannot be read at all.
+std::string CannotOpenMessage(const std::string& name, const std::string& reason) {
+  std::string text = reason;
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return BoxText("Cannot open file \"" + name + "\". " + text);
+}
+
+// What the page says when the browser cannot decode a file whose header was sound.
+std::string DecodeFailedMessage(const std::string& type) {
+  const std::string name = type == "png"    ? "PNG"
+                           : type == "jpeg" ? "JPEG"
+                           : type == "gif"  ? "GIF"
+                           : type == "webp" ? "WebP"
+                                            : "Picture";
+  return BoxText(name + " image is not valid: the browser cannot decode it");
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(zonal_page) {
+  emscripten::function("inputBuffer", &InputBuffer);
+  emscripten::function("openFile", &OpenFile);
+  emscripten::function("sourceFromRgba", &SourceFromRgba);
+  emscripten::function("sourcePixels", &SourcePixels);
+  emscripten::function("resultPixels", &ResultPixels);
+  emscripten::function("sourceWidth", &SourceWidth);
+  emscripten::function("sourceHeight", &SourceHeight);
+  emscripten::function("process", &Process);
+  emscripten::function("barPosition", &BarPosition);
+  emscripten::function("inspect", &Inspect);
+  emscripten::function("basis", &Basis);
+  emscripten::function("sweep", &Sweep);
+  emscripten::function("keptText", &KeptText);
+  emscripten::function("cannotOpenMessage", &CannotOpenMessage);
+  emscripten::function("decodeFailedMessage", &DecodeFailedMessage);
+  emscripten::function("setMethod", &SetMethod);
+}

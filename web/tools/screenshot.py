@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
+390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
+32, 40 inspected.
+
+    web/tools/screenshot.py [OUT_DIR]     (default docs/; needs scripts/web --build first)
+"""
+import functools
+import http.server
+import pathlib
+import sys
+import tempfile
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SITE = ROOT / "build-web" / "site"
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+def shoot(url, width, height, out, inspect=True):
+    options = Options()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--hide-scrollbars",
+                     f"--user-data-dir={tempfile.mkdtemp()}", f"--window-size={width},{height}"):
+        options.add_argument(argument)
+    driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
+    try:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 1,
+                                "mobile": width < 600})
+        driver.get(url)
+        for _ in range(200):
+            if driver.execute_script("return document.body.dataset.shownAt"):
+                break
+            time.sleep(0.05)
+        driver.find_element(By.ID, "n").send_keys(Keys.HOME, Keys.RIGHT, Keys.RIGHT)
+        driver.find_element(By.ID, "process").click()
+        if not inspect:
+            driver.execute_script("document.activeElement.blur();")
+            time.sleep(0.3)
+            driver.save_screenshot(str(out))
+            return
+        source = driver.find_element(By.ID, "source")
+        scale = source.rect["width"] / 400
+        ActionChains(driver).move_to_element_with_offset(
+            source, int(36 * scale - source.rect["width"] / 2),
+            int(44 * scale - source.rect["height"] / 2)).click().perform()
+        cell = driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[1 * 8 + 2]
+        ActionChains(driver).move_to_element(cell).perform()
+        driver.execute_script("document.activeElement.blur();")
+        time.sleep(0.3)
+        driver.save_screenshot(str(out))
+    finally:
+        driver.quit()
+
+
+def main():
+    out_dir = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "docs"
+    out_dir.mkdir(parents=True, exist_ok=True)
+    handler = functools.partial(Quiet, directory=str(SITE))
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{httpd.server_address[1]}/"
+    try:
+        shoot(url, 1280, 800, out_dir / "page.png", inspect=False)
+        shoot(url, 1280, 800, out_dir / "page-inspector.png")
+        shoot(url, 390, 844, out_dir / "page-phone.png", inspect=False)
+    finally:
+        httpd.shutdown()
+    print(f"Wrote page.png, page-inspector.png and page-phone.png in {out_dir}")
+
+
+if __name__ == "__main__":
+    main()
