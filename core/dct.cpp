@@ -31,9 +31,10 @@
 //    for every v of one u, and ((C(v) · C(u)) · F[u][v]) · cos((2x+1)uπ/16) for every y;
 //  - independent outputs are computed side by side in vectors of 2, 4 or 8 doubles (SSE2, AVX2,
 //    AVX-512). A vector operation is that many scalar ones done at once, each lane rounded on its
-//    own, and every lane still adds its own terms in the order above. AVX-512 has the registers
-//    to hold two blocks' running sums, so there two blocks are filtered side by side as well, and
-//    one block's additions need not wait for the previous one's;
+//    own, and every lane still adds its own terms in the order above. Several blocks go through
+//    the forward transform side by side where the registers hold their running sums (two with
+//    AVX-512, up to four with 2-wide vectors when the zone is small), so that one block's
+//    additions need not wait for the previous one's;
 //  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the best one the processor
 //    supports is chosen once. Only additions and multiplications of doubles are used, which all
 //    of them round identically.
@@ -343,41 +344,66 @@ template <class V, int kBlocks>
   }
 }
 
-template <class V, int kProducts, int kBlocks>
+// The forward transform of kBlocks blocks side by side, then the inverse kInverseBlocks at a time.
+template <class V, int kProducts, int kBlocks, int kInverseBlocks = kBlocks>
 [[gnu::always_inline]] inline void Filter(DctRowBlock* blocks, const Layout& layout,
                                           const KeptList& kept) {
   alignas(64) double scaled[kBlocks][kSums];
   Forward<V, kProducts, kBlocks>(blocks, layout, scaled);
-  Inverse<V, kBlocks>(scaled, kept, blocks);
+  for (int b = 0; b < kBlocks; b += kInverseBlocks) {
+    Inverse<V, kInverseBlocks>(scaled + b, kept, blocks + b);
+  }
 }
 
-// Filters one block, or two consecutive ones.
+// Filters one block, or a group of consecutive ones.
 using FilterFunction = void (*)(DctRowBlock*, const Layout&, const KeptList&);
 
 struct Filters {
-  FilterFunction one[kMaxProducts + 1];  // one block, [products]
-  FilterFunction two[kMaxProducts + 1];  // two side by side, where the registers hold them
+  FilterFunction one[kMaxProducts + 1];    // one block, [products]
+  FilterFunction group[kMaxProducts + 1];  // groupSize[products] blocks side by side, or none
+  int groupSize[kMaxProducts + 1];
 };
 
-// The filters of one instruction set: Name<products, blocks> for every layout.
-#define ZONAL_DCT_FILTERS(Name, V, attributes, kPairs)                                     \
-  template <int kProducts, int kBlocks>                                                    \
-  attributes void Name(DctRowBlock* blocks, const Layout& layout, const KeptList& kept) {  \
-    Filter<V, kProducts, kBlocks>(blocks, layout, kept);                                   \
-  }                                                                                        \
-  constexpr Filters k##Name##Filters = {                                                   \
-      {Name<0, 1>, Name<1, 1>, Name<2, 1>, Name<3, 1>, Name<4, 1>, Name<5, 1>, Name<6, 1>, \
-       Name<7, 1>},                                                                        \
-      {kPairs ? Name<0, 2> : nullptr, kPairs ? Name<1, 2> : nullptr,                       \
-       kPairs ? Name<2, 2> : nullptr, kPairs ? Name<3, 2> : nullptr,                       \
-       kPairs ? Name<4, 2> : nullptr, kPairs ? Name<5, 2> : nullptr,                       \
-       kPairs ? Name<6, 2> : nullptr, kPairs ? Name<7, 2> : nullptr}};
+// The filters of one instruction set: Name<products, blocks> for every layout, with the forward
+// transform of Group(products) blocks side by side (1: none) and their inverse transforms
+// kInverseBlocks at a time.
+#define ZONAL_DCT_FILTERS(Name, V, attributes, Group, kInverseBlocks)                       \
+  template <int kProducts, int kBlocks>                                                     \
+  attributes void Name(DctRowBlock* blocks, const Layout& layout, const KeptList& kept) {   \
+    Filter<V, kProducts, kBlocks, std::min(kBlocks, kInverseBlocks)>(blocks, layout, kept); \
+  }                                                                                         \
+  template <int kProducts>                                                                  \
+  constexpr FilterFunction Name##Group =                                                    \
+      Group(kProducts) > 1 ? Name<kProducts, Group(kProducts)> : nullptr;                   \
+  constexpr Filters k##Name##Filters = {                                                    \
+      {Name<0, 1>, Name<1, 1>, Name<2, 1>, Name<3, 1>, Name<4, 1>, Name<5, 1>, Name<6, 1>,  \
+       Name<7, 1>},                                                                         \
+      {Name##Group<0>, Name##Group<1>, Name##Group<2>, Name##Group<3>, Name##Group<4>,      \
+       Name##Group<5>, Name##Group<6>, Name##Group<7>},                                     \
+      {Group(0), Group(1), Group(2), Group(3), Group(4), Group(5), Group(6), Group(7)}};
 
-// SSE2 and AVX2 have 16 vector registers: too few to hold the sums of two blocks.
-ZONAL_DCT_FILTERS(Baseline, Vec2, , false)
+// How many blocks go through the forward transform side by side. Each part of a block's forward
+// transform adds into 1 + products running sums, one after the other: with few sums, each
+// addition waits for the one before it in the same sum. Filtering several blocks side by side
+// gives the processor independent additions to do meanwhile, as long as the sums stay in registers.
+// SSE2 and WebAssembly's SIMD (as compiled for x86-64) have 16 vector registers: four blocks for
+// up to one product vector, two for two, one beyond (the inverse transform has eight running sums
+// a part of its own, and takes the blocks one at a time). AVX2 has 16 registers of four lanes,
+// whose parts already hold enough sums; AVX-512 has 32, enough for two blocks' sums at every
+// layout.
+constexpr int BaselineGroup(int products) {
+  return products <= 1 ? 4 : products == 2 ? 2 : 1;
+}
+ZONAL_DCT_FILTERS(Baseline, Vec2, , BaselineGroup, 1)
 #if ZONAL_DCT_X86_VARIANTS
-ZONAL_DCT_FILTERS(Avx2, Vec4, [[gnu::target("avx2")]], false)
-ZONAL_DCT_FILTERS(Avx512, Vec8, [[gnu::target("avx512f")]], true)
+constexpr int Avx2Group(int) {
+  return 1;
+}
+constexpr int Avx512Group(int) {
+  return 2;
+}
+ZONAL_DCT_FILTERS(Avx2, Vec4, [[gnu::target("avx2")]], Avx2Group, 1)
+ZONAL_DCT_FILTERS(Avx512, Vec8, [[gnu::target("avx512f")]], Avx512Group, 2)
 #endif
 #undef ZONAL_DCT_FILTERS
 
@@ -406,8 +432,9 @@ void FilterRows(const Filters& filters, std::span<DctRowBlock> blocks, std::int3
   const Layout& layout = kTables.layout[std::min(limit, 7)];
   const KeptList& kept = kTables.kept[limit];
   std::size_t b = 0;
-  if (const FilterFunction pair = filters.two[layout.products]) {
-    for (; b + 2 <= blocks.size(); b += 2) pair(&blocks[b], layout, kept);
+  if (const FilterFunction group = filters.group[layout.products]) {
+    const auto size = static_cast<std::size_t>(filters.groupSize[layout.products]);
+    for (; b + size <= blocks.size(); b += size) group(&blocks[b], layout, kept);
   }
   for (; b < blocks.size(); ++b) filters.one[layout.products](&blocks[b], layout, kept);
 }
