@@ -492,8 +492,9 @@ void CompareWindow::UpdateChart() {
 }
 
 void CompareWindow::PlaceLegend() {
-  // PSNR and SSIM rise with K, leaving the bottom right empty; the loss falls, leaving the bottom
-  // left.
+  // Each figure leaves a corner of the plot empty: PSNR climbs slowly until its jump to ∞ at 64,
+  // leaving the top left; SSIM rises to near 1 within a few coefficients, leaving the bottom
+  // right; the loss falls, leaving the bottom left.
   QLegend* legend = chart_->legend();
   const QRectF plot = chart_->plotArea();
   // Detached, the legend fills the rectangle it is given column by column: room for one curve a
@@ -507,9 +508,11 @@ void CompareWindow::PlaceLegend() {
   }
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
-  const double x =
-      figure_ == Figure::EnergyLost ? plot.left() + 8 : plot.right() - size.width() - 8;
-  legend->setGeometry(QRectF(QPointF(x, plot.bottom() - size.height() - 8), size));
+  const bool left = figure_ != Figure::Ssim;
+  const bool top = figure_ == Figure::Psnr;
+  const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
+  const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
+  legend->setGeometry(QRectF(QPointF(x, y), size));
   legend->update();
 }
 
