@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
-native pass (zonal-bench's BM_Pass), the time from loading the page to the bundled picture shown
-(served, and the single file from disk), and the site's files gzipped.
+native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, the time from
+loading the page to the bundled picture shown (served, and the single file from disk), and the
+site's files gzipped.
 
     bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
 """
@@ -40,14 +41,15 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 def native_pass(build):
     out = subprocess.run(
         [str(build / "bin" / "zonal-bench"), "--benchmark_filter=^BM_Pass/",
-         f"--benchmark_repetitions={REPETITIONS}", "--benchmark_report_aggregates_only=true",
-         "--benchmark_format=json"], capture_output=True, text=True, check=True)
-    times = {}
+         f"--benchmark_repetitions={REPETITIONS}", "--benchmark_format=json"],
+        capture_output=True, text=True, check=True)
+    runs = {}
     for b in json.loads(out.stdout)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
+        if b.get("run_type") == "iteration":
             n = int(b["run_name"].split("/")[1])
-            times[n] = b["real_time"] * {"us": 1e-3, "ms": 1.0, "ns": 1e-6}[b["time_unit"]]
-    return times  # milliseconds
+            ms = b["real_time"] * {"us": 1e-3, "ms": 1.0, "ns": 1e-6}[b["time_unit"]]
+            runs.setdefault(n, []).append(ms)
+    return runs  # milliseconds, one figure per repetition
 
 
 def browser():
@@ -80,9 +82,9 @@ def page_pass(driver):
     driver.execute_script("""
         const start = performance.now();
         while (performance.now() - start < 1000) window.zonalCore.process(3, 10);""")
-    times = {}
+    runs = {}
     for n in ZONES:
-        samples = driver.execute_script("""
+        runs[n] = driver.execute_script("""
             const zonal = window.zonalCore, n = arguments[0], runs = [];
             for (let r = 0; r < arguments[1]; ++r) {
               const start = performance.now();
@@ -90,8 +92,7 @@ def page_pass(driver):
               runs.push((performance.now() - start) / 100);
             }
             return runs;""", n, REPETITIONS)
-        times[n] = statistics.median(samples)
-    return times
+    return runs  # milliseconds, one figure per repetition
 
 
 def main():
@@ -113,11 +114,16 @@ def main():
         driver.quit()
         httpd.shutdown()
 
-    print("| N | page, Chromium | native, BM_Pass | ratio |")
-    print("|---:|---:|---:|---:|")
+    # The medians, and the fastest repetitions: on a busy machine other work only ever adds time,
+    # so the fastest of each side is the figure least disturbed by it.
+    print("| N | page, Chromium | native, BM_Pass | ratio | fastest: page | native | ratio |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
     for n in ZONES:
-        print(f"| {n} | {page[n] * 1000:.0f} µs | {native[n] * 1000:.0f} µs "
-              f"| {page[n] / native[n]:.2f} |")
+        mid_page, mid_native = statistics.median(page[n]), statistics.median(native[n])
+        low_page, low_native = min(page[n]), min(native[n])
+        print(f"| {n} | {mid_page * 1000:.0f} µs | {mid_native * 1000:.0f} µs "
+              f"| {mid_page / mid_native:.2f} | {low_page * 1000:.0f} µs "
+              f"| {low_native * 1000:.0f} µs | {low_page / low_native:.2f} |")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")
