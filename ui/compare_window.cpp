@@ -43,6 +43,14 @@ using zonal::Transform;
 // Losses of energy below this are what rounding leaves of nothing: drawn at the bottom, as 0.
 constexpr double kNoLoss = 1e-10;
 
+// The wait cursor while a computation runs on the UI thread, restored however it ends.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 std::pair<int, int> Key(Method method) {
   return {static_cast<int>(method.transform), static_cast<int>(method.rule)};
 }
@@ -326,6 +334,9 @@ void CompareWindow::Recompute() {
 const std::vector<MethodFigures>& CompareWindow::Sweep(Method method, bool ssim) {
   SweepFigures& sweep = sweeps_[Key(method)];
   if (sweep.figures.empty() || (ssim && !sweep.ssim)) {
+    // A curve with its SSIMs takes a tenth of a second or so: long enough to show that the window
+    // is busy, not stuck.
+    const BusyCursor busy;
     sweep.figures = Analysis(method.transform).Sweep(method.rule, nullptr, ssim);
     sweep.ssim = ssim;
   }
@@ -609,13 +620,12 @@ QString CompareWindow::PictureFiguresText(int side) const {
 
 QString CompareWindow::CompareText() {
   // Every method's sweep, in the table's order; those not drawn yet are worked out now.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const BusyCursor busy;
   std::vector<MethodFigures> rows;
   for (const Method& m : AllMethods()) {
     const std::vector<MethodFigures>& sweep = Sweep(m);
     rows.insert(rows.end(), sweep.begin(), sweep.end());
   }
-  QApplication::restoreOverrideCursor();
   return QString::fromStdString(zonal::MethodTable(rows));
 }
 
