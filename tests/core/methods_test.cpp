@@ -152,31 +152,31 @@ TEST_P(MethodsPictureTest, EqualTheModel) {
   const bool whole = GetParam().whole;
   test::WritePgm(dir_ / "area.pgm", AreaLevels(picture, whole));
 
-  struct Spec {
+  struct MethodCase {
     Transform transform;
     Rule rule;
     int parameter;
   };
-  std::vector<Spec> specs;
+  std::vector<MethodCase> cases;
   std::vector<std::string> arguments = {"area", (dir_ / "area.pgm").string(), dir_.string()};
   for (Transform t : kTransforms) {
     const int top = t == Transform::kKlt ? 63 : Basis::Fixed(t).maxFrequency();
-    for (int n : {1, top / 2}) specs.push_back({t, Rule::kZone, n});
+    for (int n : {1, top / 2}) cases.push_back({t, Rule::kZone, n});
     for (Rule rule : {Rule::kZigzag, Rule::kVariance, Rule::kLargest}) {
-      for (int k : {1, 10, 37}) specs.push_back({t, rule, k});
+      for (int k : {1, 10, 37}) cases.push_back({t, rule, k});
     }
   }
-  for (const Spec& s : specs) {
+  for (const MethodCase& s : cases) {
     arguments.push_back(std::string(TransformName(s.transform)) + ":" +
                         std::string(RuleName(s.rule)) + ":" + std::to_string(s.parameter));
   }
   const test::OracleRun oracle = test::RunMethodsOracle(arguments);
   ASSERT_TRUE(oracle.ok) << "the oracle failed";
-  ASSERT_EQ(oracle.lines.size(), specs.size());
+  ASSERT_EQ(oracle.lines.size(), cases.size());
 
   std::optional<AreaAnalysis> analysis;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const Spec& s = specs[i];
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const MethodCase& s = cases[i];
     SCOPED_TRACE(arguments[3 + i]);
     if (!analysis || analysis->transform() != s.transform) {
       analysis.emplace(picture, s.transform, whole);

@@ -3,13 +3,13 @@
 against. Everything is built from the formulas: the basis images, the coefficients by projection,
 the kept sets by the rules, the pictures rebuilt, rounded and clamped.
 
-  methods_oracle.py area AREA.pgm OUT_DIR SPEC...
+  methods_oracle.py area AREA.pgm OUT_DIR METHOD...
       AREA.pgm is a processed area's grey levels (8-bit binary PGM); past its right and bottom
-      edges the blocks repeat the last column and row. Each SPEC is TRANSFORM:RULE:PARAMETER
-      (N for zone, K for the others). For the i-th SPEC, OUT_DIR/i.levels holds the rebuilt
+      edges the blocks repeat the last column and row. Each METHOD is TRANSFORM:RULE:PARAMETER
+      (N for zone, K for the others). For the i-th METHOD, OUT_DIR/i.levels holds the rebuilt
       area's grey levels (rounded half away from zero, clamped to 0..255; one byte per pixel, rows
       from the top), then a byte per pixel that is 1 where the unrounded value lies within 1e-9 of
-      a .5 tie; stdout gets one line per SPEC, the kept energy share with 17 digits. When a SPEC
+      a .5 tie; stdout gets one line per METHOD, the kept energy share with 17 digits. When a METHOD
       names klt, OUT_DIR/klt.f64 holds its 64 eigenvalues (decreasing) and then its 64 basis
       vectors, 64 float64 each (index y*8 + x).
   methods_oracle.py basis TRANSFORM OUT.f64
@@ -172,12 +172,12 @@ def kept_masks(rule, parameter, coefficients, freq):
     raise ValueError(rule)
 
 
-def area(pgm, out_dir, specs):
+def area(pgm, out_dir, methods):
     grey = read_pgm(pgm)
     height, width = grey.shape
     blocks, down, across = blocks_of(grey)
-    for i, spec in enumerate(specs):
-        transform, rule, parameter = spec.split(":")
+    for i, method in enumerate(methods):
+        transform, rule, parameter = method.split(":")
         parameter = int(parameter)
         if transform == "klt":
             images, freq, values, vectors = klt_basis(blocks)
