@@ -30,6 +30,8 @@ import sys
 import numpy as np
 import scipy.linalg
 
+from pgm import read_pgm
+
 # JPEG's zig-zag: the natural index (row * 8 + column, row = v, column = u) at each position.
 ZIGZAG_NATURAL = [
     0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20,
@@ -119,24 +121,6 @@ def klt_basis(samples):
 
 
 FIXED = {"dct": dct_basis, "wht": wht_basis, "haar": haar_basis, "dft": dft_basis}
-
-
-def read_pgm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    at += 1
-    width, height = int(fields[1]), int(fields[2])
-    return np.frombuffer(data, dtype=np.uint8, count=width * height, offset=at).reshape(height,
-                                                                                       width)
 
 
 def blocks_of(area):
