@@ -15,14 +15,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zonal::test::OnPath;
+using zonal::test::MissingTool;
 using zonal::test::Quoted;
 using zonal::test::ReadText;
 
 TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
-  for (const char* tool : {"xvfb-run", "xdotool", "xclip", "import", "timeout"}) {
-    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
-  }
+  ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "xclip", "import", "timeout"}), "")
+      << "is not installed (scripts/deps installs it)";
   char pattern[] = "/tmp/zonal-compare-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path root = pattern;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -13,6 +14,15 @@ namespace zonal::test {
 // Whether `tool` is a command the shell finds.
 inline bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The first of `tools` the shell does not find, or "" when it finds them all. The tests fail on a
+// missing tool rather than skip: scripts/deps installs every one.
+inline std::string MissingTool(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools) {
+    if (!OnPath(tool)) return tool;
+  }
+  return "";
 }
 
 // `text` as one single-quoted shell word.

@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zonal::test::OnPath;
+using zonal::test::MissingTool;
 using zonal::test::Quoted;
 using zonal::test::ReadText;
 
@@ -73,12 +73,11 @@ struct Session {
 };
 
 // Runs the real program under xvfb-run in `work` with `arguments`, clicks "Process" and takes the
-// screen. Skips the test where the tools are missing.
+// screen. Fails the test where a tool is missing.
 void RunWindow(const fs::path& root, const fs::path& work,
                const std::vector<std::string>& arguments, Session& session) {
-  for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
-    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
-  }
+  ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "import", "timeout"}), "")
+      << "is not installed (scripts/deps installs it)";
   const fs::path out = root / "out";
   fs::create_directories(out);
   // Bounded: the driver's own waits are bounded, and timeout ends the whole session regardless.

@@ -18,14 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zonal::test::OnPath;
+using zonal::test::MissingTool;
 using zonal::test::Quoted;
 using zonal::test::ReadText;
 
 TEST(InspectorEndToEnd, RealDoubleClickOpensTheBlockAndCtrlCCopiesTheCoresTable) {
-  for (const char* tool : {"xvfb-run", "xdotool", "xclip", "import", "timeout"}) {
-    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
-  }
+  ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "xclip", "import", "timeout"}), "")
+      << "is not installed (scripts/deps installs it)";
   const fs::path sample = fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp";
   char pattern[] = "/tmp/zonal-inspector-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);

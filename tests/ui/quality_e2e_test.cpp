@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zonal::test::OnPath;
+using zonal::test::MissingTool;
 using zonal::test::ReadText;
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
@@ -27,9 +27,8 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
 }
 
 TEST(QualityEndToEnd, CtrlROpensTheQualityWindow) {
-  for (const char* tool : {"xvfb-run", "xdotool", "import", "timeout"}) {
-    ASSERT_TRUE(OnPath(tool)) << tool << " is not installed (scripts/deps installs it)";
-  }
+  ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "import", "timeout"}), "")
+      << "is not installed (scripts/deps installs it)";
   char pattern[] = "/tmp/zonal-quality-e2e-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path root = pattern;
