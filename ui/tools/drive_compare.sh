@@ -18,8 +18,8 @@ for tool in xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "drive_compare: $tool is missing" >&2; exit 2; }
 done
 
-# shellcheck source=open_tool_window.sh
-source "$(dirname "$0")/open_tool_window.sh"
+# shellcheck source=driver_common.sh
+source "$(dirname "$0")/driver_common.sh"
 open_tool_window drive_compare "$program" "$workdir" "$slider" ctrl+t Compare
 cid=$tool_window
 xdotool windowfocus --sync "$cid" 2>/dev/null || xdotool windowfocus "$cid"

@@ -28,15 +28,10 @@ for tool in xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "drive_inspector: $tool is missing" >&2; exit 2; }
 done
 
-cd "$workdir"
-"$program" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) || {
-  echo "drive_inspector: the window did not appear" >&2
-  exit 1
-}
+# shellcheck source=driver_common.sh
+source "$(dirname "$0")/driver_common.sh"
+start_main_window drive_inspector "$program" "$workdir"
+wid=$main_window
 # To the screen's top-left corner, where window managers tend to open it: the inspector then has
 # room beside it at full size (without a window manager the window would stand in the middle).
 xdotool windowmove --sync "$wid" 0 0 2>/dev/null || xdotool windowmove "$wid" 0 0
@@ -45,10 +40,7 @@ xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' >"$out
 sleep 0.5
 
 if [ -n "$slider" ]; then
-  # Button1 has the focus at start; Tab takes it to the slider, End puts it at 14, Left lowers it.
-  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-  xdotool key --delay 30 Tab End
-  for ((i = 14; i > slider; --i)); do xdotool key --delay 30 Left; done
+  set_slider "$slider"
   sleep 0.3
   # "Process", so the result view shows the same N as the inspector.
   xdotool mousemove --window "$wid" $((712 + 52)) $((8 + 32)) click 1

@@ -17,8 +17,8 @@ for tool in xdotool import; do
   command -v "$tool" >/dev/null || { echo "drive_quality: $tool is missing" >&2; exit 2; }
 done
 
-# shellcheck source=open_tool_window.sh
-source "$(dirname "$0")/open_tool_window.sh"
+# shellcheck source=driver_common.sh
+source "$(dirname "$0")/driver_common.sh"
 open_tool_window drive_quality "$program" "$workdir" "$slider" ctrl+r Quality
 qid=$tool_window
 # Let the chart's first paint settle, with the pointer out of the way.

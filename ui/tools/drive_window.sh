@@ -21,16 +21,10 @@ for tool in xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "drive_window: $tool is missing" >&2; exit 2; }
 done
 
-cd "$workdir"
-"$program" "$@" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
-
-# Wait for the window to be mapped.
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) || {
-  echo "drive_window: the window did not appear" >&2
-  exit 1
-}
+# shellcheck source=driver_common.sh
+source "$(dirname "$0")/driver_common.sh"
+start_main_window drive_window "$program" "$workdir" "$@"
+wid=$main_window
 xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=' >"$outdir/geometry"
 # shellcheck disable=SC1091
 source "$outdir/geometry"
@@ -42,10 +36,7 @@ screen_sum() { import -window root -depth 8 ppm:- | md5sum; }
 sleep 0.5
 
 if [ -n "$slider" ]; then
-  # Button1 has the focus at start; Tab takes it to the slider, End puts it at 14, Left lowers it.
-  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-  xdotool key --delay 30 Tab End
-  for ((i = 14; i > slider; --i)); do xdotool key --delay 30 Left; done
+  set_slider "$slider"
   sleep 0.3
 fi
 
