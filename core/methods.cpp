@@ -420,45 +420,70 @@ void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
   for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
 }
 
-// The sort keys of a block's magnitudes as doubles: TieKey's value above 6 bits of reversed
-// coefficient number. Every key is an integer below 2⁵³ (a magnitude is at most the block's norm,
-// 2,040, and is capped at 10⁷), so the doubles order exactly as TieKey's integers do, and the
-// loop runs eight coefficients at a time.
-ZONAL_METHOD_CLONES void MagnitudeKeys(const double* c, double* key) {
-  for (int r = 0; r < 64; ++r) {
-    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
-    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+typedef std::int64_t L8 __attribute__((vector_size(8 * sizeof(std::int64_t))));
+
+// Ranks `count` distinct keys, held[0 … count) followed by −1 (below every key) up to a whole
+// vector: calls place(i, rank) for each, rank being how many of the keys are above held[i]. Eight
+// keys at a time, each lane counting the keys above its own: no branches on the values.
+template <typename Place>
+inline void RankKeys(const double* held, int count, Place place) {
+  for (int j = 0; j * 8 < count; ++j) {
+    V8 mine;
+    std::memcpy(&mine, held + j * 8, sizeof mine);
+    L8 above = {};
+    for (int i = 0; i < count; ++i) above -= mine < held[i];  // a true comparison is all ones: −1
+    for (int lane = 0; lane < 8 && j * 8 + lane < count; ++lane) place(j * 8 + lane, above[lane]);
   }
 }
 
 // Block's coefficient numbers by decreasing magnitude: its first k.
-void LargestOrder(const double* c, int k, std::uint8_t* order) {
-  alignas(64) std::array<double, 64> key;
-  MagnitudeKeys(c, key.data());
+//
+// Each magnitude becomes one sort key, a double: TieKey's value above 6 bits of reversed
+// coefficient number. Every key is an integer below 2⁵³ (a magnitude is at most the block's norm,
+// 2,040, and is capped at 10⁷), so the doubles order exactly as TieKey's integers do, equal
+// magnitudes go to the earlier coefficient, and no two keys are equal.
+//
+// The coarse coefficients mostly are the largest, so the first few (2k, in whole vectors) are
+// ranked first: the k-th largest of them is a threshold that at least k keys reach, and few
+// others. When none of the rest reach it those k are the answer; otherwise every key that reaches
+// it is ranked again. Ranks are counted (RankKeys), not sorted, so nothing branches on the
+// magnitudes; the worst case is all 64 ranked, 512 vector comparisons.
+ZONAL_METHOD_CLONES void LargestOrder(const double* c, int k, std::uint8_t* order) {
+  if (k <= 0) return;
+  alignas(64) double key[64];
+  for (int r = 0; r < 64; ++r) {
+    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
+    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+  }
   const auto number = [](double value) {
     return static_cast<std::uint8_t>(63 - static_cast<std::int64_t>(value) % 64);
   };
-  if (k > 16) {
-    if (k < 64) std::nth_element(key.begin(), key.begin() + k, key.end(), std::greater<>());
-    std::sort(key.begin(), key.begin() + k, std::greater<>());
-    for (int i = 0; i < k; ++i) order[i] = number(key[i]);
+  // The first m keys sorted: their ranks are 0 … m − 1, each once.
+  const int m = std::min(64, (2 * k + 7) / 8 * 8);
+  double sorted[64];
+  RankKeys(key, m, [&](int i, std::int64_t rank) { sorted[rank] = key[i]; });
+  const double threshold = sorted[k - 1];
+  int reach = 0;
+  for (int r = m; r < 64; ++r) reach += key[r] > threshold ? 1 : 0;
+  if (reach == 0) {
+    for (int i = 0; i < k; ++i) order[i] = number(sorted[i]);
     return;
   }
-  // A few: kept sorted as they come. The coarse coefficients come first and are mostly the
-  // largest, so most later ones fail the first comparison.
-  std::array<double, 17> top;
-  int held = 0;
-  for (int r = 0; r < 64 && k > 0; ++r) {
-    const double value = key[r];
-    if (held == k && value <= top[k - 1]) continue;
-    int at = held < k ? held++ : k - 1;
-    while (at > 0 && top[at - 1] < value) {
-      top[at] = top[at - 1];
-      --at;
-    }
-    top[at] = value;
+  // The first k of the sample and the others that reach the threshold.
+  alignas(64) double held[64 + 8];
+  std::memcpy(held, sorted, static_cast<std::size_t>(k) * sizeof(double));
+  int count = k;
+  for (int r = m; r < 64; ++r) {
+    held[count] = key[r];
+    count += key[r] > threshold ? 1 : 0;
   }
-  for (int i = 0; i < k; ++i) order[i] = number(top[i]);
+  for (int i = count; i < (count + 7) / 8 * 8; ++i) held[i] = -1.0;
+  // Ranks k and above all go to one spare place.
+  std::uint8_t placed[65];
+  RankKeys(held, count, [&](int i, std::int64_t rank) {
+    placed[std::min<std::int64_t>(rank, 64)] = number(held[i]);
+  });
+  std::memcpy(order, placed, static_cast<std::size_t>(k));
 }
 
 struct NoProgress : ProgressIndicator {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_inspection.h"
@@ -324,6 +325,52 @@ TEST(MethodsTest, TiesGoToTheEarlierCoefficient) {
     // Every block alike: no coefficient varies, so variance keeps the first in coefficient order.
     const KeptMask variance = analysis.VarianceMask(3);
     EXPECT_TRUE(variance[0][0] && variance[1][0] && variance[0][1]);
+  }
+}
+
+// The largest rule picks, in every block, the K coefficients a plain sort puts first (magnitude
+// to a millionth, decreasing, then coefficient order), whether the block's large coefficients
+// are its coarse ones (a photo) or anywhere (noise), at small and large K. A single result finds
+// each block's first K on its own, the inspector takes them from the whole order: their pixels
+// agree.
+TEST(MethodsTest, LargestKeepsWhatASortKeeps) {
+  Picture noise(kPassArea, kPassArea);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> level(0, 255);
+  for (int y = 0; y < kPassArea; ++y) {
+    for (int x = 0; x < kPassArea; ++x) noise.setPixel(x, y, Grey(level(rng)));
+  }
+  const Picture photo = MadeUpPhoto(kPassArea, kPassArea, 3);
+  for (const Picture* picture : {&std::as_const(noise), &photo}) {
+    for (Transform t : {Transform::kDct, Transform::kDft, Transform::kHaar}) {
+      for (int k : {1, 4, 10, 17, 33, 63}) {
+        const AreaAnalysis analysis(*picture, t);
+        const auto& order = analysis.basis().order();
+        const std::vector<std::uint8_t> result = analysis.Result(Rule::kLargest, k);
+        for (int b = 0; b < 2500; b += 97) {
+          const int x0 = b % 50 * 8;
+          const int y0 = b / 50 * 8;
+          SCOPED_TRACE(std::string(TransformName(t)) + " K " + std::to_string(k) + " block " +
+                       std::to_string(x0) + "," + std::to_string(y0));
+          const BlockInspection block = InspectBlock(analysis, x0, y0, Rule::kLargest, k).block;
+          std::vector<int> sorted(64);
+          for (int r = 0; r < 64; ++r) sorted[r] = r;
+          const auto rounded = [&](int r) {
+            return std::nearbyint(std::abs(block.coefficients[order[r].u][order[r].v]) * 1e6);
+          };
+          std::stable_sort(sorted.begin(), sorted.end(),
+                           [&](int a, int c) { return rounded(a) > rounded(c); });
+          KeptMask expected{};
+          for (int i = 0; i < k; ++i) expected[order[sorted[i]].u][order[sorted[i]].v] = true;
+          ASSERT_EQ(block.kept, expected);
+          for (int x = 0; x < 8; ++x) {
+            for (int y = 0; y < 8; ++y) {
+              ASSERT_EQ(block.result[x][y], result[(y0 + y) * kPassArea + x0 + x]);
+            }
+          }
+        }
+      }
+    }
   }
 }
 
