@@ -3,6 +3,7 @@
 // draws, and the whole method table of zonal-cli --compare.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ BENCHMARK(BM_MethodResult)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // The KLT's basis: R over the area's 2,500 blocks and its eigenvectors.
 void BM_KltBasis(benchmark::State& state) {
-  std::vector<double> samples;
+  std::vector<std::uint8_t> samples;
   const zonal::Picture& picture = Demo();
   for (int y0 = 0; y0 < zonal::kPassArea; y0 += 8) {
     for (int x0 = 0; x0 < zonal::kPassArea; x0 += 8) {

@@ -294,7 +294,32 @@ TDctBlock Basis::Rebuild(const TDctCoefficients& coefficients, const KeptMask& k
   return out;
 }
 
-Basis KltBasis(std::span<const double> samples) {
+namespace {
+
+// Σ over the blocks of s[i]·s[j] for every pair of samples i ≥ j, into products[j·64 + i] (the
+// lower triangle of a column-major 64 × 64 matrix); sample p of block b is levels[p·blocks + b].
+// The sums are exact: 32-bit integers over runs of at most 32,768 blocks (32,768·255² < 2³¹),
+// then added as doubles, exact below 2⁵³.
+ZONAL_METHOD_CLONES void SampleProducts(const std::int16_t* levels, std::size_t blocks,
+                                        double* products) {
+  constexpr std::size_t kRun = 32768;
+  for (std::size_t start = 0; start < blocks; start += kRun) {
+    const std::size_t n = std::min(kRun, blocks - start);
+    for (int i = 0; i < 64; ++i) {
+      const std::int16_t* a = levels + i * blocks + start;
+      for (int j = 0; j <= i; ++j) {
+        const std::int16_t* b = levels + j * blocks + start;
+        std::int32_t sum = 0;
+        for (std::size_t t = 0; t < n; ++t) sum += a[t] * b[t];
+        products[j * 64 + i] += sum;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Basis KltBasis(std::span<const std::uint8_t> samples) {
   const std::size_t blocks = samples.size() / 64;
   std::array<std::array<double, 64>, 64> images{};
   std::array<int, 64> frequency{};
@@ -304,12 +329,16 @@ Basis KltBasis(std::span<const double> samples) {
     for (int i = 0; i < 64; ++i) images[(i % 8) * 8 + i / 8][i] = 1.0;
     return BasisBuilder::Make(Transform::kKlt, images, frequency);
   }
+  // R's sums are of whole numbers, so exact in any order: taken as 16-bit pairs, sample p of
+  // block b at levels[p·blocks + b].
+  std::vector<std::int16_t> levels(blocks * 64);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (int p = 0; p < 64; ++p) levels[p * blocks + b] = samples[b * 64 + p];
+  }
   using Matrix = Eigen::Matrix<double, 64, 64>;
-  const Eigen::Map<const Eigen::Matrix<double, 64, Eigen::Dynamic>> s(samples.data(), 64,
-                                                                      Eigen::Index(blocks));
   Matrix r = Matrix::Zero();
-  r.selfadjointView<Eigen::Lower>().rankUpdate(s);
-  r = r.selfadjointView<Eigen::Lower>();
+  SampleProducts(levels.data(), blocks, r.data());
+  r.triangularView<Eigen::StrictlyUpper>() = r.transpose();
   r /= static_cast<double>(blocks);
   const Eigen::SelfAdjointEigenSolver<Matrix> solver(r);
   const Matrix& vectors = solver.eigenvectors();  // by increasing eigenvalue
@@ -370,17 +399,73 @@ namespace {
 
 typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
 
-// The coefficients of eight blocks side by side: samples[p·8 + lane] is sample p of block `lane`,
-// out[r·8 + lane] its coefficient r.
-ZONAL_METHOD_CLONES void ForwardEight(const Rows& rows, const double* samples, double* out) {
-  for (int r = 0; r < kCoefficientCount; r += 8) {
-    V8 sum[8] = {};
-    for (int p = 0; p < 64; ++p) {
-      V8 s;
-      std::memcpy(&s, samples + p * 8, sizeof s);
-      for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
+// Sample p (y·8 + x) of the block at (x0, y0) of a width × height area of grey levels, into
+// out[p·stride]: past the right or bottom edge the last column's or row's.
+template <typename Sample>
+inline void GatherBlock(const std::uint8_t* source, int width, int height, int x0, int y0,
+                        Sample* out, std::size_t stride) {
+  if (x0 + kBlockSize <= width && y0 + kBlockSize <= height) {
+    for (int y = 0; y < 8; ++y) {
+      const std::uint8_t* row = source + static_cast<std::size_t>(y0 + y) * width + x0;
+      for (int x = 0; x < 8; ++x) out[(y * 8 + x) * stride] = row[x];
     }
-    for (int i = 0; i < 8; ++i) std::memcpy(out + (r + i) * 8, &sum[i], sizeof sum[i]);
+    return;
+  }
+  for (int y = 0; y < 8; ++y) {
+    const std::size_t row = static_cast<std::size_t>(std::min(y0 + y, height - 1)) * width;
+    for (int x = 0; x < 8; ++x)
+      out[(y * 8 + x) * stride] = source[row + std::min(x0 + x, width - 1)];
+  }
+}
+
+// Every block's coefficients (blocks in raster order, `across` to a row of the area):
+// coefficients[b·64 + r] is coefficient r of block b. Eight blocks at a time side by side, one
+// lane each: samples[p·8 + lane] is sample p of block `lane`.
+ZONAL_METHOD_CLONES void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,
+                                       int height, int across, std::size_t blocks,
+                                       double* coefficients) {
+  alignas(64) double samples[64 * 8] = {};
+  for (std::size_t b0 = 0; b0 < blocks; b0 += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, blocks - b0);
+    if (lanes < 8) std::fill(std::begin(samples), std::end(samples), 0.0);
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      const std::size_t b = b0 + lane;
+      GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
+                  static_cast<int>(b / across) * kBlockSize, samples + lane, 8);
+    }
+    for (int r = 0; r < kCoefficientCount; r += 8) {
+      V8 sum[8] = {};
+      for (int p = 0; p < 64; ++p) {
+        V8 s;
+        std::memcpy(&s, samples + p * 8, sizeof s);
+        for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
+      }
+      for (std::size_t lane = 0; lane < lanes; ++lane) {
+        double* c = coefficients + (b0 + lane) * 64 + r;
+        for (int i = 0; i < 8; ++i) c[i] = sum[i][lane];
+      }
+    }
+  }
+}
+
+// Σ over the blocks of c² and of c, per coefficient, each sum taking the blocks in order.
+ZONAL_METHOD_CLONES void SumSquares(const double* coefficients, std::size_t blocks, double* squares,
+                                    double* sums) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* c = coefficients + b * 64;
+    for (int r = 0; r < 64; ++r) {
+      squares[r] += c[r] * c[r];
+      sums[r] += c[r];
+    }
+  }
+}
+
+// Σ over the blocks of (c − mean)², per coefficient, the blocks in order.
+ZONAL_METHOD_CLONES void SumDeviations(const double* coefficients, std::size_t blocks,
+                                       const double* mean, double* deviations) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* c = coefficients + b * 64;
+    for (int r = 0; r < 64; ++r) deviations[r] += (c[r] - mean[r]) * (c[r] - mean[r]);
   }
 }
 
@@ -537,15 +622,10 @@ struct AreaAnalysis::Data {
 
   // Sample p (y·8 + x) of block b: the area's grey level, past the right or bottom edge the last
   // column's or row's.
-  void Gather(std::size_t b, double* out, std::size_t stride) const {
-    const int x0 = static_cast<int>(b % blocksAcross) * kBlockSize;
-    const int y0 = static_cast<int>(b / blocksAcross) * kBlockSize;
-    for (int y = 0; y < 8; ++y) {
-      const std::size_t row = static_cast<std::size_t>(std::min(y0 + y, height - 1)) * width;
-      for (int x = 0; x < 8; ++x) {
-        out[(y * 8 + x) * stride] = source[row + std::min(x0 + x, width - 1)];
-      }
-    }
+  template <typename Sample>
+  void Gather(std::size_t b, Sample* out, std::size_t stride) const {
+    GatherBlock(source.data(), width, height, static_cast<int>(b % blocksAcross) * kBlockSize,
+                static_cast<int>(b / blocksAcross) * kBlockSize, out, stride);
   }
 
   // The order a rule adds a block's coefficients in, and how many it keeps at `parameter`.
@@ -678,7 +758,7 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   const std::size_t blocks = d.blocks();
 
   if (transform == Transform::kKlt) {
-    std::vector<double> samples(blocks * 64);
+    std::vector<std::uint8_t> samples(blocks * 64);
     for (std::size_t b = 0; b < blocks; ++b) d.Gather(b, samples.data() + b * 64, 1);
     d.basis = KltBasis(samples);
   } else {
@@ -686,38 +766,17 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   }
   for (int r = 0; r < 64; ++r) d.zigzag[r] = static_cast<std::uint8_t>(r);
 
-  // Every block's coefficients, eight blocks at a time.
+  // Every block's coefficients, then the energies and variances.
   d.coefficients.resize(blocks * 64);
-  alignas(64) double samples[64 * 8];
-  alignas(64) double out[64 * 8];
-  for (std::size_t b0 = 0; b0 < blocks; b0 += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, blocks - b0);
-    std::fill(std::begin(samples), std::end(samples), 0.0);
-    for (std::size_t lane = 0; lane < lanes; ++lane) d.Gather(b0 + lane, samples + lane, 8);
-    ForwardEight(d.basis.rows(), samples, out);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      double* c = d.coefficients.data() + (b0 + lane) * 64;
-      for (int r = 0; r < 64; ++r) c[r] = out[r * 8 + lane];
-    }
-  }
-
-  // Energies, variances and the per-block order of magnitudes.
+  ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
+                d.coefficients.data());
   std::array<double, 64> mean{};
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const double* c = d.coefficients.data() + b * 64;
-    for (int r = 0; r < 64; ++r) {
-      d.energy[r] += c[r] * c[r];
-      mean[r] += c[r];
-    }
-  }
+  SumSquares(d.coefficients.data(), blocks, d.energy.data(), mean.data());
   for (int r = 0; r < 64; ++r) d.totalEnergy += d.energy[r];
   std::array<double, 64> spread{};
   if (blocks > 0) {
     for (double& m : mean) m /= static_cast<double>(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const double* c = d.coefficients.data() + b * 64;
-      for (int r = 0; r < 64; ++r) spread[r] += (c[r] - mean[r]) * (c[r] - mean[r]);
-    }
+    SumDeviations(d.coefficients.data(), blocks, mean.data(), spread.data());
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
   std::array<std::int64_t, 64> key{};

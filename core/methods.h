@@ -119,9 +119,9 @@ class Basis {
 // The Karhunen–Loève basis of a set of blocks: the eigenvectors of R = (1/B) Σ s sᵀ (s a block's
 // 64 samples row by row, index y·8 + x; no mean removed) by decreasing eigenvalue, each signed so
 // that its first entry of largest magnitude is positive; the i-th is (u, v) = (i mod 8, i div 8)
-// with frequency i. `samples` holds the blocks one after the other, 64 values each. No blocks
-// give R = 0 and the identity's vectors.
-Basis KltBasis(std::span<const double> samples);
+// with frequency i. `samples` holds the blocks' grey levels one after the other, 64 each. No
+// blocks give R = 0 and the identity's vectors.
+Basis KltBasis(std::span<const std::uint8_t> samples);
 
 // A method's figures over a processed area, as the method table prints them.
 struct MethodFigures {
