@@ -87,9 +87,10 @@ template <class V>
 }
 
 // The weighted sums down the window's 11 rows for every column: of x, of y, of x² + y² and of
-// x·y, into four arrays `stride` apart. Each tap's pair of rows is added as integers (exactly),
-// then weighted, the centre first and the pairs from the inside out, as scipy's filter does.
-template <int L>
+// x·y, into four arrays `stride` apart (without `kSourceSums`: x's left out, the other three in the
+// first three arrays). Each tap's pair of rows is added as integers (exactly), then weighted, the
+// centre first and the pairs from the inside out, as scipy's filter does.
+template <int L, bool kSourceSums = true>
 [[gnu::always_inline]] inline void DownKernel(const std::uint8_t* const* xs,
                                               const std::uint8_t* const* ys, std::size_t padded,
                                               std::size_t stride, double* out) {
@@ -131,26 +132,35 @@ template <int L>
         ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
         sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
       }
-      Store(out + c, sx);
-      Store(out + stride + c, sy);
-      Store(out + 2 * stride + c, ss);
-      Store(out + 3 * stride + c, sp);
+      double* to = out + c;
+      if constexpr (kSourceSums) {
+        Store(to, sx);
+        to += stride;
+      }
+      Store(to, sy);
+      Store(to + stride, ss);
+      Store(to + 2 * stride, sp);
     }
   }
 }
 
 // The same weighting along the row, over the column sums, then the SSIM map for the `outputs`
-// pixels whose window fits: map[i] is the pixel at column i + 5.
+// pixels whose window fits: map[i] is the pixel at column i + 5. With `sourceMeans` (x's weighted
+// means, already made, for the `outputs` pixels) the columns hold only the other three sums.
 template <int L>
 [[gnu::always_inline]] inline void AcrossKernel(const double* columns, std::size_t stride,
-                                                std::size_t outputs, double* map) {
+                                                std::size_t outputs, double* map,
+                                                const double* sourceMeans = nullptr) {
   using D = typename Vectors<L>::D;
   const double* w = kTaps.w;
-  const double* sums[4] = {columns, columns + stride, columns + 2 * stride, columns + 3 * stride};
+  const int first = sourceMeans ? 1 : 0;
+  const double* sums[4] = {columns - first * stride, columns + (1 - first) * stride,
+                           columns + (2 - first) * stride, columns + (3 - first) * stride};
   for (std::size_t i = 0; i < outputs; i += L) {
     const std::size_t c = i + kRadius;
     D u[4];
-    for (int q = 0; q < 4; ++q) {
+    if (sourceMeans) Load(u[0], sourceMeans + i);
+    for (int q = first; q < 4; ++q) {
       D centre;
       Load(centre, sums[q] + c);
       u[q] = centre * w[0];
@@ -178,24 +188,38 @@ template <int L>
 using DownFunction = void (*)(const std::uint8_t* const*, const std::uint8_t* const*, std::size_t,
                               std::size_t, double*);
 using AcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*);
+using KnownAcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*,
+                                     const double*);
 
 struct Kernels {
   DownFunction down;
   AcrossFunction across;
+  // The same without the source's sums, for SourceSimilarity, which made them once.
+  DownFunction resultDown;
+  KnownAcrossFunction knownAcross;
 };
 
 // The kernels of one instruction set. All do the same operations on the same values in the same
 // order, lane by lane, so they agree bit for bit.
-#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                \
-  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,     \
-                             std::size_t padded, std::size_t stride, double* out) {            \
-    DownKernel<L>(xs, ys, padded, stride, out);                                                \
-  }                                                                                            \
-  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs, \
-                               double* map) {                                                  \
-    AcrossKernel<L>(columns, stride, outputs, map);                                            \
-  }                                                                                            \
-  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across};
+#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                  \
+  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,       \
+                             std::size_t padded, std::size_t stride, double* out) {              \
+    DownKernel<L>(xs, ys, padded, stride, out);                                                  \
+  }                                                                                              \
+  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs,   \
+                               double* map) {                                                    \
+    AcrossKernel<L>(columns, stride, outputs, map);                                              \
+  }                                                                                              \
+  attributes void Name##ResultDown(const std::uint8_t* const* xs, const std::uint8_t* const* ys, \
+                                   std::size_t padded, std::size_t stride, double* out) {        \
+    DownKernel<L, false>(xs, ys, padded, stride, out);                                           \
+  }                                                                                              \
+  attributes void Name##KnownAcross(const double* columns, std::size_t stride,                   \
+                                    std::size_t outputs, double* map, const double* means) {     \
+    AcrossKernel<L>(columns, stride, outputs, map, means);                                       \
+  }                                                                                              \
+  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across, Name##ResultDown,              \
+                                        Name##KnownAcross};
 
 ZONAL_SSIM_KERNELS(Baseline, 2, )
 #if ZONAL_SSIM_X86_VARIANTS
@@ -278,23 +302,18 @@ void StructuralSimilarity::filterRow() {
 
 namespace {
 
-// One row of SourceSimilarity's work: the weighted sums down the window centred on row r for every
-// column, as DownKernel forms them (pairs added as integers, the centre first, then the pairs from
-// the inside out), of `planes` integer planes into `planes` arrays `stride` apart.
-ZONAL_SSIM_CLONES void SumsDown(const std::int32_t* const* planes, int count, std::size_t width,
-                                std::size_t r, std::size_t stride, double* out) {
+// The source's weighted sums down the window centred on row r, for every column, as DownKernel
+// forms them (pairs added as integers, the centre first, then the pairs from the inside out).
+ZONAL_SSIM_CLONES void SumsDown(const std::int32_t* v, std::size_t width, std::size_t r,
+                                double* sums) {
   const double* w = kTaps.w;
-  for (int q = 0; q < count; ++q) {
-    const std::int32_t* v = planes[q];
-    double* sums = out + static_cast<std::size_t>(q) * stride;
-    const std::int32_t* centre = v + r * width;
-    for (std::size_t c = 0; c < width; ++c) sums[c] = static_cast<double>(centre[c]) * w[0];
-    for (int k = 1; k <= kRadius; ++k) {
-      const std::int32_t* up = v + (r - static_cast<std::size_t>(k)) * width;
-      const std::int32_t* down = v + (r + static_cast<std::size_t>(k)) * width;
-      for (std::size_t c = 0; c < width; ++c) {
-        sums[c] += static_cast<double>(up[c] + down[c]) * w[k];
-      }
+  const std::int32_t* centre = v + r * width;
+  for (std::size_t c = 0; c < width; ++c) sums[c] = static_cast<double>(centre[c]) * w[0];
+  for (int k = 1; k <= kRadius; ++k) {
+    const std::int32_t* up = v + (r - static_cast<std::size_t>(k)) * width;
+    const std::int32_t* down = v + (r + static_cast<std::size_t>(k)) * width;
+    for (std::size_t c = 0; c < width; ++c) {
+      sums[c] += static_cast<double>(up[c] + down[c]) * w[k];
     }
   }
 }
@@ -310,20 +329,6 @@ ZONAL_SSIM_CLONES void SumsAcross(const double* sums, std::size_t outputs, doubl
   }
 }
 
-// The SSIM map from the four weighted means, as AcrossKernel forms it.
-ZONAL_SSIM_CLONES void MapFromMeans(const double* ux, const double* uy, const double* uss,
-                                    const double* usp, std::size_t outputs, double* map) {
-  for (std::size_t i = 0; i < outputs; ++i) {
-    const double uxx = ux[i] * ux[i];
-    const double uyy = uy[i] * uy[i];
-    const double a1 = (2.0 * ux[i]) * uy[i] + kC1;
-    const double a2 = 2.0 * (usp[i] - ux[i] * uy[i]) + kC2;
-    const double b1 = (uxx + uyy) + kC1;
-    const double b2 = ((uss[i] - uxx) - uyy) + kC2;
-    map[i] = (a1 * a2) / (b1 * b2);
-  }
-}
-
 }  // namespace
 
 SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int width, int height)
@@ -331,46 +336,48 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
   if (!defined()) return;
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
-  x_.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(w * h));
-  xx_.resize(x_.size());
-  for (std::size_t i = 0; i < x_.size(); ++i) xx_[i] = x_[i] * x_[i];
-  const std::size_t outputs = w - (kSsimWindow - 1);
-  means_.resize(outputs * (h - (kSsimWindow - 1)));
-  columns_.resize(3 * w);
-  map_.resize(outputs);
-  const std::int32_t* planes[1] = {x_.data()};
-  for (std::size_t r = kRadius; r + kRadius < h; ++r) {
-    SumsDown(planes, 1, w, r, w, columns_.data());
-    SumsAcross(columns_.data(), outputs, means_.data() + (r - kRadius) * outputs);
+  padded_ = (w + kChunk - 1) / kChunk * kChunk;
+  source_.assign(h * padded_, 0);
+  result_.assign(h * padded_, 0);
+  for (std::size_t y = 0; y < h; ++y) {
+    std::memcpy(source_.data() + y * padded_, source.data() + y * w, w);
   }
-  y_.resize(x_.size());
-  q_.resize(x_.size());
-  p_.resize(x_.size());
+  // The source's weighted means, a row of the map per padded row.
+  const std::vector<std::int32_t> x(source.begin(),
+                                    source.begin() + static_cast<std::ptrdiff_t>(w * h));
+  const std::size_t outputs = w - (kSsimWindow - 1);
+  means_.assign(padded_ * (h - (kSsimWindow - 1)), 0.0);
+  columns_.assign(3 * (padded_ + kPad), 0.0);
+  map_.assign(padded_, 0.0);
+  for (std::size_t r = kRadius; r + kRadius < h; ++r) {
+    SumsDown(x.data(), w, r, columns_.data());
+    SumsAcross(columns_.data(), outputs, means_.data() + (r - kRadius) * padded_);
+  }
 }
 
 double SourceSimilarity::value(std::span<const std::uint8_t> result) {
   if (!defined()) return std::numeric_limits<double>::quiet_NaN();
+  static const Kernels& kernels = ChosenKernels();
   const auto w = static_cast<std::size_t>(width_);
   const auto h = static_cast<std::size_t>(height_);
-  for (std::size_t i = 0; i < x_.size(); ++i) {
-    const std::int32_t y = result[i];
-    y_[i] = y;
-    q_[i] = xx_[i] + y * y;
-    p_[i] = x_[i] * y;
+  for (std::size_t y = 0; y < h; ++y) {
+    std::memcpy(result_.data() + y * padded_, result.data() + y * w, w);
   }
   const std::size_t outputs = w - (kSsimWindow - 1);
-  std::vector<double> means(3 * outputs);
-  const std::int32_t* planes[3] = {y_.data(), q_.data(), p_.data()};
+  const std::size_t stride = padded_ + kPad;
   double total = 0.0;
   // Rows from the bottom up, each row's map added in four running sums, as StructuralSimilarity
-  // adds them when a pass hands its rows over.
+  // adds them when a pass hands its rows over; the sums down and along the window are its own.
   for (std::size_t r = h - 1 - kRadius; r >= kRadius; --r) {
-    SumsDown(planes, 3, w, r, w, columns_.data());
-    for (int q = 0; q < 3; ++q) {
-      SumsAcross(columns_.data() + q * w, outputs, means.data() + q * outputs);
+    const std::uint8_t* xs[kSsimWindow];
+    const std::uint8_t* ys[kSsimWindow];
+    for (std::size_t k = 0; k < kSsimWindow; ++k) {
+      xs[k] = source_.data() + (r - kRadius + k) * padded_;
+      ys[k] = result_.data() + (r - kRadius + k) * padded_;
     }
-    MapFromMeans(means_.data() + (r - kRadius) * outputs, means.data(), means.data() + outputs,
-                 means.data() + 2 * outputs, outputs, map_.data());
+    kernels.resultDown(xs, ys, padded_, stride, columns_.data());
+    kernels.knownAcross(columns_.data(), stride, outputs, map_.data(),
+                        means_.data() + (r - kRadius) * padded_);
     double sums[4] = {0, 0, 0, 0};
     std::size_t i = 0;
     for (; i + 4 <= outputs; i += 4) {
