@@ -10,6 +10,7 @@
 #include "load.h"
 #include "methods.h"
 #include "pass.h"
+#include "ssim.h"
 
 namespace {
 
@@ -67,6 +68,15 @@ void BM_MethodSweep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis.Sweep(rule).data());
 }
 BENCHMARK(BM_MethodSweep)->Args({2, 1})->Args({0, 3})->Unit(benchmark::kMillisecond);
+
+// One SSIM in a sweep: a result (wht zigzag at K = 10) against the source held for many.
+void BM_SourceSimilarity(benchmark::State& state) {
+  const zonal::AreaAnalysis analysis(Demo(), zonal::Transform::kWht);
+  const std::vector<std::uint8_t> result = analysis.Result(zonal::Rule::kZigzag, 10);
+  zonal::SourceSimilarity similarity(analysis.source(), analysis.width(), analysis.height());
+  for (auto _ : state) benchmark::DoNotOptimize(similarity.value(result));
+}
+BENCHMARK(BM_SourceSimilarity)->Unit(benchmark::kMicrosecond);
 
 // The comparison window's first view: dct zone and largest, wht, haar, dft and klt zigzag, each
 // from the picture.

@@ -471,8 +471,9 @@ ZONAL_METHOD_CLONES void SumDeviations(const double* coefficients, std::size_t b
 
 // Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
 // 64 running sums.
-ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
-                                  const std::uint8_t* order, int from, int to, double* sums) {
+[[gnu::always_inline]] inline void AddTermsInline(const Rows& rows, const double* coefficients,
+                                                  const std::uint8_t* order, int from, int to,
+                                                  double* sums) {
   V8 sum[8];
   std::memcpy(sum, sums, sizeof sum);
   for (int i = from; i < to; ++i) {
@@ -485,6 +486,101 @@ ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
     }
   }
   std::memcpy(sums, sum, sizeof sum);
+}
+
+ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
+                                  const std::uint8_t* order, int from, int to, double* sums) {
+  AddTermsInline(rows, coefficients, order, from, to, sums);
+}
+
+// GreyLevel on `count` samples, written so that the compiler does them side by side: the same
+// operations on the same values (compare, select, minimum, add 0.5, truncate).
+[[gnu::always_inline]] inline void PaintRow(const double* samples, int count,
+                                            std::uint8_t* levels) {
+  for (int x = 0; x < count; ++x) {
+    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
+    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
+  }
+}
+
+typedef std::int32_t I8 __attribute__((vector_size(8 * sizeof(std::int32_t))));
+typedef std::uint8_t B8 __attribute__((vector_size(8)));
+
+// PaintRow on a whole row of a block, as vectors: the same operations lane by lane.
+[[gnu::always_inline]] inline void PaintEight(const double* samples, std::uint8_t* levels) {
+  V8 v;
+  std::memcpy(&v, samples, sizeof v);
+  const V8 zero = {};
+  const V8 kept = v >= 0.5 ? v : zero;
+  const V8 top = kept < 254.5 ? kept : zero + 254.5;
+  const B8 out = __builtin_convertvector(__builtin_convertvector(top + 0.5, I8), B8);
+  std::memcpy(levels, &out, sizeof out);
+}
+
+// Where the blocks of an area lie: `across` blocks to a row, the area width × height.
+struct AreaShape {
+  int width = 0;
+  int height = 0;
+  int across = 0;
+};
+
+// Rebuilds every block for `steps` counts of kept terms and paints each step's picture into
+// results[step] (the area's grey levels, rows from the top). Block b takes its terms in its order
+// (orders + b·orderStride; a stride of 0 gives every block the same order): from `from` up to
+// counts[0] for the first step, then up to counts[1], and so on, adding them to its running sums,
+// sums + b·64. Without `sums` each block starts from 0 and keeps nothing. With `energy`,
+// energy[b] gains the squares of the terms added, in that order, and keptEnergy[step] the
+// blocks' energies at that step, block by block.
+//
+// Blocks go one at a time through all the steps, so that their sums stay at hand.
+ZONAL_METHOD_CLONES void RebuildBlocks(const Rows& rows, const double* coefficients,
+                                       const std::uint8_t* orders, std::size_t orderStride,
+                                       int from, const int* counts, int steps, std::size_t blocks,
+                                       double* sums, double* energy, double* keptEnergy,
+                                       AreaShape shape, std::uint8_t* const* results) {
+  alignas(64) double fresh[64];
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* c = coefficients + b * 64;
+    const std::uint8_t* order = orders + b * orderStride;
+    double* s = fresh;
+    if (sums) {
+      s = sums + b * 64;
+    } else {
+      std::fill(std::begin(fresh), std::end(fresh), 0.0);
+    }
+    const int x0 = static_cast<int>(b % shape.across) * kBlockSize;
+    const int y0 = static_cast<int>(b / shape.across) * kBlockSize;
+    const int columns = std::min(kBlockSize, shape.width - x0);
+    const int lines = std::min(kBlockSize, shape.height - y0);
+    const std::size_t at = static_cast<std::size_t>(y0) * shape.width + x0;
+    int done = from;
+    for (int step = 0; step < steps; ++step) {
+      const int to = counts[step];
+      AddTermsInline(rows, c, order, done, to, s);
+      if (energy) {
+        for (int i = done; i < to; ++i) energy[b] += c[order[i]] * c[order[i]];
+        keptEnergy[step] += energy[b];
+      }
+      done = to;
+      std::uint8_t* out = results[step] + at;
+      if (columns == kBlockSize && lines == kBlockSize) {
+        for (int y = 0; y < kBlockSize; ++y) PaintEight(s + y * 8, out + y * shape.width);
+      } else {
+        for (int y = 0; y < lines; ++y) PaintRow(s + y * 8, columns, out + y * shape.width);
+      }
+    }
+  }
+}
+
+// Σ (a − b)² over n grey levels, exactly.
+ZONAL_METHOD_CLONES std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b,
+                                               std::size_t n) {
+  std::uint64_t squares = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int d = int{a[i]} - int{b[i]};
+    squares += static_cast<std::uint32_t>(d * d);
+  }
+  return squares;
 }
 
 // A value's key for comparisons that should see values equal but for rounding as equal: the value
@@ -575,15 +671,6 @@ struct NoProgress : ProgressIndicator {
   void Step() override {}
 };
 
-// GreyLevel on eight samples, written so that the compiler does them side by side: the same
-// operations on the same values (compare, select, minimum, add 0.5, truncate).
-void PaintRow(const double* samples, std::uint8_t* levels) {
-  for (int x = 0; x < kBlockSize; ++x) {
-    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
-    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
-  }
-}
-
 }  // namespace
 
 struct AreaAnalysis::Data {
@@ -619,6 +706,7 @@ struct AreaAnalysis::Data {
   std::size_t blocks() const {
     return static_cast<std::size_t>(blocksAcross) * static_cast<std::size_t>(blocksDown);
   }
+  AreaShape shape() const { return {width, height, blocksAcross}; }
 
   // Sample p (y·8 + x) of block b: the area's grey level, past the right or bottom edge the last
   // column's or row's.
@@ -655,11 +743,7 @@ struct AreaAnalysis::Data {
     const int rows = std::min(kBlockSize, height - y0);
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
-      if (columns == kBlockSize) {
-        PaintRow(sums + y * 8, out);
-      } else {
-        for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
-      }
+      for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
     }
   }
 
@@ -708,13 +792,9 @@ struct AreaAnalysis::Data {
   // The figures of one result. `similarity` holds the source's part of SSIM, made once for many
   // results; it gives what the passes' row-by-row SSIM gives, bit for bit.
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
-                        const std::vector<std::uint8_t>& result, double keptEnergy,
+                        std::span<const std::uint8_t> result, double keptEnergy,
                         SourceSimilarity& similarity, bool ssim = true) const {
-    std::uint64_t squares = 0;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-      const int d = int{result[i]} - int{source[i]};
-      squares += static_cast<std::uint64_t>(d * d);
-    }
+    const std::uint64_t squares = SquaredError(result.data(), source.data(), result.size());
     MethodFigures f;
     f.method = {transform, rule};
     if (rule == Rule::kZone) f.zone = parameter;
@@ -823,23 +903,25 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
   if (IsExactMethod({d.transform, rule})) return d.ExactResult(parameter);
   const int k = d.Kept(rule, parameter);
   std::vector<std::uint8_t> result(d.source.size());
-  alignas(64) double sums[64];
-  std::uint8_t own[64];
-  for (std::size_t b = 0; b < d.blocks(); ++b) {
-    const double* c = d.coefficients.data() + b * 64;
-    std::fill(std::begin(sums), std::end(sums), 0.0);
-    // Each block's own choice needs only its first k: found here rather than by sorting all 64
+  const std::uint8_t* orders = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
+  std::size_t stride = 0;
+  std::vector<std::uint8_t> own;
+  if (rule == Rule::kLargest && d.largestReady) {
+    orders = d.largest.data();
+    stride = 64;
+  } else if (rule == Rule::kLargest) {
+    // Each block's own choice needs only its first k: found here rather than by ranking all 64
     // of every block (the same k, in the same order).
-    const std::uint8_t* order = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, b);
-    if (rule == Rule::kLargest && d.largestReady) {
-      order = d.largest.data() + b * 64;
-    } else if (rule == Rule::kLargest) {
-      LargestOrder(c, k, own);
-      order = own;
+    own.resize(d.blocks() * 64);
+    for (std::size_t b = 0; b < d.blocks(); ++b) {
+      LargestOrder(d.coefficients.data() + b * 64, k, own.data() + b * 64);
     }
-    AddTerms(d.basis.rows(), c, order, 0, k, sums);
-    d.Paint(b, sums, result);
+    orders = own.data();
+    stride = 64;
   }
+  std::uint8_t* const pictures[1] = {result.data()};
+  RebuildBlocks(d.basis.rows(), d.coefficients.data(), orders, stride, 0, &k, 1, d.blocks(),
+                nullptr, nullptr, nullptr, d.shape(), pictures);
   return result;
 }
 
@@ -866,41 +948,50 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
     }
     return all;
   }
-  // One running sum per sample of every block, and per block its kept energy, each taking the
-  // next terms as K grows.
+  // The pictures are made a group of parameters at a time, each block going through the group's
+  // steps at once (RebuildBlocks); between groups each block keeps its running sums and its kept
+  // energy. A group holds as many pictures as fit in kSweepBytes.
+  constexpr std::size_t kSweepBytes = std::size_t{16} << 20;
   const std::size_t blocks = d.blocks();
-  std::vector<double> sums(blocks * 64, 0.0);
+  const std::size_t picture = std::max<std::size_t>(d.source.size(), 1);
+  const std::size_t group = std::clamp<std::size_t>(kSweepBytes / picture, 1,
+                                                    std::max<std::size_t>(parameters.size(), 1));
+  const bool oneGroup = group >= parameters.size();
+  std::vector<double> sums(oneGroup ? 0 : blocks * 64, 0.0);
   std::vector<double> blockEnergy(rule == Rule::kLargest ? blocks : 0, 0.0);
-  std::vector<std::uint8_t> result(d.source.size());
+  // Every level of a group's pictures is written before it is read: no need to clear them.
+  const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[group * d.source.size()]);
+  std::vector<std::uint8_t*> pictures(group);
+  for (std::size_t i = 0; i < group; ++i) pictures[i] = held.get() + i * d.source.size();
   SourceSimilarity similarity(d.source, d.width, d.height);
   double keptEnergy = 0.0;
   int done = 0;
-  for (int parameter : parameters) {
-    const int k = d.Kept(rule, parameter);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      double* s = sums.data() + b * 64;
-      const double* c = d.coefficients.data() + b * 64;
-      const std::uint8_t* order = d.Order(rule, b);
-      AddTerms(d.basis.rows(), c, order, done, k, s);
-      if (rule == Rule::kLargest) {
-        for (int i = done; i < k; ++i) blockEnergy[b] += c[order[i]] * c[order[i]];
+  for (std::size_t start = 0; start < parameters.size(); start += group) {
+    const std::size_t count = std::min(group, parameters.size() - start);
+    std::vector<int> counts(count);
+    for (std::size_t i = 0; i < count; ++i) counts[i] = d.Kept(rule, parameters[start + i]);
+    std::vector<double> keptSteps(count, 0.0);
+    RebuildBlocks(d.basis.rows(), d.coefficients.data(), d.Order(rule, 0),
+                  rule == Rule::kLargest ? 64 : 0, done, counts.data(), static_cast<int>(count),
+                  blocks, oneGroup ? nullptr : sums.data(),
+                  rule == Rule::kLargest ? blockEnergy.data() : nullptr, keptSteps.data(),
+                  d.shape(), pictures.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      const int k = counts[i];
+      double energy = 1.0;
+      if (d.totalEnergy != 0.0) {
+        if (rule == Rule::kLargest) {
+          energy = keptSteps[i] / d.totalEnergy;
+        } else {
+          for (int j = done; j < k; ++j) keptEnergy += d.energy[d.Order(rule, 0)[j]];
+          energy = keptEnergy / d.totalEnergy;
+        }
       }
-      d.Paint(b, s, result);
+      done = k;
+      all.push_back(d.Measure(rule, parameters[start + i], k, {pictures[i], d.source.size()},
+                              energy, similarity, ssim));
+      steps.Step();
     }
-    double energy = 1.0;
-    if (d.totalEnergy != 0.0) {
-      if (rule == Rule::kLargest) {
-        double kept = 0.0;
-        for (double e : blockEnergy) kept += e;
-        energy = kept / d.totalEnergy;
-      } else {
-        for (int i = done; i < k; ++i) keptEnergy += d.energy[d.Order(rule, 0)[i]];
-        energy = keptEnergy / d.totalEnergy;
-      }
-    }
-    done = k;
-    all.push_back(d.Measure(rule, parameter, k, result, energy, similarity, ssim));
-    steps.Step();
   }
   return all;
 }

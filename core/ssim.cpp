@@ -87,10 +87,9 @@ template <class V>
 }
 
 // The weighted sums down the window's 11 rows for every column: of x, of y, of x² + y² and of
-// x·y, into four arrays `stride` apart (without `kSourceSums`: x's left out, the other three in the
-// first three arrays). Each tap's pair of rows is added as integers (exactly), then weighted, the
-// centre first and the pairs from the inside out, as scipy's filter does.
-template <int L, bool kSourceSums = true>
+// x·y, into four arrays `stride` apart. Each tap's pair of rows is added as integers (exactly),
+// then weighted, the centre first and the pairs from the inside out, as scipy's filter does.
+template <int L>
 [[gnu::always_inline]] inline void DownKernel(const std::uint8_t* const* xs,
                                               const std::uint8_t* const* ys, std::size_t padded,
                                               std::size_t stride, double* out) {
@@ -132,35 +131,26 @@ template <int L, bool kSourceSums = true>
         ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
         sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
       }
-      double* to = out + c;
-      if constexpr (kSourceSums) {
-        Store(to, sx);
-        to += stride;
-      }
-      Store(to, sy);
-      Store(to + stride, ss);
-      Store(to + 2 * stride, sp);
+      Store(out + c, sx);
+      Store(out + stride + c, sy);
+      Store(out + 2 * stride + c, ss);
+      Store(out + 3 * stride + c, sp);
     }
   }
 }
 
 // The same weighting along the row, over the column sums, then the SSIM map for the `outputs`
-// pixels whose window fits: map[i] is the pixel at column i + 5. With `sourceMeans` (x's weighted
-// means, already made, for the `outputs` pixels) the columns hold only the other three sums.
+// pixels whose window fits: map[i] is the pixel at column i + 5.
 template <int L>
 [[gnu::always_inline]] inline void AcrossKernel(const double* columns, std::size_t stride,
-                                                std::size_t outputs, double* map,
-                                                const double* sourceMeans = nullptr) {
+                                                std::size_t outputs, double* map) {
   using D = typename Vectors<L>::D;
   const double* w = kTaps.w;
-  const int first = sourceMeans ? 1 : 0;
-  const double* sums[4] = {columns - first * stride, columns + (1 - first) * stride,
-                           columns + (2 - first) * stride, columns + (3 - first) * stride};
+  const double* sums[4] = {columns, columns + stride, columns + 2 * stride, columns + 3 * stride};
   for (std::size_t i = 0; i < outputs; i += L) {
     const std::size_t c = i + kRadius;
     D u[4];
-    if (sourceMeans) Load(u[0], sourceMeans + i);
-    for (int q = first; q < 4; ++q) {
+    for (int q = 0; q < 4; ++q) {
       D centre;
       Load(centre, sums[q] + c);
       u[q] = centre * w[0];
@@ -188,38 +178,24 @@ template <int L>
 using DownFunction = void (*)(const std::uint8_t* const*, const std::uint8_t* const*, std::size_t,
                               std::size_t, double*);
 using AcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*);
-using KnownAcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*,
-                                     const double*);
 
 struct Kernels {
   DownFunction down;
   AcrossFunction across;
-  // The same without the source's sums, for SourceSimilarity, which made them once.
-  DownFunction resultDown;
-  KnownAcrossFunction knownAcross;
 };
 
 // The kernels of one instruction set. All do the same operations on the same values in the same
 // order, lane by lane, so they agree bit for bit.
-#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                  \
-  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,       \
-                             std::size_t padded, std::size_t stride, double* out) {              \
-    DownKernel<L>(xs, ys, padded, stride, out);                                                  \
-  }                                                                                              \
-  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs,   \
-                               double* map) {                                                    \
-    AcrossKernel<L>(columns, stride, outputs, map);                                              \
-  }                                                                                              \
-  attributes void Name##ResultDown(const std::uint8_t* const* xs, const std::uint8_t* const* ys, \
-                                   std::size_t padded, std::size_t stride, double* out) {        \
-    DownKernel<L, false>(xs, ys, padded, stride, out);                                           \
-  }                                                                                              \
-  attributes void Name##KnownAcross(const double* columns, std::size_t stride,                   \
-                                    std::size_t outputs, double* map, const double* means) {     \
-    AcrossKernel<L>(columns, stride, outputs, map, means);                                       \
-  }                                                                                              \
-  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across, Name##ResultDown,              \
-                                        Name##KnownAcross};
+#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                \
+  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,     \
+                             std::size_t padded, std::size_t stride, double* out) {            \
+    DownKernel<L>(xs, ys, padded, stride, out);                                                \
+  }                                                                                            \
+  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs, \
+                               double* map) {                                                  \
+    AcrossKernel<L>(columns, stride, outputs, map);                                            \
+  }                                                                                            \
+  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across};
 
 ZONAL_SSIM_KERNELS(Baseline, 2, )
 #if ZONAL_SSIM_X86_VARIANTS
@@ -329,6 +305,59 @@ ZONAL_SSIM_CLONES void SumsAcross(const double* sums, std::size_t outputs, doubl
   }
 }
 
+// A result row's three planes, `width` apart: y, x² + y² and x·y (x the source), as doubles.
+// They are whole numbers below 2¹⁸, so every sum of them below is exact, as DownKernel's
+// integer sums are.
+ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
+                                    const std::uint8_t* __restrict y, std::size_t width,
+                                    double* __restrict planes) {
+  for (std::size_t c = 0; c < width; ++c) {
+    const double xd = x[c];
+    const double yd = y[c];
+    planes[c] = yd;
+    planes[width + c] = xd * xd + yd * yd;
+    planes[2 * width + c] = xd * yd;
+  }
+}
+
+// The weighted sums down the window for every column of the three planes, from the window's 11
+// rows of planes (rows[5] the centre): the centre first, then each pair of rows added (exactly)
+// and weighted, from the inside out, as DownKernel does.
+ZONAL_SSIM_CLONES void ResultSumsDown(const double* const* rows, std::size_t width,
+                                      double* __restrict sums) {
+  const double* w = kTaps.w;
+  for (std::size_t c = 0; c < 3 * width; ++c) {
+    double s = rows[kRadius][c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) s += (rows[kRadius - k][c] + rows[kRadius + k][c]) * w[k];
+    sums[c] = s;
+  }
+}
+
+// Along the row over those sums, then the SSIM map, as AcrossKernel forms them; the source's
+// weighted means come made.
+ZONAL_SSIM_CLONES void ResultMap(const double* sums, std::size_t width, const double* means,
+                                 std::size_t outputs, double* __restrict map) {
+  const double* w = kTaps.w;
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const std::size_t c = i + kRadius;
+    double u[3];
+    for (int q = 0; q < 3; ++q) {
+      const double* v = sums + static_cast<std::size_t>(q) * width;
+      u[q] = v[c] * w[0];
+      for (int k = 1; k <= kRadius; ++k) u[q] += (v[c - k] + v[c + k]) * w[k];
+    }
+    const double ux = means[i];
+    const double uy = u[0];
+    const double uxx = ux * ux;
+    const double uyy = uy * uy;
+    const double a1 = (2.0 * ux) * uy + kC1;
+    const double a2 = 2.0 * (u[2] - ux * uy) + kC2;
+    const double b1 = (uxx + uyy) + kC1;
+    const double b2 = ((u[1] - uxx) - uyy) + kC2;
+    map[i] = (a1 * a2) / (b1 * b2);
+  }
+}
+
 }  // namespace
 
 SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int width, int height)
@@ -336,48 +365,40 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
   if (!defined()) return;
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
-  padded_ = (w + kChunk - 1) / kChunk * kChunk;
-  source_.assign(h * padded_, 0);
-  result_.assign(h * padded_, 0);
-  for (std::size_t y = 0; y < h; ++y) {
-    std::memcpy(source_.data() + y * padded_, source.data() + y * w, w);
-  }
-  // The source's weighted means, a row of the map per padded row.
-  const std::vector<std::int32_t> x(source.begin(),
-                                    source.begin() + static_cast<std::ptrdiff_t>(w * h));
+  source_.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(w * h));
+  const std::vector<std::int32_t> x(source_.begin(), source_.end());
   const std::size_t outputs = w - (kSsimWindow - 1);
-  means_.assign(padded_ * (h - (kSsimWindow - 1)), 0.0);
-  columns_.assign(3 * (padded_ + kPad), 0.0);
-  map_.assign(padded_, 0.0);
+  means_.resize(outputs * (h - (kSsimWindow - 1)));
+  std::vector<double> sums(w);
   for (std::size_t r = kRadius; r + kRadius < h; ++r) {
-    SumsDown(x.data(), w, r, columns_.data());
-    SumsAcross(columns_.data(), outputs, means_.data() + (r - kRadius) * padded_);
+    SumsDown(x.data(), w, r, sums.data());
+    SumsAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
   }
+  rows_.resize(kSsimWindow * 3 * w);
+  sums_.resize(3 * w);
+  map_.resize(outputs);
 }
 
 double SourceSimilarity::value(std::span<const std::uint8_t> result) {
   if (!defined()) return std::numeric_limits<double>::quiet_NaN();
-  static const Kernels& kernels = ChosenKernels();
   const auto w = static_cast<std::size_t>(width_);
   const auto h = static_cast<std::size_t>(height_);
-  for (std::size_t y = 0; y < h; ++y) {
-    std::memcpy(result_.data() + y * padded_, result.data() + y * w, w);
-  }
   const std::size_t outputs = w - (kSsimWindow - 1);
-  const std::size_t stride = padded_ + kPad;
+  // Row y's planes live in slot y mod 11: the window's 11 rows, made once each.
+  const auto slot = [&](std::size_t y) { return rows_.data() + (y % kSsimWindow) * 3 * w; };
+  const auto make = [&](std::size_t y) {
+    ResultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
+  };
+  for (std::size_t y = h - kSsimWindow + 1; y < h; ++y) make(y);
   double total = 0.0;
   // Rows from the bottom up, each row's map added in four running sums, as StructuralSimilarity
-  // adds them when a pass hands its rows over; the sums down and along the window are its own.
+  // adds them when a pass hands its rows over.
   for (std::size_t r = h - 1 - kRadius; r >= kRadius; --r) {
-    const std::uint8_t* xs[kSsimWindow];
-    const std::uint8_t* ys[kSsimWindow];
-    for (std::size_t k = 0; k < kSsimWindow; ++k) {
-      xs[k] = source_.data() + (r - kRadius + k) * padded_;
-      ys[k] = result_.data() + (r - kRadius + k) * padded_;
-    }
-    kernels.resultDown(xs, ys, padded_, stride, columns_.data());
-    kernels.knownAcross(columns_.data(), stride, outputs, map_.data(),
-                        means_.data() + (r - kRadius) * padded_);
+    make(r - kRadius);
+    const double* window[kSsimWindow];
+    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
+    ResultSumsDown(window, w, sums_.data());
+    ResultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
     double sums[4] = {0, 0, 0, 0};
     std::size_t i = 0;
     for (; i + 4 <= outputs; i += 4) {

@@ -56,10 +56,9 @@ class StructuralSimilarity : public PassRowSink {
 };
 
 // The mean SSIM of many results against one source, each picture held whole: the source's own
-// weighted means are computed once, and each result's sums are made by StructuralSimilarity's own
-// kernels. For the same pictures it gives exactly what StructuralSimilarity gives when handed
-// their rows from the bottom up, bit for bit. The block methods' sweeps measure dozens of results
-// this way.
+// weighted means are computed once, and each result row's squares and products once. For the same
+// pictures it gives exactly what StructuralSimilarity gives when handed their rows from the bottom
+// up, bit for bit. The block methods' sweeps measure dozens of results this way.
 class SourceSimilarity {
  public:
   // `source`: width × height grey levels, rows from the top.
@@ -74,11 +73,10 @@ class SourceSimilarity {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::size_t padded_ = 0;            // a row's length rounded up to whole chunks of columns
-  std::vector<std::uint8_t> source_;  // the source's levels, padded rows
-  std::vector<std::uint8_t> result_;  // a result's levels, padded rows
-  std::vector<double> means_;         // the source's weighted mean at each pixel of the map
-  std::vector<double> columns_;       // sums down the window: of y, x² + y², x·y
+  std::vector<std::uint8_t> source_;  // the source's levels
+  std::vector<double> means_;         // its weighted mean at each pixel of the map
+  std::vector<double> rows_;          // a result's planes for the window's 11 rows
+  std::vector<double> sums_;          // their sums down the window
   std::vector<double> map_;
 };
 

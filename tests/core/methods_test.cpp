@@ -280,20 +280,31 @@ TEST(MethodsTest, DctZoneIsThePasses) {
   }
 }
 
-// A sweep gives, row for row, the figures of each K on its own; the zone rows of dct are today's.
+// A sweep gives, row for row, the figures of each K on its own, to the last bit; the zone rows of
+// dct are today's. The whole 720 × 560 picture is too large for one sweep to hold all its
+// pictures at once, so its sweeps go in groups of K.
 TEST(MethodsTest, SweepEqualsSingleFigures) {
   const Picture picture = MadeUpPhoto(150, 420, 6);
+  const Picture large = MadeUpPhoto(720, 560, 8);
+  std::vector<AreaAnalysis> analyses;
   for (Transform t : {Transform::kDct, Transform::kHaar, Transform::kKlt}) {
-    const AreaAnalysis analysis(picture, t);
+    analyses.emplace_back(picture, t);
+  }
+  analyses.emplace_back(large, Transform::kWht, true);
+  for (const AreaAnalysis& analysis : analyses) {
     for (Rule rule : kRules) {
       const std::vector<MethodFigures> sweep = analysis.Sweep(rule);
       const std::vector<int> parameters = SweepParameters(analysis.basis(), rule);
       ASSERT_EQ(sweep.size(), parameters.size());
       for (std::size_t i = 0; i < sweep.size(); i += 7) {
-        SCOPED_TRACE(std::string(TransformName(t)) + " " + std::string(RuleName(rule)) + " " +
-                     std::to_string(parameters[i]));
-        EXPECT_EQ(MethodFiguresLine(sweep[i]),
-                  MethodFiguresLine(analysis.Figures(rule, parameters[i])));
+        SCOPED_TRACE(std::string(TransformName(analysis.transform())) + " " +
+                     std::string(RuleName(rule)) + " " + std::to_string(parameters[i]) +
+                     (analysis.whole() ? " whole" : ""));
+        const MethodFigures single = analysis.Figures(rule, parameters[i]);
+        EXPECT_EQ(sweep[i].kept, single.kept);
+        EXPECT_EQ(sweep[i].mse, single.mse);
+        EXPECT_EQ(sweep[i].ssim, single.ssim);
+        EXPECT_EQ(sweep[i].energy, single.energy);
       }
     }
   }
