@@ -641,7 +641,7 @@ ZONAL_METHOD_CLONES void LargestOrder(const double* c, int k, std::uint8_t* orde
   };
   // The first m keys sorted: their ranks are 0 … m − 1, each once.
   const int m = std::min(64, (2 * k + 7) / 8 * 8);
-  double sorted[64];
+  double sorted[64] = {};  // every one of the first m is written; cleared for the compiler
   RankKeys(key, m, [&](int i, std::int64_t rank) { sorted[rank] = key[i]; });
   const double threshold = sorted[k - 1];
   int reach = 0;
