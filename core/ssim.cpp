@@ -139,6 +139,33 @@ template <int L>
   }
 }
 
+// SSIM at a pixel from its four weighted means, of x, of y, of x² + y² and of x·y, into `ssim`. T
+// is a double or a vector of them, each lane its own pixel (taken and given by reference, as the
+// vectors above are).
+template <class T>
+[[gnu::always_inline]] inline void SsimOf(const T& ux, const T& uy, const T& uss, const T& usp,
+                                          T& ssim) {
+  const T uxx = ux * ux;
+  const T uyy = uy * uy;
+  const T a1 = (2.0 * ux) * uy + kC1;
+  const T a2 = 2.0 * (usp - ux * uy) + kC2;
+  const T b1 = (uxx + uyy) + kC1;
+  const T b2 = ((uss - uxx) - uyy) + kC2;
+  ssim = (a1 * a2) / (b1 * b2);
+}
+
+// Four running sums in a fixed order over a row of the map, so that the total is the same on every
+// instruction set and in both SSIM classes.
+double RowTotal(const double* map, std::size_t outputs) {
+  double sums[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= outputs; i += 4) {
+    for (int j = 0; j < 4; ++j) sums[j] += map[i + static_cast<std::size_t>(j)];
+  }
+  for (; i < outputs; ++i) sums[0] += map[i];
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 // The same weighting along the row, over the column sums, then the SSIM map for the `outputs`
 // pixels whose window fits: map[i] is the pixel at column i + 5.
 template <int L>
@@ -162,16 +189,9 @@ template <int L>
         u[q] += (left + right) * w[k];
       }
     }
-    const D& ux = u[0];
-    const D& uy = u[1];
-    const D uxx = ux * ux;
-    const D uyy = uy * uy;
-    const D a1 = (2.0 * ux) * uy + kC1;
-    const D a2 = 2.0 * (u[3] - ux * uy) + kC2;
-    const D b1 = (uxx + uyy) + kC1;
-    const D b2 = ((u[2] - uxx) - uyy) + kC2;
-    const D s = (a1 * a2) / (b1 * b2);
-    Store(map + i, s);
+    D ssim;
+    SsimOf(u[0], u[1], u[2], u[3], ssim);
+    Store(map + i, ssim);
   }
 }
 
@@ -265,49 +285,40 @@ void StructuralSimilarity::filterRow() {
 
   const auto outputs = static_cast<std::size_t>(width_ - (kSsimWindow - 1));
   kernels.across(columns_.data(), stride, outputs, map_.data());
-  // Four running sums in a fixed order, so the total is the same on every instruction set.
-  double sums[4] = {0, 0, 0, 0};
-  std::size_t i = 0;
-  for (; i + 4 <= outputs; i += 4) {
-    for (int j = 0; j < 4; ++j) sums[j] += map_[i + static_cast<std::size_t>(j)];
-  }
-  for (; i < outputs; ++i) sums[0] += map_[i];
-  total_ += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  total_ += RowTotal(map_.data(), outputs);
   count_ += static_cast<std::int64_t>(outputs);
 }
 
 namespace {
 
-// The source's weighted sums down the window centred on row r, for every column, as DownKernel
-// forms them (pairs added as integers, the centre first, then the pairs from the inside out).
-ZONAL_SSIM_CLONES void SumsDown(const std::int32_t* v, std::size_t width, std::size_t r,
-                                double* sums) {
+// The weighted sums down the window for each of the `count` values of a row, from the window's 11
+// rows (rows[5] the centre): the centre first, then each pair of rows added and weighted, from
+// the inside out, as DownKernel does. The values are whole numbers below 2¹⁸ held as doubles, so
+// each pair's sum is exact, as DownKernel's integer sums are.
+ZONAL_SSIM_CLONES void SumsDown(const double* const* rows, std::size_t count,
+                                double* __restrict sums) {
   const double* w = kTaps.w;
-  const std::int32_t* centre = v + r * width;
-  for (std::size_t c = 0; c < width; ++c) sums[c] = static_cast<double>(centre[c]) * w[0];
-  for (int k = 1; k <= kRadius; ++k) {
-    const std::int32_t* up = v + (r - static_cast<std::size_t>(k)) * width;
-    const std::int32_t* down = v + (r + static_cast<std::size_t>(k)) * width;
-    for (std::size_t c = 0; c < width; ++c) {
-      sums[c] += static_cast<double>(up[c] + down[c]) * w[k];
-    }
+  for (std::size_t c = 0; c < count; ++c) {
+    double s = rows[kRadius][c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) s += (rows[kRadius - k][c] + rows[kRadius + k][c]) * w[k];
+    sums[c] = s;
   }
 }
 
-// The same weighting along the row: out[i] for the map pixel at column i + 5.
-ZONAL_SSIM_CLONES void SumsAcross(const double* sums, std::size_t outputs, double* out) {
+// The weighting along a row of such sums at column c, as AcrossKernel does it.
+[[gnu::always_inline]] inline double Across(const double* sums, std::size_t c) {
   const double* w = kTaps.w;
-  for (std::size_t i = 0; i < outputs; ++i) {
-    const std::size_t c = i + kRadius;
-    double u = sums[c] * w[0];
-    for (int k = 1; k <= kRadius; ++k) u += (sums[c - k] + sums[c + k]) * w[k];
-    out[i] = u;
-  }
+  double u = sums[c] * w[0];
+  for (int k = 1; k <= kRadius; ++k) u += (sums[c - k] + sums[c + k]) * w[k];
+  return u;
+}
+
+// The source's weighted means along the row: out[i] for the map pixel at column i + 5.
+ZONAL_SSIM_CLONES void MeansAcross(const double* sums, std::size_t outputs, double* out) {
+  for (std::size_t i = 0; i < outputs; ++i) out[i] = Across(sums, i + kRadius);
 }
 
 // A result row's three planes, `width` apart: y, x² + y² and x·y (x the source), as doubles.
-// They are whole numbers below 2¹⁸, so every sum of them below is exact, as DownKernel's
-// integer sums are.
 ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
                                     const std::uint8_t* __restrict y, std::size_t width,
                                     double* __restrict planes) {
@@ -320,41 +331,13 @@ ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
   }
 }
 
-// The weighted sums down the window for every column of the three planes, from the window's 11
-// rows of planes (rows[5] the centre): the centre first, then each pair of rows added (exactly)
-// and weighted, from the inside out, as DownKernel does.
-ZONAL_SSIM_CLONES void ResultSumsDown(const double* const* rows, std::size_t width,
-                                      double* __restrict sums) {
-  const double* w = kTaps.w;
-  for (std::size_t c = 0; c < 3 * width; ++c) {
-    double s = rows[kRadius][c] * w[0];
-    for (int k = 1; k <= kRadius; ++k) s += (rows[kRadius - k][c] + rows[kRadius + k][c]) * w[k];
-    sums[c] = s;
-  }
-}
-
-// Along the row over those sums, then the SSIM map, as AcrossKernel forms them; the source's
-// weighted means come made.
+// The SSIM map of a result row from its three planes' sums down the window (`width` apart) and
+// the source's weighted means.
 ZONAL_SSIM_CLONES void ResultMap(const double* sums, std::size_t width, const double* means,
                                  std::size_t outputs, double* __restrict map) {
-  const double* w = kTaps.w;
   for (std::size_t i = 0; i < outputs; ++i) {
     const std::size_t c = i + kRadius;
-    double u[3];
-    for (int q = 0; q < 3; ++q) {
-      const double* v = sums + static_cast<std::size_t>(q) * width;
-      u[q] = v[c] * w[0];
-      for (int k = 1; k <= kRadius; ++k) u[q] += (v[c - k] + v[c + k]) * w[k];
-    }
-    const double ux = means[i];
-    const double uy = u[0];
-    const double uxx = ux * ux;
-    const double uyy = uy * uy;
-    const double a1 = (2.0 * ux) * uy + kC1;
-    const double a2 = 2.0 * (u[2] - ux * uy) + kC2;
-    const double b1 = (uxx + uyy) + kC1;
-    const double b2 = ((u[1] - uxx) - uyy) + kC2;
-    map[i] = (a1 * a2) / (b1 * b2);
+    SsimOf(means[i], Across(sums, c), Across(sums + width, c), Across(sums + 2 * width, c), map[i]);
   }
 }
 
@@ -366,13 +349,15 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
   source_.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(w * h));
-  const std::vector<std::int32_t> x(source_.begin(), source_.end());
+  const std::vector<double> x(source_.begin(), source_.end());
   const std::size_t outputs = w - (kSsimWindow - 1);
   means_.resize(outputs * (h - (kSsimWindow - 1)));
   std::vector<double> sums(w);
   for (std::size_t r = kRadius; r + kRadius < h; ++r) {
-    SumsDown(x.data(), w, r, sums.data());
-    SumsAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
+    const double* window[kSsimWindow];
+    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = x.data() + (r - kRadius + k) * w;
+    SumsDown(window, w, sums.data());
+    MeansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
   }
   rows_.resize(kSsimWindow * 3 * w);
   sums_.resize(3 * w);
@@ -397,15 +382,9 @@ double SourceSimilarity::value(std::span<const std::uint8_t> result) {
     make(r - kRadius);
     const double* window[kSsimWindow];
     for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
-    ResultSumsDown(window, w, sums_.data());
+    SumsDown(window, 3 * w, sums_.data());
     ResultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
-    double sums[4] = {0, 0, 0, 0};
-    std::size_t i = 0;
-    for (; i + 4 <= outputs; i += 4) {
-      for (int j = 0; j < 4; ++j) sums[j] += map_[i + static_cast<std::size_t>(j)];
-    }
-    for (; i < outputs; ++i) sums[0] += map_[i];
-    total += (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    total += RowTotal(map_.data(), outputs);
     if (r == kRadius) break;
   }
   const double count = static_cast<double>(outputs) * static_cast<double>(h - (kSsimWindow - 1));
