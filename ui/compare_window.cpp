@@ -30,8 +30,7 @@
 #include "Unit1.h"
 #include "chart_support.h"
 #include "dct.h"
-#include "tool_placement.h"
-#include "window_extras.h"
+#include "tool_window.h"
 
 namespace {
 
@@ -301,6 +300,7 @@ CompareWindow::CompareWindow(TForm1& form)
 
   Recompute();
   view_->setFocus();
+  resize(sizeHint());  // what its layout asks for; the menu entry bounds it by the screen
 }
 
 CompareWindow::~CompareWindow() = default;
@@ -638,24 +638,6 @@ bool CompareWindow::SaveChart(const QString& path, QString* error) {
 }
 
 void InstallCompareWindow(WindowExtras& extras) {
-  TForm1& form = extras.Form();
-  const auto find = [&form] {
-    return form.findChild<CompareWindow*>(QString(), Qt::FindDirectChildrenOnly);
-  };
-  extras.AddAction(QStringLiteral("Compare Methods…"), QKeySequence(Qt::CTRL | Qt::Key_T),
-                   [&form, find] {
-                     CompareWindow* window = find();
-                     if (window == nullptr) {
-                       window = new CompareWindow(form);
-                       // Beside the main window where the screen has room for it.
-                       window->resize(window->sizeHint().boundedTo(ToolWindowRoom(form)));
-                       PlaceBesideMainWindow(*window, form);
-                     }
-                     window->show();
-                     window->raise();
-                     window->activateWindow();
-                   });
-  QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, [find] {
-    if (CompareWindow* window = find()) window->Recompute();
-  });
+  InstallToolWindow<CompareWindow>(extras, QStringLiteral("Compare Methods…"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_T));
 }

@@ -19,17 +19,12 @@
 #include "Unit1.h"
 #include "chart_support.h"
 #include "dct.h"
-#include "tool_placement.h"
-#include "window_extras.h"
+#include "tool_window.h"
 
 namespace {
 
 constexpr int kMinZone = zonal::kSweepFirst;
 constexpr int kMaxZone = zonal::kSweepLast;
-
-QualityWindow* FindQualityWindow(TForm1& form) {
-  return form.findChild<QualityWindow*>(QString(), Qt::FindDirectChildrenOnly);
-}
 
 }  // namespace
 
@@ -197,20 +192,6 @@ void QualityWindow::SaveChartAs() {
 }
 
 void InstallQualityCurve(WindowExtras& extras) {
-  TForm1& form = extras.Form();
-  extras.AddAction(QStringLiteral("Quality Curve…"), QKeySequence(Qt::CTRL | Qt::Key_R), [&form] {
-    QualityWindow* window = FindQualityWindow(form);
-    if (window == nullptr) {
-      window = new QualityWindow(form);
-      // No larger than the screen has room for, and beside the main window where it fits.
-      window->resize(window->size().boundedTo(ToolWindowRoom(form)));
-      PlaceBesideMainWindow(*window, form);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-  });
-  QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, [&form] {
-    if (QualityWindow* window = FindQualityWindow(form)) window->Recompute();
-  });
+  InstallToolWindow<QualityWindow>(extras, QStringLiteral("Quality Curve…"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_R));
 }
