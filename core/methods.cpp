@@ -493,20 +493,11 @@ ZONAL_METHOD_CLONES void AddTerms(const Rows& rows, const double* coefficients,
   AddTermsInline(rows, coefficients, order, from, to, sums);
 }
 
-// GreyLevel on `count` samples, written so that the compiler does them side by side: the same
-// operations on the same values (compare, select, minimum, add 0.5, truncate).
-[[gnu::always_inline]] inline void PaintRow(const double* samples, int count,
-                                            std::uint8_t* levels) {
-  for (int x = 0; x < count; ++x) {
-    const double kept = samples[x] >= 0.5 ? samples[x] : 0.0;
-    levels[x] = static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
-  }
-}
-
 typedef std::int32_t I8 __attribute__((vector_size(8 * sizeof(std::int32_t))));
 typedef std::uint8_t B8 __attribute__((vector_size(8)));
 
-// PaintRow on a whole row of a block, as vectors: the same operations lane by lane.
+// GreyLevel on a whole row of a block, as vectors: the same operations lane by lane (compare,
+// select, minimum, add 0.5, truncate).
 [[gnu::always_inline]] inline void PaintEight(const double* samples, std::uint8_t* levels) {
   V8 v;
   std::memcpy(&v, samples, sizeof v);
@@ -566,7 +557,9 @@ ZONAL_METHOD_CLONES void RebuildBlocks(const Rows& rows, const double* coefficie
       if (columns == kBlockSize && lines == kBlockSize) {
         for (int y = 0; y < kBlockSize; ++y) PaintEight(s + y * 8, out + y * shape.width);
       } else {
-        for (int y = 0; y < lines; ++y) PaintRow(s + y * 8, columns, out + y * shape.width);
+        for (int y = 0; y < lines; ++y) {
+          for (int x = 0; x < columns; ++x) out[y * shape.width + x] = GreyLevel(s[y * 8 + x]);
+        }
       }
     }
   }
