@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using zonal::test::DriverRun;
 using zonal::test::MissingTool;
 using zonal::test::Quoted;
 using zonal::test::ReadText;
@@ -22,27 +23,17 @@ using zonal::test::ReadText;
 TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
   ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "xclip", "import", "timeout"}), "")
       << "is not installed (scripts/deps installs it)";
-  char pattern[] = "/tmp/zonal-compare-e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
-  fs::create_directories(root / "work");
-  fs::create_directories(root / "out");
-  fs::copy_file(fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp", root / "work" / "demo.bmp");
+  const DriverRun run("compare-e2e", fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp");
+  ASSERT_TRUE(run.ready());
+  ASSERT_EQ(run.Run(ZONAL_COMPARE_DRIVER, ZONAL_PROGRAM, "1920x1080"), 0) << run.Log();
 
-  const std::string command =
-      "timeout -k 10 150 xvfb-run -a -s '-screen 0 1920x1080x24' " + Quoted(ZONAL_COMPARE_DRIVER) +
-      " " + Quoted(ZONAL_PROGRAM) + " " + Quoted((root / "work").string()) + " " +
-      Quoted((root / "out").string()) + " >" + Quoted((root / "out" / "log").string()) + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(root / "out" / "log");
-
-  const std::string cli = "'" + std::string(ZONAL_CLI_PATH) + "' --compare " +
-                          Quoted((root / "work" / "demo.bmp").string()) + " >" +
-                          Quoted((root / "out" / "cli.txt").string());
+  const std::string cli = Quoted(ZONAL_CLI_PATH) + " --compare " +
+                          Quoted((run.work() / "demo.bmp").string()) + " >" +
+                          Quoted((run.out() / "cli.txt").string());
   ASSERT_EQ(std::system(cli.c_str()), 0);
-  const std::string expected = ReadText(root / "out" / "cli.txt");
+  const std::string expected = ReadText(run.out() / "cli.txt");
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(ReadText(root / "out" / "clipboard.txt"), expected);
-  fs::remove_all(root);
+  EXPECT_EQ(ReadText(run.out() / "clipboard.txt"), expected);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The real program on a virtual X server: a real mouse click on "Process", then a screenshot of
 // the screen, whose result view must hold exactly the pass's result over the same picture; started
 // bare in a folder with demo.bmp, and with a FILE argument.
-// Skipped where xvfb-run, xdotool or ImageMagick's import is missing.
+// Fails where xvfb-run, xdotool or ImageMagick's import is missing: scripts/deps installs them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
