@@ -24,14 +24,7 @@ open_tool_window drive_compare "$program" "$workdir" "$slider" ctrl+t Compare
 cid=$tool_window
 xdotool windowfocus --sync "$cid" 2>/dev/null || xdotool windowfocus "$cid"
 sleep 0.5
-xdotool key --delay 50 ctrl+c
-: >"$outdir/clipboard.txt"
-for ((i = 0; i < 60; ++i)); do
-  timeout 5 xclip -o -selection clipboard >"$outdir/clipboard.txt" 2>/dev/null || true
-  [ -s "$outdir/clipboard.txt" ] && break
-  sleep 0.25
-done
-[ -s "$outdir/clipboard.txt" ] || { echo "drive_compare: the clipboard stayed empty" >&2; exit 1; }
+copy_to_file drive_compare "$outdir/clipboard.txt"
 
 # Let the chart's paint settle, with the pointer out of the way.
 xdotool mousemove 0 0

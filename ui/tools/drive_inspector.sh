@@ -72,14 +72,7 @@ if [ -n "${INSPECTOR_KEYS:-}" ]; then
   sleep 0.5
 fi
 xdotool getwindowname "$inspector" >"$outdir/title"
-xdotool key --delay 50 ctrl+c
-: >"$outdir/clipboard.txt"
-for ((i = 0; i < 40; ++i)); do
-  timeout 5 xclip -o -selection clipboard >"$outdir/clipboard.txt" 2>/dev/null || true
-  [ -s "$outdir/clipboard.txt" ] && break
-  sleep 0.25
-done
-[ -s "$outdir/clipboard.txt" ] || { echo "drive_inspector: the clipboard stayed empty" >&2; exit 1; }
+copy_to_file drive_inspector "$outdir/clipboard.txt"
 
 xdotool getwindowgeometry --shell "$inspector" | grep -E '^(X|Y|WIDTH|HEIGHT)=' \
   >"$outdir/inspector-geometry"

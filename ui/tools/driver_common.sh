@@ -44,3 +44,18 @@ open_tool_window() {
     exit 1
   }
 }
+
+# copy_to_file DRIVER FILE
+# Presses Ctrl+C in the window that has the focus and waits (at most 15 s) until the X clipboard
+# holds text, which it writes to FILE.
+copy_to_file() {
+  local driver=$1 file=$2 i
+  xdotool key --delay 50 ctrl+c
+  : >"$file"
+  for ((i = 0; i < 60; ++i)); do
+    timeout 5 xclip -o -selection clipboard >"$file" 2>/dev/null || true
+    [ -s "$file" ] && break
+    sleep 0.25
+  done
+  [ -s "$file" ] || { echo "$driver: the clipboard stayed empty" >&2; exit 1; }
+}
