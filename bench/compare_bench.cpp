@@ -8,8 +8,8 @@
 
 #include "Unit1.h"
 #include "compare_window.h"
-#include "methods.h"
-#include "picture.h"
+#include "methods/methods.h"
+#include "picture/picture.h"
 #include "window_bench.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <QMouseEvent>
 #include <QtGlobal>
 
-#include "block_inspection.h"
 #include "block_inspector.h"
-#include "picture.h"
+#include "filter/block_inspection.h"
+#include "picture/picture.h"
 #include "window_bench.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "load.h"
-#include "methods.h"
-#include "pass.h"
-#include "ssim.h"
+#include "filter/pass.h"
+#include "io/load.h"
+#include "methods/methods.h"
+#include "quality/ssim.h"
 
 namespace {
 

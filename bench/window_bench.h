@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <random>
 
-#include "picture.h"
+#include "picture/picture.h"
 
 namespace zonal::bench {
 

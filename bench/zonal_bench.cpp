@@ -18,17 +18,17 @@
 #include <span>
 #include <vector>
 
-#include "bmp.h"
-#include "byte_source.h"
-#include "dct.h"
-#include "dct_isa.h"
-#include "jpeg_read.h"
+#include "filter/dct.h"
+#include "filter/dct_isa.h"
+#include "filter/pass.h"
+#include "io/bmp.h"
+#include "io/byte_source.h"
+#include "io/jpeg_read.h"
+#include "io/png_read.h"
+#include "io/png_write.h"
 #include "literal_dct.h"
-#include "pass.h"
-#include "picture.h"
-#include "png_read.h"
-#include "png_write.h"
-#include "ssim.h"
+#include "picture/picture.h"
+#include "quality/ssim.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "dct.h"
-#include "error.h"
-#include "figures.h"
-#include "load.h"
-#include "methods.h"
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "io/atomic_file.h"
+#include "io/load.h"
+#include "methods/methods.h"
 #include "options.h"
-#include "pass.h"
+#include "picture/error.h"
 #include "picture_output.h"
-#include "whole_pass.h"
+#include "quality/figures.h"
 
 namespace zonal::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "methods.h"
+#include "methods/methods.h"
 
 namespace zonal::cli {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "error.h"
-#include "load.h"
-#include "png_write.h"
+#include "io/load.h"
+#include "io/png_write.h"
+#include "picture/error.h"
 
 namespace zonal::cli {
 

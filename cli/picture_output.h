@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "bmp_write.h"
+#include "io/atomic_file.h"
+#include "io/bmp_write.h"
 
 namespace zonal::cli {
 

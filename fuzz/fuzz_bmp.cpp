@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "bmp.h"
-#include "byte_source.h"
 #include "fuzz_target.h"
+#include "io/bmp.h"
+#include "io/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return zonal::fuzz::DecodeAndPass(

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "error.h"
-#include "picture.h"
-#include "picture_header.h"
+#include "io/picture_header.h"
+#include "picture/error.h"
+#include "picture/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

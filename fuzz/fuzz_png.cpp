@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_source.h"
 #include "fuzz_target.h"
-#include "png_read.h"
+#include "io/byte_source.h"
+#include "io/png_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return zonal::fuzz::DecodeAndPass(data, size, [](std::span<const std::uint8_t> bytes) {

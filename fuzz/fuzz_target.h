@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "error.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "picture/error.h"
+#include "picture/picture.h"
 
 namespace zonal::fuzz {
 

@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
-#include "pass.h"
+#include "filter/pass.h"
 #include "startup_picture.h"
 #include "ui_Unit1.h"
-#include "view.h"
+#include "view/view.h"
 
 TForm1* Form1 = nullptr;
 

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "Unit1.h"
-#include "pass.h"
+#include "filter/pass.h"
 #include "tool_placement.h"
 #include "window_extras.h"
 

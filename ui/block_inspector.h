@@ -19,8 +19,8 @@
 #include <memory>
 #include <optional>
 
-#include "block_inspection.h"
-#include "methods.h"
+#include "filter/block_inspection.h"
+#include "methods/methods.h"
 
 class QAction;
 class QCheckBox;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "methods.h"
+#include "methods/methods.h"
 
 class QAbstractAxis;
 class QChart;

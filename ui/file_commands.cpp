@@ -15,14 +15,14 @@
 #include <stdexcept>
 
 #include "Unit1.h"
-#include "atomic_file.h"
-#include "bmp_write.h"
-#include "color.h"
-#include "error.h"
-#include "load.h"
-#include "png_write.h"
+#include "filter/whole_pass.h"
+#include "io/atomic_file.h"
+#include "io/bmp_write.h"
+#include "io/load.h"
+#include "io/png_write.h"
+#include "picture/color.h"
+#include "picture/error.h"
 #include "startup_picture.h"
-#include "whole_pass.h"
 #include "window_extras.h"
 
 namespace {

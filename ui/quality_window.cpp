@@ -18,7 +18,7 @@
 
 #include "Unit1.h"
 #include "chart_support.h"
-#include "dct.h"
+#include "filter/dct.h"
 #include "tool_window.h"
 
 namespace {

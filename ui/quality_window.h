@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "figures.h"
+#include "quality/figures.h"
 
 class QAction;
 class QCategoryAxis;

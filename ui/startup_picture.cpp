@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "view.h"
+#include "view/view.h"
 
 namespace {
 

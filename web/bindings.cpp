@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "block_inspection.h"
-#include "bmp.h"
-#include "color.h"
-#include "dct.h"
-#include "error.h"
-#include "figures.h"
-#include "methods.h"
-#include "pass.h"
-#include "picture.h"
-#include "picture_header.h"
-#include "progress_wrap.h"
+#include "filter/block_inspection.h"
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "filter/progress_wrap.h"
+#include "io/bmp.h"
+#include "io/picture_header.h"
+#include "methods/methods.h"
+#include "picture/color.h"
+#include "picture/error.h"
+#include "picture/picture.h"
+#include "quality/figures.h"
 
 namespace {
 

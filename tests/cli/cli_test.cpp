@@ -16,15 +16,15 @@
 #include <sstream>
 #include <thread>
 
-#include "bmp.h"
-#include "bmp_write.h"
-#include "dct.h"
-#include "methods.h"
+#include "filter/dct.h"
+#include "filter/whole_pass.h"
+#include "io/bmp.h"
+#include "io/bmp_write.h"
+#include "methods/methods.h"
 #include "png_reader.h"
 #include "ssim_oracle.h"
 #include "test_files.h"
 #include "test_pictures.h"
-#include "whole_pass.h"
 
 namespace zonal {
 namespace {

@@ -1,5 +1,5 @@
 // Files that appear whole or not at all: permissions, links, abandoned writes and fatal signals.
-#include "atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "picture/picture.h"
 #include "test_support.h"
-#include "whole_pass.h"
 
 namespace zonal::test {
 

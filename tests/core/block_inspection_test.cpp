@@ -1,7 +1,7 @@
 // One block taken apart: it must agree with the pass pixel for pixel, its coefficients must be the
 // filter's own, its figures must be right on blocks worked out by hand, and its text must have the
 // documented layout.
-#include "block_inspection.h"
+#include "filter/block_inspection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "color.h"
-#include "dct.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "picture/color.h"
+#include "picture/picture.h"
 
 namespace zonal {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "color.h"
+#include "picture/color.h"
 
 namespace zonal::testing {
 

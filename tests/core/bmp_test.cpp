@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
 #include "bmp_builder.h"
-#include "error.h"
+#include "io/bmp.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {

@@ -1,13 +1,13 @@
 // The 24-bit BMP writer: the exact bytes of its headers and rows, and that the program's own
 // reader reads back what it wrote.
-#include "bmp_write.h"
+#include "io/bmp_write.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "../cli/test_pictures.h"
-#include "bmp.h"
+#include "io/bmp.h"
 #include "test_support.h"
 
 namespace zonal {

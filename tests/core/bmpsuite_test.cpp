@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "error.h"
+#include "io/bmp.h"
+#include "picture/error.h"
 #include "png_reader.h"
 
 namespace zonal {

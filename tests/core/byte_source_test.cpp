@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
 #include "bmp_builder.h"
-#include "byte_source.h"
-#include "error.h"
+#include "io/bmp.h"
+#include "io/byte_source.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {

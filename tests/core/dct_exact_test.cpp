@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "dct.h"
-#include "dct_isa.h"
+#include "filter/dct.h"
+#include "filter/dct_isa.h"
+#include "filter/pass.h"
 #include "literal_dct.h"
-#include "pass.h"
-#include "picture.h"
+#include "picture/picture.h"
 #include "test_support.h"
 
 namespace zonal {

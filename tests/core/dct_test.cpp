@@ -1,5 +1,5 @@
 // The zonal filter against a slow reference written straight from the transform's formulas.
-#include "dct.h"
+#include "filter/dct.h"
 
 #include <gtest/gtest.h>
 

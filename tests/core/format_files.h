@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "picture.h"
+#include "picture/error.h"
+#include "picture/picture.h"
 
 namespace zonal::testing {
 

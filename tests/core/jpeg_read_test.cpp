@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "error.h"
 #include "format_files.h"
-#include "jpeg_read.h"
-#include "load.h"
-#include "png_read.h"
+#include "io/jpeg_read.h"
+#include "io/load.h"
+#include "io/png_read.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {

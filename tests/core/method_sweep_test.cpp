@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bmp.h"
-#include "methods.h"
+#include "io/bmp.h"
+#include "methods/methods.h"
 
 namespace {
 

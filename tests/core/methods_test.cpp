@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
-#include "block_inspection.h"
-#include "figures.h"
-#include "load.h"
-#include "methods.h"
+#include "filter/block_inspection.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "io/load.h"
+#include "methods/methods.h"
 #include "methods_oracle.h"
-#include "pass.h"
+#include "quality/figures.h"
 #include "ssim_oracle.h"
 #include "test_support.h"
-#include "whole_pass.h"
 
 namespace zonal {
 namespace {

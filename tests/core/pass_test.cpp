@@ -1,13 +1,13 @@
 // The processing pass over whole pictures: what it reads, what it paints, how it converts, and how
 // it reports progress.
-#include "pass.h"
+#include "filter/pass.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "dct.h"
+#include "filter/dct.h"
 #include "test_support.h"
 
 namespace zonal {

@@ -1,7 +1,7 @@
 // The header reader stands in for the program's own readers where another decoder does the
 // decoding, so it must refuse what they refuse before decoding, in their words, and read the size
 // they decode.
-#include "picture_header.h"
+#include "io/picture_header.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "format_files.h"
-#include "jpeg_read.h"
-#include "picture.h"
-#include "png_read.h"
+#include "io/jpeg_read.h"
+#include "io/png_read.h"
+#include "picture/picture.h"
 
 namespace zonal {
 namespace {

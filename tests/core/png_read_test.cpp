@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "error.h"
 #include "format_files.h"
-#include "load.h"
-#include "png_read.h"
-#include "png_write.h"
+#include "io/load.h"
+#include "io/png_read.h"
+#include "io/png_write.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {

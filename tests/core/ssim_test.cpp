@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "pass.h"
-#include "ssim.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "io/bmp.h"
+#include "quality/ssim.h"
 #include "ssim_oracle.h"
-#include "whole_pass.h"
 
 namespace zonal {
 namespace {

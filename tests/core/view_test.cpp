@@ -1,5 +1,5 @@
 // Picture surfaces, the views that hold them, and the start-up that loads "demo.bmp".
-#include "view.h"
+#include "view/view.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "error.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {

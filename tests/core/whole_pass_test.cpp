@@ -1,6 +1,6 @@
 // The passes that hand over rows: the window's 400 × 400 pass and the whole-picture pass with its
 // edge padding; and the figures and error levels made from their rows.
-#include "whole_pass.h"
+#include "filter/whole_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "../cli/test_pictures.h"
-#include "dct.h"
+#include "filter/dct.h"
 
 namespace zonal {
 namespace {

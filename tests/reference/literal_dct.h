@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "dct.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "picture/picture.h"
 
 namespace zonal::reference {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <random>
 
-#include "dct.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "picture/picture.h"
 
 namespace zonal::test {
 

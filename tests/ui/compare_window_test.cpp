@@ -25,9 +25,9 @@
 #include <string>
 
 #include "Unit1.h"
-#include "bmp.h"
 #include "compare_window.h"
-#include "methods.h"
+#include "io/bmp.h"
+#include "methods/methods.h"
 #include "tool_window_fixture.h"
 #include "window_extras.h"
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
-#include "bmp_write.h"
-#include "color.h"
 #include "e2e_support.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "io/bmp.h"
+#include "io/bmp_write.h"
+#include "picture/color.h"
+#include "picture/picture.h"
 #include "test_support.h"
 
 namespace {

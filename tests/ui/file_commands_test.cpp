@@ -24,16 +24,16 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "bmp.h"
-#include "bmp_write.h"
-#include "color.h"
 #include "file_commands.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "io/bmp.h"
+#include "io/bmp_write.h"
+#include "picture/color.h"
+#include "picture/picture.h"
 #include "startup_picture.h"
 #include "test_support.h"
-#include "view.h"
-#include "whole_pass.h"
+#include "view/view.h"
 #include "window_extras.h"
 
 namespace {

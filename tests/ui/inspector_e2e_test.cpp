@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "block_inspection.h"
-#include "bmp.h"
 #include "e2e_support.h"
+#include "filter/block_inspection.h"
+#include "io/bmp.h"
 
 namespace {
 

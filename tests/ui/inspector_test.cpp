@@ -23,12 +23,12 @@
 #include <string>
 
 #include "Unit1.h"
-#include "block_inspection.h"
 #include "block_inspector.h"
-#include "bmp.h"
-#include "color.h"
-#include "methods.h"
-#include "picture.h"
+#include "filter/block_inspection.h"
+#include "io/bmp.h"
+#include "methods/methods.h"
+#include "picture/color.h"
+#include "picture/picture.h"
 #include "window_extras.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "color.h"
-#include "error.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "picture/color.h"
+#include "picture/error.h"
+#include "picture/picture.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/progressbar.h"

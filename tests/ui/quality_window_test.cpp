@@ -21,8 +21,8 @@
 #include <string>
 
 #include "Unit1.h"
-#include "bmp.h"
-#include "figures.h"
+#include "io/bmp.h"
+#include "quality/figures.h"
 #include "quality_window.h"
 #include "tool_window_fixture.h"
 #include "window_extras.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "bmp.h"
-#include "color.h"
-#include "pass.h"
-#include "picture.h"
+#include "filter/pass.h"
+#include "io/bmp.h"
+#include "picture/color.h"
+#include "picture/picture.h"
 #include "test_support.h"
 
 namespace {

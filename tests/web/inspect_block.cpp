@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "block_inspection.h"
-#include "load.h"
-#include "methods.h"
+#include "filter/block_inspection.h"
+#include "io/load.h"
+#include "methods/methods.h"
 
 int main(int argc, char** argv) {
   if (argc != 5 && argc != 7) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "color.h"
+#include "picture/color.h"
 
 // ----- TImage -----
 

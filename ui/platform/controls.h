@@ -8,8 +8,8 @@
 
 #include "events.h"
 #include "graphics.h"
-#include "picture.h"
-#include "view.h"
+#include "picture/picture.h"
+#include "view/view.h"
 
 // A picture view. It holds a picture surface of the core and draws it at its natural size from the
 // view's top-left corner, cut off at the view's edges; where there is no picture the window's

@@ -3,8 +3,8 @@
 
 #include <QWidget>
 
-#include "pass.h"
-#include "progress_wrap.h"
+#include "filter/pass.h"
+#include "filter/progress_wrap.h"
 
 // Drawn by itself rather than by QProgressBar, which repaints synchronously when its value moves
 // far enough: that would paint the whole window in the middle of a pass, before the pass is done.

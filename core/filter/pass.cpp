@@ -1,0 +1,147 @@
+#include "filter/pass.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "filter/dct.h"
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
+// GCC and Clang build PaintRows for AVX-512, AVX2 and plain x86-64 and pick one when the program
+// starts; elsewhere it is built once.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_PASS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_PASS_CLONES
+#endif
+
+namespace zonal {
+
+std::uint8_t GreyLevel(double sample) {
+  // Rounding halves away from zero, then clamping, without a library call: below 0.5 (and NaN)
+  // gives 0 and 254.5 or more gives 255; in between, sample + 0.5 truncated is the rounded value,
+  // since the addition either is exact or rounds to the same integer.
+  const double kept = sample >= 0.5 ? sample : 0.0;
+  return static_cast<std::uint8_t>(static_cast<int>(std::min(kept, 254.5) + 0.5));
+}
+
+namespace {
+
+// A block is held by rows here (DctRowBlock), rows[j][i] for the pixel (x0 + i, y0 + j): the order
+// of the pictures' own rows, so whole rows are copied in and out.
+
+// Reads the block at (x0, y0): the red component of each source pixel as a grey level, and 255
+// (the low byte of kInvalidColor) where the block reaches past the picture.
+void Gather(const Picture& source, int x0, int y0, DctRowBlock& block) {
+  if (x0 + kBlockSize <= source.width() && y0 + kBlockSize <= source.height()) {
+    // Wholly inside: the same values pixel() gives, read row by row without its checks.
+    for (int j = 0; j < kBlockSize; ++j) {
+      const TColor* colours = source.row(y0 + j) + x0;
+#ifdef __wasm_simd128__
+      // WebAssembly converts two unsigned integers to doubles at once; the compiler would convert
+      // one at a time. The conversion is exact either way.
+      const v128_t mask = wasm_i32x4_splat(0xFF);
+      for (int i = 0; i < kBlockSize; i += 4) {
+        const v128_t red = wasm_v128_and(wasm_v128_load(colours + i), mask);
+        wasm_v128_store(&block.rows[j][i], wasm_f64x2_convert_low_u32x4(red));
+        wasm_v128_store(&block.rows[j][i + 2],
+                        wasm_f64x2_convert_low_u32x4(wasm_i32x4_shuffle(red, red, 2, 3, 2, 3)));
+      }
+#else
+      for (int i = 0; i < kBlockSize; ++i) {
+        block.rows[j][i] = static_cast<double>(colours[i] & 0xFFu);
+      }
+#endif
+    }
+    return;
+  }
+  for (int j = 0; j < kBlockSize; ++j) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      block.rows[j][i] = static_cast<double>(source.pixel(x0 + i, y0 + j) & 0xFFu);
+    }
+  }
+}
+
+// GreyLevel and Grey on eight samples at once, in vectors. The same operations on the same values
+// as GreyLevel, lane by lane: compare, select, minimum, add 0.5, truncate.
+#ifdef __wasm_simd128__
+// In WebAssembly the same steps in its two-lane vectors, with the truncation to integers as one
+// instruction: the compiler turns a generic vector conversion into one guarded conversion per
+// lane, since out-of-range values are undefined there. Here every value lies in 0.5 … 255, where
+// the saturating truncation gives what a plain one does.
+void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  const v128_t zero = wasm_f64x2_splat(0.0), half = wasm_f64x2_splat(0.5),
+               top = wasm_f64x2_splat(254.5);
+  for (int j = 0; j < kBlockSize; ++j) {
+    v128_t level[kBlockSize / 2];
+    for (int i = 0; i < kBlockSize; i += 2) {
+      const v128_t sample = wasm_v128_load(&block.rows[j][i]);
+      const v128_t kept = wasm_v128_bitselect(sample, zero, wasm_f64x2_ge(sample, half));
+      const v128_t clamped = wasm_v128_bitselect(kept, top, wasm_f64x2_lt(kept, top));
+      level[i / 2] = wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_add(clamped, half));
+    }
+    for (int i = 0; i < kBlockSize; i += 4) {
+      const v128_t four = wasm_i32x4_shuffle(level[i / 2], level[i / 2 + 1], 0, 1, 4, 5);
+      const v128_t grey = wasm_v128_or(
+          four, wasm_v128_or(wasm_i32x4_shl(four, 8), wasm_i32x4_shl(four, 16)));  // Grey(level)
+      wasm_v128_store(colours[j] + i, grey);
+    }
+  }
+}
+#else
+typedef double Samples __attribute__((vector_size(kBlockSize * sizeof(double))));
+typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::int32_t))));
+
+ZONAL_PASS_CLONES void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  for (int j = 0; j < kBlockSize; ++j) {
+    Samples sample;
+    std::memcpy(&sample, block.rows[j].data(), sizeof sample);
+    const Samples zero = {}, half = zero + 0.5, top = zero + 254.5;
+    const Samples kept = sample >= half ? sample : zero;  // NaN fails the test too
+    const Samples clamped = kept < top ? kept : top;
+    const Levels level = __builtin_convertvector(clamped + half, Levels);
+    const Levels grey = level | (level << 8) | (level << 16);  // Grey(level)
+    std::memcpy(colours[j], &grey, sizeof grey);
+  }
+}
+#endif
+
+// Paints the filtered block at (x0, y0) in grey; what falls outside the picture is dropped.
+void Scatter(const DctRowBlock& block, int x0, int y0, Picture& result) {
+  if (x0 + kBlockSize <= result.width() && y0 + kBlockSize <= result.height()) {
+    // Wholly inside: what setPixel() would write, row by row without its checks.
+    TColor* colours[kBlockSize];
+    for (int j = 0; j < kBlockSize; ++j) colours[j] = result.row(y0 + j) + x0;
+    PaintRows(block, colours);
+    return;
+  }
+  for (int j = 0; j < kBlockSize; ++j) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      result.setPixel(x0 + i, y0 + j, Grey(GreyLevel(block.rows[j][i])));
+    }
+  }
+}
+
+}  // namespace
+
+void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress) {
+  // One column of blocks at a time: gathered, filtered together (the filter works on neighbouring
+  // blocks side by side), then painted. Source and result are different pictures, so this gives
+  // the same result as finishing each block before reading the next.
+  std::array<DctRowBlock, kPassArea / kBlockSize> column;
+  for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
+    for (std::size_t b = 0; b < column.size(); ++b) {
+      Gather(source, x0, static_cast<int>(b) * kBlockSize, column[b]);
+    }
+    DctFilterRows(column, n);
+    for (std::size_t b = 0; b < column.size(); ++b) {
+      Scatter(column[b], x0, static_cast<int>(b) * kBlockSize, result);
+    }
+    progress.Step();
+  }
+}
+
+}  // namespace zonal

@@ -1,0 +1,32 @@
+// The processing pass: the 400 × 400 area of a source picture, block by block through the zonal
+// filter, painted as grey into a result picture.
+#pragma once
+
+#include <cstdint>
+
+#include "picture/picture.h"
+
+namespace zonal {
+
+inline constexpr int kPassArea = 400;  // the square the pass covers, from the top-left corner
+inline constexpr int kBlockSize = 8;   // blocks are kBlockSize × kBlockSize pixels
+inline constexpr int kPassSteps = kPassArea / kBlockSize;  // one progress step per block column
+
+// Anything that shows progress: each call advances it by its own fixed step.
+class ProgressIndicator {
+ public:
+  virtual ~ProgressIndicator() = default;
+  virtual void Step() = 0;
+};
+
+// A filtered sample as a grey level: rounded to the nearest integer (halves away from zero), then
+// clamped to 0 … 255.
+std::uint8_t GreyLevel(double sample);
+
+// Filters the top-left 400 × 400 area of `source` at zone limit `n` and writes it, in grey, to the
+// same place in `result`. Only the red component of each source pixel is used; reads outside the
+// source give white. Columns of blocks go left to right, blocks top to bottom within a column, and
+// `progress` is stepped once after each column: exactly kPassSteps times, never reset.
+void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress);
+
+}  // namespace zonal

@@ -1,0 +1,80 @@
+#include "picture/picture.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "picture/error.h"
+
+namespace zonal {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  // Only advice: where the kernel has no huge pages to give, ordinary pages serve.
+  ::madvise(memory, rounded, MADV_HUGEPAGE);
+  return memory;
+}
+
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept {
+  if (bytes < kHugePage) {
+    ::operator delete(memory);
+  } else {
+    std::free(memory);
+  }
+}
+
+namespace {
+
+// The number of pixels of a width × height picture; throws when it may not be held.
+std::size_t CheckedPixelCount(int width, int height) {
+  if (width < 0 || height < 0 ||
+      static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > kMaxPixels) {
+    throw SystemError(ENOMEM);
+  }
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+}  // namespace
+
+Picture::Picture(int width, int height, TColor fill) {
+  pixels_.assign(CheckedPixelCount(width, height), fill & 0x00FFFFFFu);
+  width_ = width;
+  height_ = height;
+}
+
+Picture Picture::ForOverwrite(int width, int height) {
+  Picture picture;
+  picture.pixels_.resize(CheckedPixelCount(width, height));
+  picture.width_ = width;
+  picture.height_ = height;
+  return picture;
+}
+
+Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int height) {
+  Picture picture = Picture::ForOverwrite(width, height);
+  if (rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    throw std::invalid_argument("PictureFromRgba: not width × height × 4 bytes");
+  }
+  const std::uint8_t* bytes = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    TColor* row = picture.row(y);
+    for (int x = 0; x < width; ++x, bytes += 4) {
+      row[x] = OverWhite(bytes[0], bytes[1], bytes[2], bytes[3]);
+    }
+  }
+  return picture;
+}
+
+}  // namespace zonal

@@ -1,0 +1,399 @@
+#include "quality/ssim.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "filter/dct_isa.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_SSIM_X86_VARIANTS 1
+#else
+#define ZONAL_SSIM_X86_VARIANTS 0
+#endif
+
+// SourceSimilarity's loops are built for AVX-512, AVX2 and plain x86-64 (each lane a column of its
+// own, so every build gives the same values).
+#if ZONAL_SSIM_X86_VARIANTS
+#define ZONAL_SSIM_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_SSIM_CLONES
+#endif
+
+namespace zonal {
+namespace {
+
+constexpr int kRadius = kSsimWindow / 2;  // 5
+// Rows are held padded to a multiple of kChunk columns, the columns the sums down the window are
+// formed for at a time; the column sums carry kPad more zeros (the widest vector's lanes), so
+// that every vector load stays inside its array.
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kPad = 8;
+constexpr double kC1 = (0.01 * 255.0) * (0.01 * 255.0);
+constexpr double kC2 = (0.03 * 255.0) * (0.03 * 255.0);
+
+// The Gaussian's taps from the centre out: exp(−x² / (2σ²)) for x = −5 … 5, divided by their sum
+// (added as numpy adds eleven numbers, so the taps are those of scipy's Gaussian filter).
+struct Taps {
+  double w[kRadius + 1];
+};
+
+Taps MakeTaps() {
+  const double sigma = 1.5;
+  double phi[kSsimWindow];
+  for (int i = 0; i < kSsimWindow; ++i) {
+    const int x = i - kRadius;
+    phi[i] = std::exp(-0.5 / (sigma * sigma) * static_cast<double>(x * x));
+  }
+  const double sum =
+      (((phi[0] + phi[1]) + (phi[2] + phi[3])) + ((phi[4] + phi[5]) + (phi[6] + phi[7]))) + phi[8] +
+      phi[9] + phi[10];
+  Taps taps{};
+  for (int k = 0; k <= kRadius; ++k) taps.w[k] = phi[kRadius + k] / sum;
+  return taps;
+}
+
+const Taps kTaps = MakeTaps();
+
+// Native vectors of L doubles and of L 32-bit integers.
+// Every function using them is inlined into the kernel of one instruction set and they are passed
+// by reference only, so no vector crosses a call.
+template <int L>
+struct Vectors;
+template <>
+struct Vectors<2> {
+  typedef double D __attribute__((vector_size(16)));
+  typedef std::int32_t I __attribute__((vector_size(8)));
+};
+template <>
+struct Vectors<4> {
+  typedef double D __attribute__((vector_size(32)));
+  typedef std::int32_t I __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<8> {
+  typedef double D __attribute__((vector_size(64)));
+  typedef std::int32_t I __attribute__((vector_size(32)));
+};
+
+template <class V>
+[[gnu::always_inline]] inline void Load(V& v, const void* from) {
+  std::memcpy(&v, from, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void Store(void* to, const V& v) {
+  std::memcpy(to, &v, sizeof v);
+}
+
+// The weighted sums down the window's 11 rows for every column: of x, of y, of x² + y² and of
+// x·y, into four arrays `stride` apart. Each tap's pair of rows is added as integers (exactly),
+// then weighted, the centre first and the pairs from the inside out, as scipy's filter does.
+template <int L>
+[[gnu::always_inline]] inline void DownKernel(const std::uint8_t* const* xs,
+                                              const std::uint8_t* const* ys, std::size_t padded,
+                                              std::size_t stride, double* out) {
+  using D = typename Vectors<L>::D;
+  using I = typename Vectors<L>::I;
+  const double* w = kTaps.w;
+  for (std::size_t c0 = 0; c0 < padded; c0 += kChunk) {
+    // The chunk's grey levels widened to 32 bits in a buffer of our own (a plain loop the compiler
+    // widens a vector at a time), then read as vectors.
+    alignas(64) std::int32_t xw[kSsimWindow][kChunk];
+    alignas(64) std::int32_t yw[kSsimWindow][kChunk];
+    for (int k = 0; k < kSsimWindow; ++k) {
+      for (std::size_t j = 0; j < kChunk; ++j) {
+        xw[k][j] = xs[k][c0 + j];
+        yw[k][j] = ys[k][c0 + j];
+      }
+    }
+    for (std::size_t j = 0; j < kChunk; j += L) {
+      const std::size_t c = c0 + j;
+      I x[kSsimWindow];
+      I y[kSsimWindow];
+      for (int k = 0; k < kSsimWindow; ++k) {
+        Load(x[k], &xw[k][j]);
+        Load(y[k], &yw[k][j]);
+      }
+      const I& x5 = x[kRadius];
+      const I& y5 = y[kRadius];
+      D sx = __builtin_convertvector(x5, D) * w[0];
+      D sy = __builtin_convertvector(y5, D) * w[0];
+      D ss = __builtin_convertvector(x5 * x5 + y5 * y5, D) * w[0];
+      D sp = __builtin_convertvector(x5 * y5, D) * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        const I& xa = x[kRadius - k];
+        const I& xb = x[kRadius + k];
+        const I& ya = y[kRadius - k];
+        const I& yb = y[kRadius + k];
+        sx += __builtin_convertvector(xa + xb, D) * w[k];
+        sy += __builtin_convertvector(ya + yb, D) * w[k];
+        ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
+        sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
+      }
+      Store(out + c, sx);
+      Store(out + stride + c, sy);
+      Store(out + 2 * stride + c, ss);
+      Store(out + 3 * stride + c, sp);
+    }
+  }
+}
+
+// SSIM at a pixel from its four weighted means, of x, of y, of x² + y² and of x·y, into `ssim`. T
+// is a double or a vector of them, each lane its own pixel (taken and given by reference, as the
+// vectors above are).
+template <class T>
+[[gnu::always_inline]] inline void SsimOf(const T& ux, const T& uy, const T& uss, const T& usp,
+                                          T& ssim) {
+  const T uxx = ux * ux;
+  const T uyy = uy * uy;
+  const T a1 = (2.0 * ux) * uy + kC1;
+  const T a2 = 2.0 * (usp - ux * uy) + kC2;
+  const T b1 = (uxx + uyy) + kC1;
+  const T b2 = ((uss - uxx) - uyy) + kC2;
+  ssim = (a1 * a2) / (b1 * b2);
+}
+
+// Four running sums in a fixed order over a row of the map, so that the total is the same on every
+// instruction set and in both SSIM classes.
+double RowTotal(const double* map, std::size_t outputs) {
+  double sums[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= outputs; i += 4) {
+    for (int j = 0; j < 4; ++j) sums[j] += map[i + static_cast<std::size_t>(j)];
+  }
+  for (; i < outputs; ++i) sums[0] += map[i];
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
+// The same weighting along the row, over the column sums, then the SSIM map for the `outputs`
+// pixels whose window fits: map[i] is the pixel at column i + 5.
+template <int L>
+[[gnu::always_inline]] inline void AcrossKernel(const double* columns, std::size_t stride,
+                                                std::size_t outputs, double* map) {
+  using D = typename Vectors<L>::D;
+  const double* w = kTaps.w;
+  const double* sums[4] = {columns, columns + stride, columns + 2 * stride, columns + 3 * stride};
+  for (std::size_t i = 0; i < outputs; i += L) {
+    const std::size_t c = i + kRadius;
+    D u[4];
+    for (int q = 0; q < 4; ++q) {
+      D centre;
+      Load(centre, sums[q] + c);
+      u[q] = centre * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        D left;
+        D right;
+        Load(left, sums[q] + c - k);
+        Load(right, sums[q] + c + k);
+        u[q] += (left + right) * w[k];
+      }
+    }
+    D ssim;
+    SsimOf(u[0], u[1], u[2], u[3], ssim);
+    Store(map + i, ssim);
+  }
+}
+
+using DownFunction = void (*)(const std::uint8_t* const*, const std::uint8_t* const*, std::size_t,
+                              std::size_t, double*);
+using AcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*);
+
+struct Kernels {
+  DownFunction down;
+  AcrossFunction across;
+};
+
+// The kernels of one instruction set. All do the same operations on the same values in the same
+// order, lane by lane, so they agree bit for bit.
+#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                \
+  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,     \
+                             std::size_t padded, std::size_t stride, double* out) {            \
+    DownKernel<L>(xs, ys, padded, stride, out);                                                \
+  }                                                                                            \
+  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs, \
+                               double* map) {                                                  \
+    AcrossKernel<L>(columns, stride, outputs, map);                                            \
+  }                                                                                            \
+  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across};
+
+ZONAL_SSIM_KERNELS(Baseline, 2, )
+#if ZONAL_SSIM_X86_VARIANTS
+ZONAL_SSIM_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
+ZONAL_SSIM_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
+#endif
+#undef ZONAL_SSIM_KERNELS
+
+const Kernels& ChosenKernels() {
+#if ZONAL_SSIM_X86_VARIANTS
+  if (DctIsaSupported(DctIsa::kAvx512)) return kAvx512Kernels;
+  if (DctIsaSupported(DctIsa::kAvx2)) return kAvx2Kernels;
+#endif
+  return kBaselineKernels;
+}
+
+}  // namespace
+
+StructuralSimilarity::StructuralSimilarity() = default;
+StructuralSimilarity::~StructuralSimilarity() = default;
+
+void StructuralSimilarity::row(int, std::span<const std::uint8_t> result,
+                               std::span<const std::uint8_t> source) {
+  if (result.size() != source.size()) {
+    throw std::invalid_argument("StructuralSimilarity: result and source rows differ in length");
+  }
+  const auto width = static_cast<std::int64_t>(result.size());
+  if (width_ < 0) {
+    width_ = width;
+    padded_ = (result.size() + kChunk - 1) / kChunk * kChunk;
+    if (width_ >= kSsimWindow) {
+      sources_.resize(kSsimWindow);
+      results_.resize(kSsimWindow);
+    }
+  } else if (width != width_) {
+    throw std::invalid_argument("StructuralSimilarity: rows differ in length");
+  }
+  ++rows_;
+  if (width_ < kSsimWindow) return;
+
+  const auto slot = static_cast<std::size_t>((rows_ - 1) % kSsimWindow);
+  if (sources_[slot].empty()) {
+    sources_[slot].assign(padded_, 0);
+    results_[slot].assign(padded_, 0);
+  }
+  std::memcpy(sources_[slot].data(), source.data(), source.size());
+  std::memcpy(results_[slot].data(), result.data(), result.size());
+  if (rows_ >= kSsimWindow) filterRow();
+}
+
+void StructuralSimilarity::filterRow() {
+  static const Kernels& kernels = ChosenKernels();
+  const std::size_t stride = padded_ + kPad;
+  if (columns_.empty()) {
+    columns_.assign(4 * stride, 0.0);
+    map_.assign(padded_, 0.0);
+  }
+  // The window's rows, oldest first.
+  const std::uint8_t* xs[kSsimWindow];
+  const std::uint8_t* ys[kSsimWindow];
+  for (int k = 0; k < kSsimWindow; ++k) {
+    const auto slot = static_cast<std::size_t>((rows_ - kSsimWindow + k) % kSsimWindow);
+    xs[k] = sources_[slot].data();
+    ys[k] = results_[slot].data();
+  }
+  kernels.down(xs, ys, padded_, stride, columns_.data());
+
+  const auto outputs = static_cast<std::size_t>(width_ - (kSsimWindow - 1));
+  kernels.across(columns_.data(), stride, outputs, map_.data());
+  total_ += RowTotal(map_.data(), outputs);
+  count_ += static_cast<std::int64_t>(outputs);
+}
+
+namespace {
+
+// The weighted sums down the window for each of the `count` values of a row, from the window's 11
+// rows (rows[5] the centre): the centre first, then each pair of rows added and weighted, from
+// the inside out, as DownKernel does. The values are whole numbers below 2¹⁸ held as doubles, so
+// each pair's sum is exact, as DownKernel's integer sums are.
+ZONAL_SSIM_CLONES void SumsDown(const double* const* rows, std::size_t count,
+                                double* __restrict sums) {
+  const double* w = kTaps.w;
+  for (std::size_t c = 0; c < count; ++c) {
+    double s = rows[kRadius][c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) s += (rows[kRadius - k][c] + rows[kRadius + k][c]) * w[k];
+    sums[c] = s;
+  }
+}
+
+// The weighting along a row of such sums at column c, as AcrossKernel does it.
+[[gnu::always_inline]] inline double Across(const double* sums, std::size_t c) {
+  const double* w = kTaps.w;
+  double u = sums[c] * w[0];
+  for (int k = 1; k <= kRadius; ++k) u += (sums[c - k] + sums[c + k]) * w[k];
+  return u;
+}
+
+// The source's weighted means along the row: out[i] for the map pixel at column i + 5.
+ZONAL_SSIM_CLONES void MeansAcross(const double* sums, std::size_t outputs, double* out) {
+  for (std::size_t i = 0; i < outputs; ++i) out[i] = Across(sums, i + kRadius);
+}
+
+// A result row's three planes, `width` apart: y, x² + y² and x·y (x the source), as doubles.
+ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
+                                    const std::uint8_t* __restrict y, std::size_t width,
+                                    double* __restrict planes) {
+  for (std::size_t c = 0; c < width; ++c) {
+    const double xd = x[c];
+    const double yd = y[c];
+    planes[c] = yd;
+    planes[width + c] = xd * xd + yd * yd;
+    planes[2 * width + c] = xd * yd;
+  }
+}
+
+// The SSIM map of a result row from its three planes' sums down the window (`width` apart) and
+// the source's weighted means.
+ZONAL_SSIM_CLONES void ResultMap(const double* sums, std::size_t width, const double* means,
+                                 std::size_t outputs, double* __restrict map) {
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const std::size_t c = i + kRadius;
+    SsimOf(means[i], Across(sums, c), Across(sums + width, c), Across(sums + 2 * width, c), map[i]);
+  }
+}
+
+}  // namespace
+
+SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int width, int height)
+    : width_(width), height_(height) {
+  if (!defined()) return;
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  source_.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(w * h));
+  const std::vector<double> x(source_.begin(), source_.end());
+  const std::size_t outputs = w - (kSsimWindow - 1);
+  means_.resize(outputs * (h - (kSsimWindow - 1)));
+  std::vector<double> sums(w);
+  for (std::size_t r = kRadius; r + kRadius < h; ++r) {
+    const double* window[kSsimWindow];
+    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = x.data() + (r - kRadius + k) * w;
+    SumsDown(window, w, sums.data());
+    MeansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
+  }
+  rows_.resize(kSsimWindow * 3 * w);
+  sums_.resize(3 * w);
+  map_.resize(outputs);
+}
+
+double SourceSimilarity::value(std::span<const std::uint8_t> result) {
+  if (!defined()) return std::numeric_limits<double>::quiet_NaN();
+  const auto w = static_cast<std::size_t>(width_);
+  const auto h = static_cast<std::size_t>(height_);
+  const std::size_t outputs = w - (kSsimWindow - 1);
+  // Row y's planes live in slot y mod 11: the window's 11 rows, made once each.
+  const auto slot = [&](std::size_t y) { return rows_.data() + (y % kSsimWindow) * 3 * w; };
+  const auto make = [&](std::size_t y) {
+    ResultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
+  };
+  for (std::size_t y = h - kSsimWindow + 1; y < h; ++y) make(y);
+  double total = 0.0;
+  // Rows from the bottom up, each row's map added in four running sums, as StructuralSimilarity
+  // adds them when a pass hands its rows over.
+  for (std::size_t r = h - 1 - kRadius; r >= kRadius; --r) {
+    make(r - kRadius);
+    const double* window[kSsimWindow];
+    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
+    SumsDown(window, 3 * w, sums_.data());
+    ResultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
+    total += RowTotal(map_.data(), outputs);
+    if (r == kRadius) break;
+  }
+  const double count = static_cast<double>(outputs) * static_cast<double>(h - (kSsimWindow - 1));
+  return total / count;
+}
+
+double StructuralSimilarity::value() const {
+  if (!defined()) return std::numeric_limits<double>::quiet_NaN();
+  return total_ / static_cast<double>(count_);
+}
+
+}  // namespace zonal
