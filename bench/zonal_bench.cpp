@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "filter/dct.h"
-#include "filter/dct_isa.h"
 #include "filter/pass.h"
 #include "io/bmp.h"
 #include "io/byte_source.h"
 #include "io/jpeg_read.h"
 #include "io/png_read.h"
 #include "io/png_write.h"
+#include "isa/isa.h"
 #include "literal_dct.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
@@ -128,7 +128,7 @@ BENCHMARK(BM_FilterRows)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond)
 // in WebAssembly's two-wide vectors).
 void BM_FilterRowsBaseline(benchmark::State& state) {
   FilterRowsBenchmark(state, [](std::span<zonal::DctRowBlock> blocks, std::int32_t n) {
-    zonal::DctFilterRowsOn(zonal::DctIsa::kBaseline, blocks, n);
+    zonal::DctFilterRowsOn(zonal::Isa::kBaseline, blocks, n);
   });
 }
 BENCHMARK(BM_FilterRowsBaseline)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
@@ -337,4 +337,12 @@ BENCHMARK(BM_DecodeJpegLibjpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The context line names the kernels' level, which ZONAL_ISA can lower.
+  benchmark::AddCustomContext("instruction set", zonal::IsaName(zonal::IsaInUse()));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -16,6 +16,7 @@
 #include "filter/whole_pass.h"
 #include "io/atomic_file.h"
 #include "io/load.h"
+#include "isa/isa.h"
 #include "methods/methods.h"
 #include "options.h"
 #include "picture/error.h"
@@ -210,7 +211,8 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   if (options.version) {
-    std::printf("zonal-cli %s\n", ZONAL_VERSION);
+    // The second line names the kernels' instruction-set level (ZONAL_ISA can lower it).
+    std::printf("zonal-cli %s\ninstruction set: %s\n", ZONAL_VERSION, IsaName(IsaInUse()));
     return kExitOk;
   }
 

@@ -35,9 +35,9 @@
 //    the forward transform side by side where the registers hold their running sums (two with
 //    AVX-512, up to four with 2-wide vectors when the zone is small), so that one block's
 //    additions need not wait for the previous one's;
-//  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the best one the processor
-//    supports is chosen once. Only additions and multiplications of doubles are used, which all
-//    of them round identically.
+//  - the code is built for plain x86-64 (SSE2), AVX2 and AVX-512, and the level in use
+//    (isa/isa.h: the best the processor supports, or a lower one ZONAL_ISA names) is taken once.
+//    Only additions and multiplications of doubles are used, which all of them round identically.
 #include "filter/dct.h"
 
 #include <algorithm>
@@ -46,8 +46,6 @@
 #include <iterator>
 #include <span>
 #include <stdexcept>
-
-#include "filter/dct_isa.h"
 
 // ZONAL_DCT_BASELINE_ONLY builds the baseline code alone, with no processor detection: the build
 // for WebAssembly defines it (there the baseline's 2-wide vectors become wasm SIMD).
@@ -407,12 +405,12 @@ ZONAL_DCT_FILTERS(Avx512, Vec8, [[gnu::target("avx512f")]], Avx512Group, 2)
 #endif
 #undef ZONAL_DCT_FILTERS
 
-const Filters& FiltersFor(DctIsa isa) {
+const Filters& FiltersFor(Isa isa) {
   switch (isa) {
 #if ZONAL_DCT_X86_VARIANTS
-    case DctIsa::kAvx512:
+    case Isa::kAvx512:
       return kAvx512Filters;
-    case DctIsa::kAvx2:
+    case Isa::kAvx2:
       return kAvx2Filters;
 #endif
     default:
@@ -459,15 +457,19 @@ void FilterBlock(const Filters& filters, TDctBlock& block, std::int32_t n) {
 }
 
 // The code for `isa`, refusing what this processor cannot run.
-const Filters& SupportedFiltersFor(DctIsa isa) {
-  if (!DctIsaSupported(isa)) {
+const Filters& SupportedFiltersFor(Isa isa) {
+  if (!IsaSupported(isa)) {
     throw std::invalid_argument(
         "the zonal filter has no code for this processor's instruction set");
   }
   return FiltersFor(isa);
 }
 
-const Filters& kBestFilters = FiltersFor(DctIsaInUse());
+// The code of the level in use, looked up once.
+const Filters& FiltersInUse() {
+  static const Filters& filters = FiltersFor(IsaInUse());
+  return filters;
+}
 
 }  // namespace
 
@@ -512,45 +514,20 @@ int KeptCoefficients(std::int32_t n) {
   return kept;
 }
 
-bool DctIsaSupported(DctIsa isa) {
-#if ZONAL_DCT_X86_VARIANTS
-  __builtin_cpu_init();  // this may run during static initialisation, before the library's own
-#endif
-  switch (isa) {
-    case DctIsa::kBaseline:
-      return true;
-#if ZONAL_DCT_X86_VARIANTS
-    case DctIsa::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case DctIsa::kAvx512:
-      return __builtin_cpu_supports("avx512f");
-#endif
-    default:
-      return false;
-  }
-}
-
-DctIsa DctIsaInUse() {
-  for (DctIsa isa : {DctIsa::kAvx512, DctIsa::kAvx2}) {
-    if (DctIsaSupported(isa)) return isa;
-  }
-  return DctIsa::kBaseline;
-}
-
-void DctFilterBlockOn(DctIsa isa, TDctBlock& block, std::int32_t n) {
+void DctFilterBlockOn(Isa isa, TDctBlock& block, std::int32_t n) {
   FilterBlock(SupportedFiltersFor(isa), block, n);
 }
 
-void DctFilterRowsOn(DctIsa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
+void DctFilterRowsOn(Isa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
   FilterRows(SupportedFiltersFor(isa), blocks, n);
 }
 
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {
-  FilterBlock(kBestFilters, block, n);
+  FilterBlock(FiltersInUse(), block, n);
 }
 
 void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n) {
-  FilterRows(kBestFilters, blocks, n);
+  FilterRows(FiltersInUse(), blocks, n);
 }
 
 }  // namespace zonal

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "isa/isa.h"
+
 namespace zonal {
 
 // 8 × 8 samples held by columns, [i][j] with i the column offset x inside the block and j the row
@@ -32,9 +34,16 @@ double DctNorm(std::int32_t k);
 void DctFilterBlock(TDctBlock& block, std::int32_t n);
 
 // DctFilterBlock for blocks held by rows: gives every block exactly the values DctFilterBlock gives
-// it held by columns. Faster than one DctFilterBlock call per block, as nothing is reordered and,
-// where the processor has the registers for it (AVX-512), blocks are filtered two at a time.
+// it held by columns. Faster than one DctFilterBlock call per block, as nothing is reordered and
+// neighbouring blocks are filtered side by side. Both use the code of the level in use
+// (IsaInUse); every level gives the same bits.
 void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n);
+
+// DctFilterBlock and DctFilterRows with the code for `isa` rather than the level in use, for the
+// tests and benchmarks that run each level by name. A level this processor cannot run (or a value
+// that names none) throws std::invalid_argument and leaves the blocks as they were.
+void DctFilterBlockOn(Isa isa, TDctBlock& block, std::int32_t n);
+void DctFilterRowsOn(Isa isa, std::span<DctRowBlock> blocks, std::int32_t n);
 
 // A block's DCT coefficients, [u][v]: u is the frequency that pairs with x (the first index of a
 // TDctBlock), v the one that pairs with y.

@@ -5,17 +5,18 @@
 #include <cstring>
 
 #include "filter/dct.h"
+#include "isa/isa.h"
 
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
 #endif
 
-// GCC and Clang build PaintRows for AVX-512, AVX2 and plain x86-64 and pick one when the program
-// starts; elsewhere it is built once.
+// GCC and Clang build PaintRows for AVX-512, AVX2 and plain x86-64, and the pass paints with the
+// one of the level in use; elsewhere it is built once.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZONAL_PASS_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define ZONAL_PASS_X86_VARIANTS 1
 #else
-#define ZONAL_PASS_CLONES
+#define ZONAL_PASS_X86_VARIANTS 0
 #endif
 
 namespace zonal {
@@ -95,7 +96,8 @@ void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
 typedef double Samples __attribute__((vector_size(kBlockSize * sizeof(double))));
 typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::int32_t))));
 
-ZONAL_PASS_CLONES void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+[[gnu::always_inline]] inline void PaintRowsWith(const DctRowBlock& block,
+                                                 TColor* const (&colours)[kBlockSize]) {
   for (int j = 0; j < kBlockSize; ++j) {
     Samples sample;
     std::memcpy(&sample, block.rows[j].data(), sizeof sample);
@@ -106,6 +108,40 @@ ZONAL_PASS_CLONES void PaintRows(const DctRowBlock& block, TColor* const (&colou
     const Levels grey = level | (level << 8) | (level << 16);  // Grey(level)
     std::memcpy(colours[j], &grey, sizeof grey);
   }
+}
+
+using PaintFunction = void (*)(const DctRowBlock&, TColor* const (&)[kBlockSize]);
+
+void PaintRowsBaseline(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  PaintRowsWith(block, colours);
+}
+#if ZONAL_PASS_X86_VARIANTS
+[[gnu::target("avx2")]] void PaintRowsAvx2(const DctRowBlock& block,
+                                           TColor* const (&colours)[kBlockSize]) {
+  PaintRowsWith(block, colours);
+}
+[[gnu::target("avx512f")]] void PaintRowsAvx512(const DctRowBlock& block,
+                                                TColor* const (&colours)[kBlockSize]) {
+  PaintRowsWith(block, colours);
+}
+#endif
+
+PaintFunction PaintFor(Isa isa) {
+  switch (isa) {
+#if ZONAL_PASS_X86_VARIANTS
+    case Isa::kAvx512:
+      return PaintRowsAvx512;
+    case Isa::kAvx2:
+      return PaintRowsAvx2;
+#endif
+    default:
+      return PaintRowsBaseline;
+  }
+}
+
+void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  static const PaintFunction paint = PaintFor(IsaInUse());
+  paint(block, colours);
 }
 #endif
 

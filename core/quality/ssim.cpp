@@ -5,20 +5,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include "filter/dct_isa.h"
+#include "isa/isa.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZONAL_SSIM_X86_VARIANTS 1
 #else
 #define ZONAL_SSIM_X86_VARIANTS 0
-#endif
-
-// SourceSimilarity's loops are built for AVX-512, AVX2 and plain x86-64 (each lane a column of its
-// own, so every build gives the same values).
-#if ZONAL_SSIM_X86_VARIANTS
-#define ZONAL_SSIM_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define ZONAL_SSIM_CLONES
 #endif
 
 namespace zonal {
@@ -225,11 +217,16 @@ ZONAL_SSIM_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
 #undef ZONAL_SSIM_KERNELS
 
 const Kernels& ChosenKernels() {
+  switch (IsaInUse()) {
 #if ZONAL_SSIM_X86_VARIANTS
-  if (DctIsaSupported(DctIsa::kAvx512)) return kAvx512Kernels;
-  if (DctIsaSupported(DctIsa::kAvx2)) return kAvx2Kernels;
+    case Isa::kAvx512:
+      return kAvx512Kernels;
+    case Isa::kAvx2:
+      return kAvx2Kernels;
 #endif
-  return kBaselineKernels;
+    default:
+      return kBaselineKernels;
+  }
 }
 
 }  // namespace
@@ -295,8 +292,8 @@ namespace {
 // rows (rows[5] the centre): the centre first, then each pair of rows added and weighted, from
 // the inside out, as DownKernel does. The values are whole numbers below 2¹⁸ held as doubles, so
 // each pair's sum is exact, as DownKernel's integer sums are.
-ZONAL_SSIM_CLONES void SumsDown(const double* const* rows, std::size_t count,
-                                double* __restrict sums) {
+[[gnu::always_inline]] inline void SumsDown(const double* const* rows, std::size_t count,
+                                            double* __restrict sums) {
   const double* w = kTaps.w;
   for (std::size_t c = 0; c < count; ++c) {
     double s = rows[kRadius][c] * w[0];
@@ -314,14 +311,15 @@ ZONAL_SSIM_CLONES void SumsDown(const double* const* rows, std::size_t count,
 }
 
 // The source's weighted means along the row: out[i] for the map pixel at column i + 5.
-ZONAL_SSIM_CLONES void MeansAcross(const double* sums, std::size_t outputs, double* out) {
+[[gnu::always_inline]] inline void MeansAcross(const double* sums, std::size_t outputs,
+                                               double* out) {
   for (std::size_t i = 0; i < outputs; ++i) out[i] = Across(sums, i + kRadius);
 }
 
 // A result row's three planes, `width` apart: y, x² + y² and x·y (x the source), as doubles.
-ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
-                                    const std::uint8_t* __restrict y, std::size_t width,
-                                    double* __restrict planes) {
+[[gnu::always_inline]] inline void ResultPlanes(const std::uint8_t* __restrict x,
+                                                const std::uint8_t* __restrict y, std::size_t width,
+                                                double* __restrict planes) {
   for (std::size_t c = 0; c < width; ++c) {
     const double xd = x[c];
     const double yd = y[c];
@@ -333,11 +331,61 @@ ZONAL_SSIM_CLONES void ResultPlanes(const std::uint8_t* __restrict x,
 
 // The SSIM map of a result row from its three planes' sums down the window (`width` apart) and
 // the source's weighted means.
-ZONAL_SSIM_CLONES void ResultMap(const double* sums, std::size_t width, const double* means,
-                                 std::size_t outputs, double* __restrict map) {
+[[gnu::always_inline]] inline void ResultMap(const double* sums, std::size_t width,
+                                             const double* means, std::size_t outputs,
+                                             double* __restrict map) {
   for (std::size_t i = 0; i < outputs; ++i) {
     const std::size_t c = i + kRadius;
     SsimOf(means[i], Across(sums, c), Across(sums + width, c), Across(sums + 2 * width, c), map[i]);
+  }
+}
+
+// SourceSimilarity's loops for one level: the loops above, which the compiler turns into vectors
+// of the level's width (each lane a column of its own, so every level gives the same values).
+struct SourceKernels {
+  void (*sumsDown)(const double* const*, std::size_t, double*);
+  void (*meansAcross)(const double*, std::size_t, double*);
+  void (*resultPlanes)(const std::uint8_t*, const std::uint8_t*, std::size_t, double*);
+  void (*resultMap)(const double*, std::size_t, const double*, std::size_t, double*);
+};
+
+#define ZONAL_SOURCE_KERNELS(Name, attributes)                                                \
+  attributes void Name##SumsDown(const double* const* rows, std::size_t count,                \
+                                 double* __restrict sums) {                                   \
+    SumsDown(rows, count, sums);                                                              \
+  }                                                                                           \
+  attributes void Name##MeansAcross(const double* sums, std::size_t outputs, double* out) {   \
+    MeansAcross(sums, outputs, out);                                                          \
+  }                                                                                           \
+  attributes void Name##ResultPlanes(const std::uint8_t* __restrict x,                        \
+                                     const std::uint8_t* __restrict y, std::size_t width,     \
+                                     double* __restrict planes) {                             \
+    ResultPlanes(x, y, width, planes);                                                        \
+  }                                                                                           \
+  attributes void Name##ResultMap(const double* sums, std::size_t width, const double* means, \
+                                  std::size_t outputs, double* __restrict map) {              \
+    ResultMap(sums, width, means, outputs, map);                                              \
+  }                                                                                           \
+  constexpr SourceKernels k##Name##SourceKernels = {Name##SumsDown, Name##MeansAcross,        \
+                                                    Name##ResultPlanes, Name##ResultMap};
+
+ZONAL_SOURCE_KERNELS(Baseline, )
+#if ZONAL_SSIM_X86_VARIANTS
+ZONAL_SOURCE_KERNELS(Avx2, [[gnu::target("avx2")]])
+ZONAL_SOURCE_KERNELS(Avx512, [[gnu::target("avx512f")]])
+#endif
+#undef ZONAL_SOURCE_KERNELS
+
+const SourceKernels& ChosenSourceKernels() {
+  switch (IsaInUse()) {
+#if ZONAL_SSIM_X86_VARIANTS
+    case Isa::kAvx512:
+      return kAvx512SourceKernels;
+    case Isa::kAvx2:
+      return kAvx2SourceKernels;
+#endif
+    default:
+      return kBaselineSourceKernels;
   }
 }
 
@@ -352,12 +400,13 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
   const std::vector<double> x(source_.begin(), source_.end());
   const std::size_t outputs = w - (kSsimWindow - 1);
   means_.resize(outputs * (h - (kSsimWindow - 1)));
+  static const SourceKernels& kernels = ChosenSourceKernels();
   std::vector<double> sums(w);
   for (std::size_t r = kRadius; r + kRadius < h; ++r) {
     const double* window[kSsimWindow];
     for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = x.data() + (r - kRadius + k) * w;
-    SumsDown(window, w, sums.data());
-    MeansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
+    kernels.sumsDown(window, w, sums.data());
+    kernels.meansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
   }
   rows_.resize(kSsimWindow * 3 * w);
   sums_.resize(3 * w);
@@ -370,9 +419,10 @@ double SourceSimilarity::value(std::span<const std::uint8_t> result) {
   const auto h = static_cast<std::size_t>(height_);
   const std::size_t outputs = w - (kSsimWindow - 1);
   // Row y's planes live in slot y mod 11: the window's 11 rows, made once each.
+  static const SourceKernels& kernels = ChosenSourceKernels();
   const auto slot = [&](std::size_t y) { return rows_.data() + (y % kSsimWindow) * 3 * w; };
   const auto make = [&](std::size_t y) {
-    ResultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
+    kernels.resultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
   };
   for (std::size_t y = h - kSsimWindow + 1; y < h; ++y) make(y);
   double total = 0.0;
@@ -382,8 +432,9 @@ double SourceSimilarity::value(std::span<const std::uint8_t> result) {
     make(r - kRadius);
     const double* window[kSsimWindow];
     for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
-    SumsDown(window, 3 * w, sums_.data());
-    ResultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
+    kernels.sumsDown(window, 3 * w, sums_.data());
+    kernels.resultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs,
+                      map_.data());
     total += RowTotal(map_.data(), outputs);
     if (r == kRadius) break;
   }

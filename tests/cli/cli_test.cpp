@@ -20,6 +20,7 @@
 #include "filter/whole_pass.h"
 #include "io/bmp.h"
 #include "io/bmp_write.h"
+#include "isa/isa.h"
 #include "methods/methods.h"
 #include "png_reader.h"
 #include "ssim_oracle.h"
@@ -45,7 +46,14 @@ struct RunResult {
 struct RunSettings {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   std::string stdoutPath;  // where standard output goes; a capture file when empty
+  std::string isa;         // ZONAL_ISA for the run; as this process has it when empty
 };
+
+RunSettings AtLevel(const std::string& isa) {
+  RunSettings settings;
+  settings.isa = isa;
+  return settings;
+}
 
 class CliTest : public test::ScratchFolder {
  protected:
@@ -70,6 +78,8 @@ class CliTest : public test::ScratchFolder {
       if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
       const rlimit limit = {settings.fileSizeLimit, settings.fileSizeLimit};
       if (::chdir(dir_.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      if (!settings.isa.empty() && ::setenv("ZONAL_ISA", settings.isa.c_str(), 1) != 0)
+        ::_exit(126);
       ::execv(ZONAL_CLI_PATH, argv.data());
       ::_exit(127);
     }
@@ -676,9 +686,30 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("psnr_db"), std::string::npos);
   EXPECT_EQ(help.err, "");
 
+  // The second line names the instruction-set level in use, which ZONAL_ISA lowers; a level
+  // the processor lacks, or a name of none, is refused on standard error and the best one is used.
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "zonal-cli " ZONAL_VERSION "\n");
+  EXPECT_EQ(version.out, std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") +
+                             IsaName(IsaInUse()) + "\n");
+  for (const Isa isa : {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512}) {
+    const RunResult forced = Run({"--version"}, AtLevel(IsaName(isa)));
+    EXPECT_EQ(forced.status, 0);
+    const Isa used = IsaSupported(isa) ? isa : BestIsa();
+    EXPECT_EQ(forced.out,
+              std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") + IsaName(used) + "\n");
+    EXPECT_EQ(forced.err, IsaSupported(isa) ? ""
+                                            : std::string("zonal: ZONAL_ISA=") + IsaName(isa) +
+                                                  " is refused: this processor does not run " +
+                                                  IsaName(isa) + "; using " + IsaName(used) + "\n");
+  }
+  const RunResult unknown = Run({"--version"}, AtLevel("sse9"));
+  EXPECT_EQ(unknown.status, 0);
+  EXPECT_EQ(unknown.out, std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") +
+                             IsaName(BestIsa()) + "\n");
+  EXPECT_EQ(unknown.err, std::string("zonal: ZONAL_ISA=sse9 names no instruction set (avx512, "
+                                     "avx2 or baseline); using ") +
+                             IsaName(BestIsa()) + "\n");
 }
 
 // Each way a run can fail: the message, exit status 1, no figures, the old OUTPUT untouched and

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "filter/dct.h"
-#include "filter/dct_isa.h"
 #include "filter/pass.h"
 #include "literal_dct.h"
 #include "picture/picture.h"
@@ -23,12 +22,12 @@
 namespace zonal {
 namespace {
 
-struct Isa {
-  DctIsa isa;
+struct NamedIsa {
+  Isa isa;
   const char* name;
 };
-constexpr Isa kIsas[] = {
-    {DctIsa::kBaseline, "baseline"}, {DctIsa::kAvx2, "AVX2"}, {DctIsa::kAvx512, "AVX-512"}};
+constexpr NamedIsa kIsas[] = {
+    {Isa::kBaseline, "baseline"}, {Isa::kAvx2, "AVX2"}, {Isa::kAvx512, "AVX-512"}};
 
 // Grey levels, as the pass feeds the filter.
 TDctBlock LevelBlock(std::mt19937_64& rng) {
@@ -98,8 +97,8 @@ void ExpectSameAsLiteral(const std::vector<TDctBlock>& inputs, std::int32_t n,
   };
   byBlock("DctFilterBlock", [n](TDctBlock& block) { DctFilterBlock(block, n); });
   byRows("DctFilterRows", [n](std::span<DctRowBlock> rows) { DctFilterRows(rows, n); });
-  for (const Isa& isa : kIsas) {
-    if (!DctIsaSupported(isa.isa)) continue;
+  for (const NamedIsa& isa : kIsas) {
+    if (!IsaSupported(isa.isa)) continue;
     byBlock(std::string("DctFilterBlock, ") + isa.name,
             [&](TDctBlock& block) { DctFilterBlockOn(isa.isa, block, n); });
     byRows(std::string("DctFilterRows, ") + isa.name,
@@ -201,28 +200,20 @@ TEST(DctExact, CoefficientsAreTheLiteralOnesAndRebuildTheFiltersBlock) {
 // Asking for code the processor cannot run, or for an instruction set that does not exist, is
 // refused before any block is touched.
 TEST(DctExact, UnsupportedInstructionSetsAreRefused) {
-  std::vector<DctIsa> refused = {static_cast<DctIsa>(-1), static_cast<DctIsa>(3)};
-  for (const Isa& isa : kIsas) {
-    if (!DctIsaSupported(isa.isa)) refused.push_back(isa.isa);
+  std::vector<Isa> refused = {static_cast<Isa>(-1), static_cast<Isa>(3)};
+  for (const NamedIsa& isa : kIsas) {
+    if (!IsaSupported(isa.isa)) refused.push_back(isa.isa);
   }
   std::mt19937_64 rng(7000);
   const TDctBlock input = LevelBlock(rng);
-  for (DctIsa isa : refused) {
-    EXPECT_FALSE(DctIsaSupported(isa));
+  for (Isa isa : refused) {
+    EXPECT_FALSE(IsaSupported(isa));
     TDctBlock block = input;
     EXPECT_THROW(DctFilterBlockOn(isa, block, 3), std::invalid_argument);
     EXPECT_EQ(block, input);
     DctRowBlock rows[2] = {ToRows(input), ToRows(input)};
     EXPECT_THROW(DctFilterRowsOn(isa, rows, 3), std::invalid_argument);
     for (const DctRowBlock& held : rows) EXPECT_EQ(ToColumns(held), input);
-  }
-}
-
-TEST(DctExact, TheBestSupportedInstructionSetIsInUse) {
-  const DctIsa inUse = DctIsaInUse();
-  EXPECT_TRUE(DctIsaSupported(inUse));
-  if (DctIsaSupported(DctIsa::kAvx512)) {
-    EXPECT_EQ(inUse, DctIsa::kAvx512);
   }
 }
 

@@ -1,0 +1,44 @@
+// The instruction-set levels the processing kernels are built for, and the one they use. Every
+// dispatched kernel (the exact filter, the passes, SSIM, the block methods) has code for each level
+// and takes the level in use, chosen once when the program starts: the best the processor runs,
+// or a lower one named by the environment variable ZONAL_ISA (avx512, avx2 or baseline). All
+// levels perform the same operations on the same values in the same order, so the results agree
+// bit for bit; the variable only changes the speed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zonal {
+
+enum class Isa {
+  kBaseline,  // what every processor of the target runs (SSE2 on x86-64, SIMD128 in WebAssembly)
+  kAvx2,      // 256-bit vectors (x86-64 only)
+  kAvx512,    // 512-bit vectors (x86-64 only)
+};
+
+// Whether this processor can run the code for `isa` (and this build has it: WebAssembly and
+// other processors have only the baseline). Any other value gives false.
+bool IsaSupported(Isa isa);
+
+// The best level this processor supports.
+Isa BestIsa();
+
+// The name ZONAL_ISA spells `isa` with: "avx512", "avx2" or "baseline" ("unknown" otherwise).
+const char* IsaName(Isa isa);
+
+// The level ZONAL_ISA's `name` asks for, if it names one.
+std::optional<Isa> ParseIsa(std::string_view name);
+
+// The level to use when ZONAL_ISA holds `requested` (null or empty: not set): the level it names
+// when the processor supports it, else the best one the processor has. `refusal` gets what to say
+// on standard error when the request is not followed (an unknown name, a level the processor
+// lacks), and is emptied otherwise.
+Isa ChooseIsa(const char* requested, std::string& refusal);
+
+// The level in use, chosen once (the first call reads ZONAL_ISA and says on standard error when it
+// is refused).
+Isa IsaInUse();
+
+}  // namespace zonal
