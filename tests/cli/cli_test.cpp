@@ -877,5 +877,86 @@ TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
   ::close(terminal);
 }
 
+// Every instruction-set level the processor has gives the same pictures, figures and tables, bit
+// for bit: a fixed set of runs on four pictures (the bundled one, a photograph, noise and a flat
+// grey) under each ZONAL_ISA, each run's standard output and files reduced to a checksum.
+TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
+  if (std::getenv("ZONAL_ISA") != nullptr) {
+    GTEST_SKIP() << "sets ZONAL_ISA itself for every level; it runs in the plain test run";
+  }
+  std::vector<Isa> levels;
+  for (const Isa isa : {Isa::kAvx512, Isa::kAvx2, Isa::kBaseline}) {
+    if (IsaSupported(isa)) levels.push_back(isa);
+  }
+  if (levels.size() < 2) GTEST_SKIP() << "this processor runs only the baseline level";
+
+  std::filesystem::copy_file(ZONAL_SAMPLES_DIR "/demo.bmp", Path("demo.bmp"));
+  std::filesystem::copy_file(ZONAL_TEST_DATA "/jpeg/testorig.jpg", Path("photo.jpg"));
+  Save("noise.bmp", test::RandomColours(403, 397, 23));
+  Save("flat.bmp", Picture(400, 400, MakeColor(137, 137, 137)));
+
+  // The runs, each with the files it writes.
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  };
+  std::vector<Case> cases;
+  for (const std::string picture : {"demo.bmp", "photo.jpg", "noise.bmp", "flat.bmp"}) {
+    // The whole method table, on the pictures where it is quick enough: the photograph is small.
+    if (picture == "photo.jpg") {
+      cases.push_back({{"--compare", "--whole", picture}, {}});
+    } else if (picture != "flat.bmp") {
+      cases.push_back({{"--compare", picture}, {}});
+    }
+    cases.push_back({{"--sweep", picture}, {}});
+    cases.push_back({{"--sweep", "--whole", picture}, {}});
+    for (const char* zone : {"0", "3", "14"}) {
+      cases.push_back(
+          {{"--report", "--zone", zone, "--error", "e.png", picture, "o.png"}, {"o.png", "e.png"}});
+    }
+    cases.push_back({{"--report", "--whole", "--zone", "3", picture, "o.bmp"}, {"o.bmp"}});
+    for (const char* transform : {"dct", "dft", "wht", "haar", "klt"}) {
+      for (const char* rule : {"zigzag", "variance", "largest"}) {
+        cases.push_back({{"--report", "--transform", transform, "--select", rule, "--keep", "10",
+                          picture, "o.png"},
+                         {"o.png"}});
+      }
+      cases.push_back(
+          {{"--sweep", "--whole", "--transform", transform, "--select", "largest", picture}, {}});
+    }
+  }
+
+  // FNV-1a over the bytes.
+  const auto checksum = [](std::uint64_t hash, const std::string& bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return hash;
+  };
+  const auto sums = [&](Isa isa) {
+    std::vector<std::uint64_t> out;
+    for (const Case& c : cases) {
+      for (const std::string& file : c.files) std::filesystem::remove(Path(file));
+      const RunResult run = Run(c.args, AtLevel(IsaName(isa)));
+      EXPECT_EQ(run.status, 0) << IsaName(isa) << ": " << ::testing::PrintToString(c.args);
+      EXPECT_EQ(run.err, "") << IsaName(isa) << ": " << ::testing::PrintToString(c.args);
+      std::uint64_t hash = checksum(0xcbf29ce484222325u, run.out);
+      for (const std::string& file : c.files) {
+        const std::vector<std::uint8_t> bytes = ReadBytes(Path(file));
+        EXPECT_FALSE(bytes.empty()) << IsaName(isa) << ": " << file;
+        hash = checksum(hash, std::string(bytes.begin(), bytes.end()));
+      }
+      out.push_back(hash);
+    }
+    return out;
+  };
+  const std::vector<std::uint64_t> first = sums(levels[0]);
+  for (std::size_t l = 1; l < levels.size(); ++l) {
+    const std::vector<std::uint64_t> other = sums(levels[l]);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      EXPECT_EQ(other[c], first[c]) << IsaName(levels[l]) << " against " << IsaName(levels[0])
+                                    << ": " << ::testing::PrintToString(cases[c].args);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zonal
