@@ -17,9 +17,9 @@ namespace zonal {
 namespace {
 
 constexpr int kRadius = kSsimWindow / 2;  // 5
-// Rows are held padded to a multiple of kChunk columns, the columns the sums down the window are
-// formed for at a time; the column sums carry kPad more zeros (the widest vector's lanes), so
-// that every vector load stays inside its array.
+// Rows are held padded to a multiple of kChunk columns (whole vectors of every width, and whole
+// cache lines); the column sums carry kPad more zeros (the widest vector's lanes), so that every
+// vector load stays inside its array.
 constexpr std::size_t kChunk = 64;
 constexpr std::size_t kPad = 8;
 constexpr double kC1 = (0.01 * 255.0) * (0.01 * 255.0);
@@ -78,55 +78,45 @@ template <class V>
   std::memcpy(to, &v, sizeof v);
 }
 
-// The weighted sums down the window's 11 rows for every column: of x, of y, of x² + y² and of
-// x·y, into four arrays `stride` apart. Each tap's pair of rows is added as integers (exactly),
-// then weighted, the centre first and the pairs from the inside out, as scipy's filter does.
+// A row's four integer planes, `padded` apart: x, y, x² + y² and x·y (x the source), for its
+// `width` columns (the padding stays as it was: zero).
+[[gnu::always_inline]] inline void PlanesKernel(const std::uint8_t* __restrict x,
+                                                const std::uint8_t* __restrict y, std::size_t width,
+                                                std::size_t padded, std::int32_t* __restrict out) {
+  for (std::size_t c = 0; c < width; ++c) {
+    const std::int32_t xc = x[c];
+    const std::int32_t yc = y[c];
+    out[c] = xc;
+    out[padded + c] = yc;
+    out[2 * padded + c] = xc * xc + yc * yc;
+    out[3 * padded + c] = xc * yc;
+  }
+}
+
+// The weighted sums down the window's 11 rows (their planes, `padded` apart) for every column: of
+// x, of y, of x² + y² and of x·y, into four arrays `stride` apart. Each tap's pair of rows is
+// added as integers (exactly), then weighted, the centre first and the pairs from the inside out,
+// as scipy's filter does.
 template <int L>
-[[gnu::always_inline]] inline void DownKernel(const std::uint8_t* const* xs,
-                                              const std::uint8_t* const* ys, std::size_t padded,
+[[gnu::always_inline]] inline void DownKernel(const std::int32_t* const* rows, std::size_t padded,
                                               std::size_t stride, double* out) {
   using D = typename Vectors<L>::D;
   using I = typename Vectors<L>::I;
   const double* w = kTaps.w;
-  for (std::size_t c0 = 0; c0 < padded; c0 += kChunk) {
-    // The chunk's grey levels widened to 32 bits in a buffer of our own (a plain loop the compiler
-    // widens a vector at a time), then read as vectors.
-    alignas(64) std::int32_t xw[kSsimWindow][kChunk];
-    alignas(64) std::int32_t yw[kSsimWindow][kChunk];
-    for (int k = 0; k < kSsimWindow; ++k) {
-      for (std::size_t j = 0; j < kChunk; ++j) {
-        xw[k][j] = xs[k][c0 + j];
-        yw[k][j] = ys[k][c0 + j];
-      }
-    }
-    for (std::size_t j = 0; j < kChunk; j += L) {
-      const std::size_t c = c0 + j;
-      I x[kSsimWindow];
-      I y[kSsimWindow];
-      for (int k = 0; k < kSsimWindow; ++k) {
-        Load(x[k], &xw[k][j]);
-        Load(y[k], &yw[k][j]);
-      }
-      const I& x5 = x[kRadius];
-      const I& y5 = y[kRadius];
-      D sx = __builtin_convertvector(x5, D) * w[0];
-      D sy = __builtin_convertvector(y5, D) * w[0];
-      D ss = __builtin_convertvector(x5 * x5 + y5 * y5, D) * w[0];
-      D sp = __builtin_convertvector(x5 * y5, D) * w[0];
+  for (std::size_t c = 0; c < padded; c += L) {
+    for (std::size_t q = 0; q < 4; ++q) {
+      const std::size_t at = q * padded + c;
+      I centre;
+      Load(centre, rows[kRadius] + at);
+      D sum = __builtin_convertvector(centre, D) * w[0];
       for (int k = 1; k <= kRadius; ++k) {
-        const I& xa = x[kRadius - k];
-        const I& xb = x[kRadius + k];
-        const I& ya = y[kRadius - k];
-        const I& yb = y[kRadius + k];
-        sx += __builtin_convertvector(xa + xb, D) * w[k];
-        sy += __builtin_convertvector(ya + yb, D) * w[k];
-        ss += __builtin_convertvector(xa * xa + ya * ya + (xb * xb + yb * yb), D) * w[k];
-        sp += __builtin_convertvector(xa * ya + xb * yb, D) * w[k];
+        I above;
+        I below;
+        Load(above, rows[kRadius - k] + at);
+        Load(below, rows[kRadius + k] + at);
+        sum += __builtin_convertvector(above + below, D) * w[k];
       }
-      Store(out + c, sx);
-      Store(out + stride + c, sy);
-      Store(out + 2 * stride + c, ss);
-      Store(out + 3 * stride + c, sp);
+      Store(out + q * stride + c, sum);
     }
   }
 }
@@ -187,27 +177,33 @@ template <int L>
   }
 }
 
-using DownFunction = void (*)(const std::uint8_t* const*, const std::uint8_t* const*, std::size_t,
-                              std::size_t, double*);
+using PlanesFunction = void (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t,
+                                std::int32_t*);
+using DownFunction = void (*)(const std::int32_t* const*, std::size_t, std::size_t, double*);
 using AcrossFunction = void (*)(const double*, std::size_t, std::size_t, double*);
 
 struct Kernels {
+  PlanesFunction planes;
   DownFunction down;
   AcrossFunction across;
 };
 
 // The kernels of one instruction set. All do the same operations on the same values in the same
 // order, lane by lane, so they agree bit for bit.
-#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                \
-  attributes void Name##Down(const std::uint8_t* const* xs, const std::uint8_t* const* ys,     \
-                             std::size_t padded, std::size_t stride, double* out) {            \
-    DownKernel<L>(xs, ys, padded, stride, out);                                                \
-  }                                                                                            \
-  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs, \
-                               double* map) {                                                  \
-    AcrossKernel<L>(columns, stride, outputs, map);                                            \
-  }                                                                                            \
-  constexpr Kernels k##Name##Kernels = {Name##Down, Name##Across};
+#define ZONAL_SSIM_KERNELS(Name, L, attributes)                                                 \
+  attributes void Name##Planes(const std::uint8_t* x, const std::uint8_t* y, std::size_t width, \
+                               std::size_t padded, std::int32_t* out) {                         \
+    PlanesKernel(x, y, width, padded, out);                                                     \
+  }                                                                                             \
+  attributes void Name##Down(const std::int32_t* const* rows, std::size_t padded,               \
+                             std::size_t stride, double* out) {                                 \
+    DownKernel<L>(rows, padded, stride, out);                                                   \
+  }                                                                                             \
+  attributes void Name##Across(const double* columns, std::size_t stride, std::size_t outputs,  \
+                               double* map) {                                                   \
+    AcrossKernel<L>(columns, stride, outputs, map);                                             \
+  }                                                                                             \
+  constexpr Kernels k##Name##Kernels = {Name##Planes, Name##Down, Name##Across};
 
 ZONAL_SSIM_KERNELS(Baseline, 2, )
 #if ZONAL_SSIM_X86_VARIANTS
@@ -229,6 +225,12 @@ const Kernels& ChosenKernels() {
   }
 }
 
+// The kernels of the level in use, looked up once.
+const Kernels& Chosen() {
+  static const Kernels& kernels = ChosenKernels();
+  return kernels;
+}
+
 }  // namespace
 
 StructuralSimilarity::StructuralSimilarity() = default;
@@ -243,10 +245,7 @@ void StructuralSimilarity::row(int, std::span<const std::uint8_t> result,
   if (width_ < 0) {
     width_ = width;
     padded_ = (result.size() + kChunk - 1) / kChunk * kChunk;
-    if (width_ >= kSsimWindow) {
-      sources_.resize(kSsimWindow);
-      results_.resize(kSsimWindow);
-    }
+    if (width_ >= kSsimWindow) planes_.resize(kSsimWindow);
   } else if (width != width_) {
     throw std::invalid_argument("StructuralSimilarity: rows differ in length");
   }
@@ -254,31 +253,25 @@ void StructuralSimilarity::row(int, std::span<const std::uint8_t> result,
   if (width_ < kSsimWindow) return;
 
   const auto slot = static_cast<std::size_t>((rows_ - 1) % kSsimWindow);
-  if (sources_[slot].empty()) {
-    sources_[slot].assign(padded_, 0);
-    results_[slot].assign(padded_, 0);
-  }
-  std::memcpy(sources_[slot].data(), source.data(), source.size());
-  std::memcpy(results_[slot].data(), result.data(), result.size());
+  if (planes_[slot].empty()) planes_[slot].assign(4 * padded_, 0);
+  Chosen().planes(source.data(), result.data(), source.size(), padded_, planes_[slot].data());
   if (rows_ >= kSsimWindow) filterRow();
 }
 
 void StructuralSimilarity::filterRow() {
-  static const Kernels& kernels = ChosenKernels();
+  const Kernels& kernels = Chosen();
   const std::size_t stride = padded_ + kPad;
   if (columns_.empty()) {
     columns_.assign(4 * stride, 0.0);
     map_.assign(padded_, 0.0);
   }
   // The window's rows, oldest first.
-  const std::uint8_t* xs[kSsimWindow];
-  const std::uint8_t* ys[kSsimWindow];
+  const std::int32_t* rows[kSsimWindow];
   for (int k = 0; k < kSsimWindow; ++k) {
     const auto slot = static_cast<std::size_t>((rows_ - kSsimWindow + k) % kSsimWindow);
-    xs[k] = sources_[slot].data();
-    ys[k] = results_[slot].data();
+    rows[k] = planes_[slot].data();
   }
-  kernels.down(xs, ys, padded_, stride, columns_.data());
+  kernels.down(rows, padded_, stride, columns_.data());
 
   const auto outputs = static_cast<std::size_t>(width_ - (kSsimWindow - 1));
   kernels.across(columns_.data(), stride, outputs, map_.data());

@@ -21,8 +21,9 @@ inline constexpr int kSsimWindow = 11;
 // window lies wholly inside the area: those at least 5 from every edge.
 //
 // Rows may come from the bottom up (as passes give them) or from the top down: the window is
-// symmetric, so the map is the same either way. Only the last 11 rows are held, as grey levels;
-// the filtering is separable, down the held rows and then along the row.
+// symmetric, so the map is the same either way. Only the last 11 rows are held, as the integers the
+// window weights (x, y, x² + y², x·y); the filtering is separable, down the held rows and then
+// along the row.
 class StructuralSimilarity : public PassRowSink {
  public:
   StructuralSimilarity();
@@ -43,10 +44,11 @@ class StructuralSimilarity : public PassRowSink {
   std::int64_t width_ = -1;  // −1 until the first row
   std::int64_t rows_ = 0;
   std::size_t padded_ = 0;  // the width rounded up to whole vectors
-  // The last 11 rows' grey levels, source and result, in slots taken round robin; a slot is
-  // made when its first row comes, so a picture of few rows never holds more than it gave.
-  std::vector<std::vector<std::uint8_t>> sources_;
-  std::vector<std::vector<std::uint8_t>> results_;
+  // The last 11 rows, in slots taken round robin, each as four planes of 32-bit integers
+  // `padded_` apart: x, y, x² + y² and x·y (x the source, y the result), made once per row so
+  // that the sums down the window only add them. A slot is made when its first row comes, so a
+  // picture of few rows never holds more than it gave.
+  std::vector<std::vector<std::int32_t>> planes_;
   // Weighted sums down the window for each column: of x, y, x² + y² and x·y (x the source, y the
   // result), one after the other; then the SSIM map along a row.
   std::vector<double> columns_;
