@@ -22,6 +22,7 @@ import base64
 import pathlib
 import re
 import shutil
+from typing import NoReturn
 
 ENTRY = "app/main.js"  # relative to the web folder, as index.html loads it
 
@@ -33,7 +34,7 @@ DECLARATION = re.compile(
     re.MULTILINE)
 
 
-def fail(path: pathlib.Path, what: str) -> None:
+def fail(path: pathlib.Path, what: str) -> NoReturn:
     raise SystemExit(f"assemble.py: {path}: {what}")
 
 
@@ -93,7 +94,10 @@ def bundle(web: pathlib.Path) -> tuple[str, list[pathlib.Path]]:
     visit(root / ENTRY)
     owners: dict[str, pathlib.Path] = {}
     for module in order:
+        imported = {name for _, names in module.imports for name in names}
         for name in module.declared:
+            if name in imported:
+                fail(module.path, f"declares {name}, which it also imports")
             if name in owners:
                 fail(module.path, f"declares {name}, as {owners[name].name} does: rename one")
             owners[name] = module.path
