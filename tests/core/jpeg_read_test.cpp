@@ -13,7 +13,6 @@
 #include "format_files.h"
 #include "io/jpeg_read.h"
 #include "io/load.h"
-#include "io/png_read.h"
 #include "picture/error.h"
 
 namespace zonal {
