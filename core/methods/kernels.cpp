@@ -9,9 +9,9 @@
 //    decreasing magnitude), starting at 0. Rules keep nested sets (the K + 1 kept include the K
 //    kept), so a sweep over K adds one term per block and step and gives, bit for bit, what a
 //    single rebuild at each K gives.
-// Blocks are computed side by side in vectors (one lane per block, or per sample), and each lane
-// still adds its own terms in that order; the build forbids fused multiply-add, so every
-// instruction set gives the same values.
+// Blocks are computed side by side in vectors (one lane per block, or per sample), as wide as the
+// level in use has registers for, and each lane still adds its own terms in that order; the build
+// forbids fused multiply-add, so every instruction set gives the same values.
 #include "methods/kernels.h"
 
 #include <algorithm>
@@ -23,58 +23,68 @@ namespace zonal::kernels {
 namespace {
 
 // Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
-// 64 running sums.
+// 64 running sums: eight vectors of sums at a time, which stay in registers on every level, the
+// terms taken again for the next eight (each sum still gets its terms in order).
+template <int L>
 [[gnu::always_inline]] inline void AddTermsInline(const Rows& rows, const double* coefficients,
                                                   const std::uint8_t* order, int from, int to,
                                                   double* sums) {
-  V8 sum[8];
-  std::memcpy(sum, sums, sizeof sum);
-  for (int i = from; i < to; ++i) {
-    const int r = order[i];
-    const double c = coefficients[r];
-    for (int j = 0; j < 8; ++j) {
-      V8 row;
-      std::memcpy(&row, rows[r].data() + j * 8, sizeof row);
-      sum[j] += c * row;
+  using D = typename Lanes<L>::D;
+  constexpr int kChunk = 8 * L;  // samples summed at a time
+  for (int at = 0; at < 64; at += kChunk) {
+    D sum[8];
+    std::memcpy(sum, sums + at, sizeof sum);
+    for (int i = from; i < to; ++i) {
+      const int r = order[i];
+      const double c = coefficients[r];
+      for (int j = 0; j < 8; ++j) {
+        D row;
+        std::memcpy(&row, rows[r].data() + at + j * L, sizeof row);
+        sum[j] += c * row;
+      }
     }
+    std::memcpy(sums + at, sum, sizeof sum);
   }
-  std::memcpy(sums, sum, sizeof sum);
 }
-
-typedef std::int32_t I8 __attribute__((vector_size(8 * sizeof(std::int32_t))));
-typedef std::uint8_t B8 __attribute__((vector_size(8)));
 
 // GreyLevel on a whole row of a block, as vectors: the same operations lane by lane (compare,
 // select, minimum, add 0.5, truncate).
+template <int L>
 [[gnu::always_inline]] inline void PaintEight(const double* samples, std::uint8_t* levels) {
-  V8 v;
-  std::memcpy(&v, samples, sizeof v);
-  const V8 zero = {};
-  const V8 kept = v >= 0.5 ? v : zero;
-  const V8 top = kept < 254.5 ? kept : zero + 254.5;
-  const B8 out = __builtin_convertvector(__builtin_convertvector(top + 0.5, I8), B8);
-  std::memcpy(levels, &out, sizeof out);
+  using D = typename Lanes<L>::D;
+  using I = typename Lanes<L>::I;
+  using B = typename Lanes<L>::B;
+  for (int x = 0; x < 8; x += L) {
+    D v;
+    std::memcpy(&v, samples + x, sizeof v);
+    const D zero = {};
+    const D kept = v >= 0.5 ? v : zero;
+    const D top = kept < 254.5 ? kept : zero + 254.5;
+    const B out = __builtin_convertvector(__builtin_convertvector(top + 0.5, I), B);
+    std::memcpy(levels + x, &out, sizeof out);
+  }
 }
 
-// Eight blocks at a time side by side, one lane each: samples[p·8 + lane] is sample p of block
-// `lane`.
-ZONAL_METHOD_CLONES void ForwardBlocksClones(const Rows& rows, const std::uint8_t* source,
-                                             int width, int height, int across, std::size_t blocks,
-                                             double* coefficients) {
-  alignas(64) double samples[64 * 8] = {};
-  for (std::size_t b0 = 0; b0 < blocks; b0 += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, blocks - b0);
-    if (lanes < 8) std::fill(std::begin(samples), std::end(samples), 0.0);
+// L blocks at a time side by side, one lane each: samples[p·L + lane] is sample p of block `lane`.
+template <int L>
+[[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
+                                                     int width, int height, int across,
+                                                     std::size_t blocks, double* coefficients) {
+  using D = typename Lanes<L>::D;
+  alignas(64) double samples[64 * L] = {};
+  for (std::size_t b0 = 0; b0 < blocks; b0 += L) {
+    const std::size_t lanes = std::min<std::size_t>(L, blocks - b0);
+    if (lanes < L) std::fill(std::begin(samples), std::end(samples), 0.0);
     for (std::size_t lane = 0; lane < lanes; ++lane) {
       const std::size_t b = b0 + lane;
       GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
-                  static_cast<int>(b / across) * kBlockSize, samples + lane, 8);
+                  static_cast<int>(b / across) * kBlockSize, samples + lane, L);
     }
     for (int r = 0; r < kCoefficientCount; r += 8) {
-      V8 sum[8] = {};
+      D sum[8] = {};
       for (int p = 0; p < 64; ++p) {
-        V8 s;
-        std::memcpy(&s, samples + p * 8, sizeof s);
+        D s;
+        std::memcpy(&s, samples + p * L, sizeof s);
         for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
       }
       for (std::size_t lane = 0; lane < lanes; ++lane) {
@@ -85,8 +95,8 @@ ZONAL_METHOD_CLONES void ForwardBlocksClones(const Rows& rows, const std::uint8_
   }
 }
 
-ZONAL_METHOD_CLONES void SumSquaresClones(const double* coefficients, std::size_t blocks,
-                                          double* squares, double* sums) {
+[[gnu::always_inline]] inline void SumSquaresWith(const double* coefficients, std::size_t blocks,
+                                                  double* squares, double* sums) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
     for (int r = 0; r < 64; ++r) {
@@ -96,16 +106,16 @@ ZONAL_METHOD_CLONES void SumSquaresClones(const double* coefficients, std::size_
   }
 }
 
-ZONAL_METHOD_CLONES void SumDeviationsClones(const double* coefficients, std::size_t blocks,
-                                             const double* mean, double* deviations) {
+[[gnu::always_inline]] inline void SumDeviationsWith(const double* coefficients, std::size_t blocks,
+                                                     const double* mean, double* deviations) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
     for (int r = 0; r < 64; ++r) deviations[r] += (c[r] - mean[r]) * (c[r] - mean[r]);
   }
 }
 
-ZONAL_METHOD_CLONES void SampleProductsClones(const std::int16_t* levels, std::size_t blocks,
-                                              double* products) {
+[[gnu::always_inline]] inline void SampleProductsWith(const std::int16_t* levels,
+                                                      std::size_t blocks, double* products) {
   constexpr std::size_t kRun = 32768;
   for (std::size_t start = 0; start < blocks; start += kRun) {
     const std::size_t n = std::min(kRun, blocks - start);
@@ -121,18 +131,13 @@ ZONAL_METHOD_CLONES void SampleProductsClones(const std::int16_t* levels, std::s
   }
 }
 
-ZONAL_METHOD_CLONES void AddTermsClones(const Rows& rows, const double* coefficients,
-                                        const std::uint8_t* order, int from, int to, double* sums) {
-  AddTermsInline(rows, coefficients, order, from, to, sums);
-}
-
 // Blocks go one at a time through all the steps, so that their sums stay at hand.
-ZONAL_METHOD_CLONES void RebuildBlocksClones(const Rows& rows, const double* coefficients,
-                                             const std::uint8_t* orders, std::size_t orderStride,
-                                             int from, const int* counts, int steps,
-                                             std::size_t blocks, double* sums, double* energy,
-                                             double* keptEnergy, AreaShape shape,
-                                             std::uint8_t* const* results) {
+template <int L>
+[[gnu::always_inline]] inline void RebuildBlocksWith(
+    const Rows& rows, const double* coefficients, const std::uint8_t* orders,
+    std::size_t orderStride, int from, const int* counts, int steps, std::size_t blocks,
+    double* sums, double* energy, double* keptEnergy, AreaShape shape,
+    std::uint8_t* const* results) {
   alignas(64) double fresh[64];
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
@@ -151,7 +156,7 @@ ZONAL_METHOD_CLONES void RebuildBlocksClones(const Rows& rows, const double* coe
     int done = from;
     for (int step = 0; step < steps; ++step) {
       const int to = counts[step];
-      AddTermsInline(rows, c, order, done, to, s);
+      AddTermsInline<L>(rows, c, order, done, to, s);
       if (energy) {
         for (int i = done; i < to; ++i) energy[b] += c[order[i]] * c[order[i]];
         keptEnergy[step] += energy[b];
@@ -159,7 +164,7 @@ ZONAL_METHOD_CLONES void RebuildBlocksClones(const Rows& rows, const double* coe
       done = to;
       std::uint8_t* out = results[step] + at;
       if (columns == kBlockSize && lines == kBlockSize) {
-        for (int y = 0; y < kBlockSize; ++y) PaintEight(s + y * 8, out + y * shape.width);
+        for (int y = 0; y < kBlockSize; ++y) PaintEight<L>(s + y * 8, out + y * shape.width);
       } else {
         for (int y = 0; y < lines; ++y) {
           for (int x = 0; x < columns; ++x) out[y * shape.width + x] = GreyLevel(s[y * 8 + x]);
@@ -169,8 +174,8 @@ ZONAL_METHOD_CLONES void RebuildBlocksClones(const Rows& rows, const double* coe
   }
 }
 
-ZONAL_METHOD_CLONES std::uint64_t SquaredErrorClones(const std::uint8_t* a, const std::uint8_t* b,
-                                                     std::size_t n) {
+[[gnu::always_inline]] inline std::uint64_t SquaredErrorWith(const std::uint8_t* a,
+                                                             const std::uint8_t* b, std::size_t n) {
   std::uint64_t squares = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const int d = int{a[i]} - int{b[i]};
@@ -179,43 +184,120 @@ ZONAL_METHOD_CLONES std::uint64_t SquaredErrorClones(const std::uint8_t* a, cons
   return squares;
 }
 
+// The kernels of one level.
+struct Kernels {
+  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*);
+  void (*sumSquares)(const double*, std::size_t, double*, double*);
+  void (*sumDeviations)(const double*, std::size_t, const double*, double*);
+  void (*sampleProducts)(const std::int16_t*, std::size_t, double*);
+  void (*addTerms)(const Rows&, const double*, const std::uint8_t*, int, int, double*);
+  void (*rebuildBlocks)(const Rows&, const double*, const std::uint8_t*, std::size_t, int,
+                        const int*, int, std::size_t, double*, double*, double*, AreaShape,
+                        std::uint8_t* const*);
+  std::uint64_t (*squaredError)(const std::uint8_t*, const std::uint8_t*, std::size_t);
+};
+
+// The kernels built for one level, `attributes` naming its instructions and L its vectors' lanes;
+// the plain loops become vectors of that width by themselves.
+#define ZONAL_METHOD_KERNELS(Name, L, attributes)                                                 \
+  attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,    \
+                                      int height, int across, std::size_t blocks,                 \
+                                      double* coefficients) {                                     \
+    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients);              \
+  }                                                                                               \
+  attributes void Name##SumSquares(const double* coefficients, std::size_t blocks,                \
+                                   double* squares, double* sums) {                               \
+    SumSquaresWith(coefficients, blocks, squares, sums);                                          \
+  }                                                                                               \
+  attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,             \
+                                      const double* mean, double* deviations) {                   \
+    SumDeviationsWith(coefficients, blocks, mean, deviations);                                    \
+  }                                                                                               \
+  attributes void Name##SampleProducts(const std::int16_t* levels, std::size_t blocks,            \
+                                       double* products) {                                        \
+    SampleProductsWith(levels, blocks, products);                                                 \
+  }                                                                                               \
+  attributes void Name##AddTerms(const Rows& rows, const double* coefficients,                    \
+                                 const std::uint8_t* order, int from, int to, double* sums) {     \
+    AddTermsInline<L>(rows, coefficients, order, from, to, sums);                                 \
+  }                                                                                               \
+  attributes void Name##RebuildBlocks(const Rows& rows, const double* coefficients,               \
+                                      const std::uint8_t* orders, std::size_t orderStride,        \
+                                      int from, const int* counts, int steps, std::size_t blocks, \
+                                      double* sums, double* energy, double* keptEnergy,           \
+                                      AreaShape shape, std::uint8_t* const* results) {            \
+    RebuildBlocksWith<L>(rows, coefficients, orders, orderStride, from, counts, steps, blocks,    \
+                         sums, energy, keptEnergy, shape, results);                               \
+  }                                                                                               \
+  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,       \
+                                              std::size_t n) {                                    \
+    return SquaredErrorWith(a, b, n);                                                             \
+  }                                                                                               \
+  constexpr Kernels k##Name##Kernels = {                                                          \
+      Name##ForwardBlocks, Name##SumSquares,    Name##SumDeviations, Name##SampleProducts,        \
+      Name##AddTerms,      Name##RebuildBlocks, Name##SquaredError};
+
+ZONAL_METHOD_KERNELS(Baseline, 2, )
+#if ZONAL_METHOD_X86_VARIANTS
+ZONAL_METHOD_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
+ZONAL_METHOD_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
+#endif
+#undef ZONAL_METHOD_KERNELS
+
+// The kernels of the level in use, looked up once.
+const Kernels& InUse() {
+  static const Kernels& kernels = []() -> const Kernels& {
+    switch (IsaInUse()) {
+#if ZONAL_METHOD_X86_VARIANTS
+      case Isa::kAvx512:
+        return kAvx512Kernels;
+      case Isa::kAvx2:
+        return kAvx2Kernels;
+#endif
+      default:
+        return kBaselineKernels;
+    }
+  }();
+  return kernels;
+}
+
 }  // namespace
 
-// The entry points kernels.h declares, each handing its call to its clones.
+// The entry points kernels.h declares, each handing its call to the kernels of the level in use.
 
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
                    std::size_t blocks, double* coefficients) {
-  ForwardBlocksClones(rows, source, width, height, across, blocks, coefficients);
+  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients);
 }
 
 void SumSquares(const double* coefficients, std::size_t blocks, double* squares, double* sums) {
-  SumSquaresClones(coefficients, blocks, squares, sums);
+  InUse().sumSquares(coefficients, blocks, squares, sums);
 }
 
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,
                    double* deviations) {
-  SumDeviationsClones(coefficients, blocks, mean, deviations);
+  InUse().sumDeviations(coefficients, blocks, mean, deviations);
 }
 
 void SampleProducts(const std::int16_t* levels, std::size_t blocks, double* products) {
-  SampleProductsClones(levels, blocks, products);
+  InUse().sampleProducts(levels, blocks, products);
 }
 
 void AddTerms(const Rows& rows, const double* coefficients, const std::uint8_t* order, int from,
               int to, double* sums) {
-  AddTermsClones(rows, coefficients, order, from, to, sums);
+  InUse().addTerms(rows, coefficients, order, from, to, sums);
 }
 
 void RebuildBlocks(const Rows& rows, const double* coefficients, const std::uint8_t* orders,
                    std::size_t orderStride, int from, const int* counts, int steps,
                    std::size_t blocks, double* sums, double* energy, double* keptEnergy,
                    AreaShape shape, std::uint8_t* const* results) {
-  RebuildBlocksClones(rows, coefficients, orders, orderStride, from, counts, steps, blocks, sums,
-                      energy, keptEnergy, shape, results);
+  InUse().rebuildBlocks(rows, coefficients, orders, orderStride, from, counts, steps, blocks, sums,
+                        energy, keptEnergy, shape, results);
 }
 
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return SquaredErrorClones(a, b, n);
+  return InUse().squaredError(a, b, n);
 }
 
 }  // namespace zonal::kernels

@@ -10,16 +10,16 @@
 #include <cstdint>
 
 #include "filter/pass.h"
+#include "isa/isa.h"
 #include "methods/methods.h"
 
-// GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64 and pick one when the program
-// starts; elsewhere they are built once. The clones stay inside the file that builds them (the two
-// compilers name and dispatch them differently across files): other files call plain entry points
-// that hand the call on.
+// GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64, each with vectors of that
+// level's width, and the entry points below hand every call to the kernels of the level in use
+// (isa/isa.h); elsewhere they are built once.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZONAL_METHOD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#define ZONAL_METHOD_X86_VARIANTS 1
 #else
-#define ZONAL_METHOD_CLONES
+#define ZONAL_METHOD_X86_VARIANTS 0
 #endif
 
 namespace zonal::kernels {
@@ -27,8 +27,33 @@ namespace zonal::kernels {
 // A basis's rows in coefficient order (Basis::rows()).
 using Rows = std::array<std::array<double, 64>, kCoefficientCount>;
 
-// Eight doubles, one vector.
-typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
+// Native vectors of L lanes: L doubles fill one register of the level the kernels are built for
+// (2 with SSE2 and WebAssembly's SIMD, 4 with AVX2, 8 with AVX-512), so that every compiler maps
+// each operation onto one instruction; wider generic vectors are split badly by some. Every
+// function using them is inlined into a kernel of one level, so no vector crosses a call.
+template <int L>
+struct Lanes;
+template <>
+struct Lanes<2> {
+  typedef double D __attribute__((vector_size(2 * sizeof(double))));
+  typedef std::int64_t Q __attribute__((vector_size(2 * sizeof(std::int64_t))));
+  typedef std::int32_t I __attribute__((vector_size(2 * sizeof(std::int32_t))));
+  typedef std::uint8_t B __attribute__((vector_size(2)));
+};
+template <>
+struct Lanes<4> {
+  typedef double D __attribute__((vector_size(4 * sizeof(double))));
+  typedef std::int64_t Q __attribute__((vector_size(4 * sizeof(std::int64_t))));
+  typedef std::int32_t I __attribute__((vector_size(4 * sizeof(std::int32_t))));
+  typedef std::uint8_t B __attribute__((vector_size(4)));
+};
+template <>
+struct Lanes<8> {
+  typedef double D __attribute__((vector_size(8 * sizeof(double))));
+  typedef std::int64_t Q __attribute__((vector_size(8 * sizeof(std::int64_t))));
+  typedef std::int32_t I __attribute__((vector_size(8 * sizeof(std::int32_t))));
+  typedef std::uint8_t B __attribute__((vector_size(8)));
+};
 
 // Sample p (y·8 + x) of the block at (x0, y0) of a width × height area of grey levels, into
 // out[p·stride]: past the right or bottom edge the last column's or row's.

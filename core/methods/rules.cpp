@@ -17,7 +17,7 @@ namespace rules {
 
 namespace {
 
-using kernels::V8;
+using kernels::Lanes;
 
 // A value's key for comparisons that should see values equal but for rounding as equal: the value
 // (0 or more) to a millionth, rounded half to even. Adding and taking away 1.5·2⁵² rounds a double
@@ -37,19 +37,20 @@ void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
   for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
 }
 
-typedef std::int64_t L8 __attribute__((vector_size(8 * sizeof(std::int64_t))));
-
-// Ranks `count` distinct keys, held[0 … count) followed by −1 (below every key) up to a whole
-// vector: calls place(i, rank) for each, rank being how many of the keys are above held[i]. Eight
-// keys at a time, each lane counting the keys above its own: no branches on the values.
-template <typename Place>
-inline void RankKeys(const double* held, int count, Place place) {
-  for (int j = 0; j * 8 < count; ++j) {
-    V8 mine;
-    std::memcpy(&mine, held + j * 8, sizeof mine);
-    L8 above = {};
+// Ranks `count` distinct keys, held[0 … count) followed by −1 (below every key) up to a multiple
+// of eight: calls place(i, rank) for each, rank being how many of the keys are above held[i]. L
+// keys at a time (a vector of the level's width), each lane counting the keys above its own: no
+// branches on the values.
+template <int L, typename Place>
+[[gnu::always_inline]] inline void RankKeys(const double* held, int count, Place place) {
+  using D = typename Lanes<L>::D;
+  using Q = typename Lanes<L>::Q;
+  for (int j = 0; j * L < count; ++j) {
+    D mine;
+    std::memcpy(&mine, held + j * L, sizeof mine);
+    Q above = {};
     for (int i = 0; i < count; ++i) above -= mine < held[i];  // a true comparison is all ones: −1
-    for (int lane = 0; lane < 8 && j * 8 + lane < count; ++lane) place(j * 8 + lane, above[lane]);
+    for (int lane = 0; lane < L && j * L + lane < count; ++lane) place(j * L + lane, above[lane]);
   }
 }
 
@@ -64,8 +65,9 @@ inline void RankKeys(const double* held, int count, Place place) {
 // ranked first: the k-th largest of them is a threshold that at least k keys reach, and few
 // others. When none of the rest reach it those k are the answer; otherwise every key that reaches
 // it is ranked again. Ranks are counted (RankKeys), not sorted, so nothing branches on the
-// magnitudes; the worst case is all 64 ranked, 512 vector comparisons.
-ZONAL_METHOD_CLONES void LargestOrderClones(const double* c, int k, std::uint8_t* order) {
+// magnitudes; the worst case is all 64 ranked, 4,096 comparisons (512 vectors of eight).
+template <int L>
+[[gnu::always_inline]] inline void LargestOrderWith(const double* c, int k, std::uint8_t* order) {
   if (k <= 0) return;
   alignas(64) double key[64];
   for (int r = 0; r < 64; ++r) {
@@ -78,7 +80,7 @@ ZONAL_METHOD_CLONES void LargestOrderClones(const double* c, int k, std::uint8_t
   // The first m keys sorted: their ranks are 0 … m − 1, each once.
   const int m = std::min(64, (2 * k + 7) / 8 * 8);
   double sorted[64] = {};  // every one of the first m is written; cleared for the compiler
-  RankKeys(key, m, [&](int i, std::int64_t rank) { sorted[rank] = key[i]; });
+  RankKeys<L>(key, m, [&](int i, std::int64_t rank) { sorted[rank] = key[i]; });
   const double threshold = sorted[k - 1];
   int reach = 0;
   for (int r = m; r < 64; ++r) reach += key[r] > threshold ? 1 : 0;
@@ -97,10 +99,37 @@ ZONAL_METHOD_CLONES void LargestOrderClones(const double* c, int k, std::uint8_t
   for (int i = count; i < (count + 7) / 8 * 8; ++i) held[i] = -1.0;
   // Ranks k and above all go to one spare place.
   std::uint8_t placed[65];
-  RankKeys(held, count, [&](int i, std::int64_t rank) {
+  RankKeys<L>(held, count, [&](int i, std::int64_t rank) {
     placed[std::min<std::int64_t>(rank, 64)] = number(held[i]);
   });
   std::memcpy(order, placed, static_cast<std::size_t>(k));
+}
+
+void LargestOrderBaseline(const double* c, int k, std::uint8_t* order) {
+  LargestOrderWith<2>(c, k, order);
+}
+#if ZONAL_METHOD_X86_VARIANTS
+[[gnu::target("avx2")]] void LargestOrderAvx2(const double* c, int k, std::uint8_t* order) {
+  LargestOrderWith<4>(c, k, order);
+}
+[[gnu::target("avx512f")]] void LargestOrderAvx512(const double* c, int k, std::uint8_t* order) {
+  LargestOrderWith<8>(c, k, order);
+}
+#endif
+
+using LargestOrderFunction = void (*)(const double*, int, std::uint8_t*);
+
+LargestOrderFunction LargestOrderFor(Isa isa) {
+  switch (isa) {
+#if ZONAL_METHOD_X86_VARIANTS
+    case Isa::kAvx512:
+      return LargestOrderAvx512;
+    case Isa::kAvx2:
+      return LargestOrderAvx2;
+#endif
+    default:
+      return LargestOrderBaseline;
+  }
 }
 
 }  // namespace
@@ -111,9 +140,10 @@ void VarianceOrder(const std::array<double, 64>& variance, std::uint8_t* order) 
   OrderByKey(key, 64, order);
 }
 
-// The entry point rules.h declares, handing the call to the clones.
+// The entry point rules.h declares, handing the call to the code of the level in use.
 void LargestOrder(const double* c, int k, std::uint8_t* order) {
-  LargestOrderClones(c, k, order);
+  static const LargestOrderFunction largestOrder = LargestOrderFor(IsaInUse());
+  largestOrder(c, k, order);
 }
 
 }  // namespace rules
