@@ -386,16 +386,17 @@ struct Filters {
 // gives the processor independent additions to do meanwhile, as long as the sums stay in registers.
 // SSE2 and WebAssembly's SIMD (as compiled for x86-64) have 16 vector registers: four blocks for
 // up to one product vector, two for two, one beyond (the inverse transform has eight running sums
-// a part of its own, and takes the blocks one at a time). AVX2 has 16 registers of four lanes,
-// whose parts already hold enough sums; AVX-512 has 32, enough for two blocks' sums at every
-// layout.
+// a part of its own, and takes the blocks one at a time). AVX2 has 16 registers of four lanes:
+// two blocks for up to one product vector (at N = 1 a block's two sums fit one part, and one
+// block alone would wait on them), one beyond, whose parts already hold enough sums; AVX-512 has
+// 32, enough for two blocks' sums at every layout.
 constexpr int BaselineGroup(int products) {
   return products <= 1 ? 4 : products == 2 ? 2 : 1;
 }
 ZONAL_DCT_FILTERS(Baseline, Vec2, , BaselineGroup, 1)
 #if ZONAL_DCT_X86_VARIANTS
-constexpr int Avx2Group(int) {
-  return 1;
+constexpr int Avx2Group(int products) {
+  return products <= 1 ? 2 : 1;
 }
 constexpr int Avx512Group(int) {
   return 2;
