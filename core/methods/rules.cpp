@@ -38,19 +38,26 @@ void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
 }
 
 // Ranks `count` distinct keys, held[0 … count) followed by −1 (below every key) up to a multiple
-// of eight: calls place(i, rank) for each, rank being how many of the keys are above held[i]. L
-// keys at a time (a vector of the level's width), each lane counting the keys above its own: no
-// branches on the values.
+// of eight: calls place(i, rank) for each, rank being how many of the keys are above held[i].
+// Eight keys at a time, in 8 / L vectors of the level's width that share each key they are
+// compared with, each lane counting the keys above its own: no branches on the values.
 template <int L, typename Place>
 [[gnu::always_inline]] inline void RankKeys(const double* held, int count, Place place) {
   using D = typename Lanes<L>::D;
   using Q = typename Lanes<L>::Q;
-  for (int j = 0; j * L < count; ++j) {
-    D mine;
-    std::memcpy(&mine, held + j * L, sizeof mine);
-    Q above = {};
-    for (int i = 0; i < count; ++i) above -= mine < held[i];  // a true comparison is all ones: −1
-    for (int lane = 0; lane < L && j * L + lane < count; ++lane) place(j * L + lane, above[lane]);
+  constexpr int kVectors = 8 / L;
+  for (int j = 0; j * 8 < count; ++j) {
+    D mine[kVectors];
+    std::memcpy(mine, held + j * 8, sizeof mine);
+    Q above[kVectors] = {};
+    for (int i = 0; i < count; ++i) {
+      const double other = held[i];
+      // A true comparison is all ones: −1.
+      for (int v = 0; v < kVectors; ++v) above[v] -= mine[v] < other;
+    }
+    for (int lane = 0; lane < 8 && j * 8 + lane < count; ++lane) {
+      place(j * 8 + lane, above[lane / L][lane % L]);
+    }
   }
 }
 
