@@ -70,11 +70,12 @@ void PrintFigures(std::int32_t zone, const QualityFigures& figures) {
   std::fputs(FiguresLine(figures.figures(zone)).c_str(), stdout);
 }
 
-// Everything a run makes from the pass's rows: the result picture, the error picture, the figures.
+// Everything a run makes from the pass's rows: the result picture, the error picture, and the
+// figures when they are to be printed (SSIM is a fifth of a --whole run's time).
 class Outcome : public PassRowSink {
  public:
-  Outcome(GreyPictureOutput* picture, GreyPictureOutput* errorPicture, int width)
-      : picture_(picture), errorPicture_(errorPicture) {
+  Outcome(GreyPictureOutput* picture, GreyPictureOutput* errorPicture, int width, bool figures)
+      : picture_(picture), errorPicture_(errorPicture), wantFigures_(figures) {
     if (errorPicture) errorRow_.resize(static_cast<std::size_t>(width));
   }
 
@@ -87,7 +88,7 @@ class Outcome : public PassRowSink {
       }
       errorPicture_->writeRow(errorRow_);
     }
-    figures_.row(y, result, source);
+    if (wantFigures_) figures_.row(y, result, source);
   }
 
   const QualityFigures& figures() const { return figures_; }
@@ -96,6 +97,7 @@ class Outcome : public PassRowSink {
   GreyPictureOutput* picture_;
   GreyPictureOutput* errorPicture_;
   std::vector<std::uint8_t> errorRow_;
+  bool wantFigures_;
   QualityFigures figures_;
 };
 
@@ -162,7 +164,8 @@ int Process(const Options& options, const Picture& source) {
   if (options.output) picture.emplace(*options.output, width, height);
   if (options.errorPicture) errorPicture.emplace(*options.errorPicture, width, height);
 
-  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width);
+  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
+                  options.report);
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
     analysis.emplace(source, options.method.transform, options.whole);
