@@ -28,21 +28,6 @@ QColor DivergingColor(double value, double limit, bool logarithmic) {
 
 namespace inspector {
 
-QRgb Mix(QRgb a, QRgb b, double t) {
-  const auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-  return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
-              channel(qBlue(a), qBlue(b)));
-}
-
-QColor TextOn(const QColor& fill) {
-  const double luma = 0.299 * fill.red() + 0.587 * fill.green() + 0.114 * fill.blue();
-  return luma < 140.0 ? Qt::white : Qt::black;
-}
-
-QString OneDecimal(double value) {
-  return std::abs(value) < 0.05 ? QStringLiteral("0.0") : QString::number(value, 'f', 1);
-}
-
 void CellTexts::DrawCentred(QPainter& painter, const QRect& cell, const QString& text,
                             const QFont& font) {
   // Laying out text is most of the cost of a redraw; the few hundred numbers a block shows are

@@ -10,6 +10,8 @@
 #include <QStaticText>
 #include <QString>
 
+#include <cmath>
+
 class QPainter;
 
 // The colour of a signed value on the inspector's diverging scale: blue below zero, orange above,
@@ -23,14 +25,26 @@ namespace inspector {
 // The scale's grey at zero, which also fills a panel with nothing to show.
 inline constexpr QRgb kNeutral = qRgb(247, 247, 247);
 
+// These three run for every cell of every redraw: defined here, so that they inline into the
+// panels' loops.
+
 // `a` moved the share `t` of the way to `b`, channel by channel.
-QRgb Mix(QRgb a, QRgb b, double t);
+inline QRgb Mix(QRgb a, QRgb b, double t) {
+  const auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+  return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
+              channel(qBlue(a), qBlue(b)));
+}
 
 // Black or white, whichever reads better on `fill`.
-QColor TextOn(const QColor& fill);
+inline QColor TextOn(const QColor& fill) {
+  const double luma = 0.299 * fill.red() + 0.587 * fill.green() + 0.114 * fill.blue();
+  return luma < 140.0 ? Qt::white : Qt::black;
+}
 
 // A coefficient as the cells show it: one decimal, and no "-0.0".
-QString OneDecimal(double value);
+inline QString OneDecimal(double value) {
+  return std::abs(value) < 0.05 ? QStringLiteral("0.0") : QString::number(value, 'f', 1);
+}
 
 // The cells' texts, each laid out once in the window's font and kept.
 class CellTexts {
