@@ -14,6 +14,12 @@ const char kUsage[] =
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
+    "       zonal-cli --coder jpeg --quality Q [--zone N] [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n";
 
 const char kHelp[] =
@@ -21,6 +27,12 @@ const char kHelp[] =
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
+    "       zonal-cli --coder jpeg --quality Q [--zone N] [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
@@ -93,6 +105,35 @@ const char kHelp[] =
     "                 travels once per picture; klt's basis, 4,096 numbers, must travel with\n"
     "                 each picture too)\n"
     "\n"
+    "Coders: how many bits the picture costs, not only how many coefficients.\n"
+    "  --coder jpeg        threshold coding with JPEG's normalization array Z (the luminance\n"
+    "                      table of T.81 Annex K scaled by --quality Q, 1..100): each exact DCT\n"
+    "                      coefficient of the level-shifted block divided by Z and rounded;\n"
+    "                      rebuilt as the exact inverse DCT of q x Z. The bytes are those of a\n"
+    "                      real baseline JPEG file of exactly these values, written by\n"
+    "                      libjpeg-turbo. --zone N also sets q to 0 where u + v > N\n"
+    "  --coder libjpeg     libjpeg-turbo's own compressor at --quality Q on the same grey\n"
+    "                      levels, decoded back by libjpeg-turbo: the peer of jpeg\n"
+    "  --coder allocation  zonal coding with bit allocation: --budget B bits per block\n"
+    "                      (0..1024) go one at a time to the coefficient whose variance over the\n"
+    "                      blocks, divided by 4 per bit it has, is largest (at most 16 each);\n"
+    "                      each then goes through a uniform quantizer of that many bits around\n"
+    "                      its mean. Fixed-length codes, plus 4 bits per coefficient and 64 for\n"
+    "                      each one given bits (its mean and deviation) once per picture\n"
+    "  --quality Q   the JPEG quality, 1..100 (with --rd: the zone rows', default 75)\n"
+    "  --budget B    allocation's bits per block, 0..1024\n"
+    "  --optimize    Huffman tables libjpeg-turbo computes for the picture instead of the\n"
+    "                standard ones (jpeg, libjpeg)\n"
+    "  --report      with a coder: the rate-distortion header and the coder's row\n"
+    "  --rd          print the rate-distortion table: jpeg and libjpeg at Q = 1..100,\n"
+    "                allocation at B = 0, 8 .. 512, and zone N = 0..14 (jpeg at --quality\n"
+    "                keeping u + v <= N); writes no picture\n"
+    "With a coder, an OUTPUT ending in .jpg or .jpeg is the JPEG file itself (jpeg, libjpeg;\n"
+    "allocation has none); any other OUTPUT is the rebuilt picture, as above. The table's\n"
+    "header is \"coder parameter bytes bits_per_pixel mse psnr_db ssim\": bytes is the file's\n"
+    "size (\"-\" for allocation), bits_per_pixel 8 x bytes (allocation: B x blocks plus the side\n"
+    "bits) over the processed area's pixels, the rest as above.\n"
+    "\n"
     "Every file is written to a temporary file in its folder and renamed into place once it is\n"
     "complete; a failed or interrupted run leaves existing files as they were. OUTPUT may be\n"
     "INPUT.\n"
@@ -145,8 +186,9 @@ Rule ParseRuleOption(const std::string& text) {
 Options ParseArguments(std::span<const char* const> args) {
   Options options;
   std::vector<std::string> positional;
-  bool zoneGiven = false;
-  bool keepGiven = false;
+  GivenOptions given;
+  bool& zoneGiven = given.zone;
+  bool& keepGiven = given.keep;
   bool optionsEnded = false;
 
   for (std::size_t k = 0; k < args.size(); ++k) {
@@ -201,6 +243,23 @@ Options ParseArguments(std::span<const char* const> args) {
       flag(options.report);
     } else if (name == "--sweep") {
       flag(options.sweep);
+    } else if (name == "--coder") {
+      const std::string text = value();
+      const auto coder = ParseCoder(text);
+      if (!coder) {
+        throw UsageError("--coder must be jpeg, libjpeg or allocation, not \"" + text + "\"");
+      }
+      options.coder = coder;
+    } else if (name == "--quality") {
+      options.quality = ParseQuality(value());
+      given.quality = true;
+    } else if (name == "--budget") {
+      options.budget = ParseBudget(value());
+      given.budget = true;
+    } else if (name == "--optimize") {
+      flag(options.optimize);
+    } else if (name == "--rd") {
+      flag(options.rd);
     } else {
       throw UsageError("unknown option " + std::string(inlineValue ? name : arg));
     }
@@ -208,6 +267,13 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  if (options.coder || options.rd) {
+    CheckCodingOptions(options, given, positional);
+    return options;
+  }
+  if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
+  if (given.budget) throw UsageError("--budget goes with --coder allocation");
+  if (options.optimize) throw UsageError("--optimize goes with --coder jpeg or libjpeg, or --rd");
   if (options.compare) {
     if (options.sweep) throw UsageError("--compare and --sweep are two different tables");
     if (options.methodGiven || zoneGiven || keepGiven) {
