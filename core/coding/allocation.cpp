@@ -12,29 +12,35 @@ CoefficientStatistics MeasureCoefficients(std::span<const TDctCoefficients> coef
   CoefficientStatistics s;
   if (coefficients.empty()) return s;
   const double count = double(coefficients.size());
+  // All 64 positions in one pass over the blocks, [u][v] as they are held; each position's sum
+  // still goes block by block in order.
+  double sum[64] = {};
+  bool same[64];
+  const double* first = coefficients[0][0].data();
+  std::fill(std::begin(same), std::end(same), true);
+  for (const TDctCoefficients& block : coefficients) {
+    const double* c = block[0].data();
+    for (int i = 0; i < 64; ++i) {
+      sum[i] += c[i];
+      same[i] = same[i] && c[i] == first[i];
+    }
+  }
+  double mean[64];
+  for (int i = 0; i < 64; ++i) mean[i] = sum[i] / count;
+  double squares[64] = {};
+  for (const TDctCoefficients& block : coefficients) {
+    const double* c = block[0].data();
+    for (int i = 0; i < 64; ++i) {
+      const double d = c[i] - mean[i];
+      squares[i] += d * d;
+    }
+  }
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
-      const int i = NaturalIndex(u, v);
-      double sum = 0;
-      bool same = true;
-      const double first = coefficients[0][u][v];
-      for (const TDctCoefficients& c : coefficients) {
-        sum += c[u][v];
-        same = same && c[u][v] == first;
-      }
-      if (same) {
-        s.mean[i] = first;
-        s.variance[i] = 0;
-        continue;
-      }
-      const double mean = sum / count;
-      double squares = 0;
-      for (const TDctCoefficients& c : coefficients) {
-        const double d = c[u][v] - mean;
-        squares += d * d;
-      }
-      s.mean[i] = mean;
-      s.variance[i] = squares / count;
+      const int i = u * 8 + v;
+      // A coefficient that is the same in every block: exactly that mean, no variance.
+      s.mean[NaturalIndex(u, v)] = same[i] ? first[i] : mean[i];
+      s.variance[NaturalIndex(u, v)] = same[i] ? 0.0 : squares[i] / count;
     }
   }
   return s;
@@ -72,42 +78,62 @@ double QuantizerStep(int bits) {
   return bits <= 8 ? kSteps[bits - 1] : std::ldexp(kSteps[7], 8 - bits);
 }
 
+AllocationQuantizers MakeQuantizers(const CoefficientStatistics& statistics,
+                                    const BitAllocation& bits) {
+  AllocationQuantizers q;
+  for (int i = 0; i < 64; ++i) {
+    q.mean[i] = statistics.mean[i];
+    const double sigma = std::sqrt(statistics.variance[i]);
+    if (bits[i] > 0 && sigma > 0) {
+      q.step[i] = QuantizerStep(bits[i]) * sigma;
+      q.levels[i] = std::ldexp(1.0, bits[i]);
+    }
+  }
+  return q;
+}
+
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_CODING_CLONES
+#endif
+
+// The 64 values of a block in natural order through their quantizers, side by side.
+ZONAL_CODING_CLONES void QuantizeNatural(const AllocationQuantizers& q, const double* in,
+                                         double* out) {
+  for (int i = 0; i < 64; ++i) {
+    const double half = q.levels[i] / 2;
+    const double index =
+        std::clamp(std::floor((in[i] - q.mean[i]) / q.step[i] + half), 0.0, q.levels[i] - 1);
+    const double value = q.mean[i] + (index - half + 0.5) * q.step[i];
+    out[i] = q.step[i] > 0 ? value : q.mean[i];
+  }
+}
+
+}  // namespace
+
+void QuantizeBlock(const AllocationQuantizers& quantizers, const TDctCoefficients& coefficients,
+                   TDctCoefficients& rebuilt) {
+  alignas(64) double in[64];
+  alignas(64) double out[64];
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) in[NaturalIndex(u, v)] = coefficients[u][v];
+  }
+  QuantizeNatural(quantizers, in, out);
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) rebuilt[u][v] = out[NaturalIndex(u, v)];
+  }
+}
+
 std::vector<TDctCoefficients> AllocationQuantize(std::span<const TDctCoefficients> coefficients,
                                                  const CoefficientStatistics& statistics,
                                                  const BitAllocation& bits) {
-  struct Quantizer {
-    double mean = 0;
-    double step = 0;  // 0: every value is rebuilt as the mean
-    double levels = 0;
-  };
-  Quantizer quantizers[8][8];
-  for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) {
-      const int i = NaturalIndex(u, v);
-      Quantizer& q = quantizers[u][v];
-      q.mean = statistics.mean[i];
-      const double sigma = std::sqrt(statistics.variance[i]);
-      if (bits[i] > 0 && sigma > 0) {
-        q.step = QuantizerStep(bits[i]) * sigma;
-        q.levels = std::ldexp(1.0, bits[i]);
-      }
-    }
-  }
+  const AllocationQuantizers quantizers = MakeQuantizers(statistics, bits);
   std::vector<TDctCoefficients> rebuilt(coefficients.size());
   for (std::size_t b = 0; b < coefficients.size(); ++b) {
-    for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v) {
-        const Quantizer& q = quantizers[u][v];
-        if (q.step == 0) {
-          rebuilt[b][u][v] = q.mean;
-          continue;
-        }
-        const double half = q.levels / 2;
-        const double index = std::clamp(
-            std::floor((coefficients[b][u][v] - q.mean) / q.step + half), 0.0, q.levels - 1);
-        rebuilt[b][u][v] = q.mean + (index - half + 0.5) * q.step;
-      }
-    }
+    QuantizeBlock(quantizers, coefficients[b], rebuilt[b]);
   }
   return rebuilt;
 }

@@ -43,6 +43,19 @@ double QuantizerStep(int bits);
 // Each block's coefficients as the decoder rebuilds them: μ where b = 0; otherwise the
 // reconstruction level μ + (i − L/2 + ½)·Δ of index i = clamp(⌊(c − μ)/Δ + L/2⌋, 0, L − 1), with
 // L = 2^b and Δ = QuantizerStep(b)·σ (μ when σ = 0).
+// The quantizers of an allocation, per position (natural order): mean, step Δ (0 where every
+// value is rebuilt as the mean) and levels L.
+struct AllocationQuantizers {
+  std::array<double, 64> mean{};
+  std::array<double, 64> step{};
+  std::array<double, 64> levels{};
+};
+AllocationQuantizers MakeQuantizers(const CoefficientStatistics& statistics,
+                                    const BitAllocation& bits);
+// One block's coefficients through them.
+void QuantizeBlock(const AllocationQuantizers& quantizers, const TDctCoefficients& coefficients,
+                   TDctCoefficients& rebuilt);
+
 std::vector<TDctCoefficients> AllocationQuantize(std::span<const TDctCoefficients> coefficients,
                                                  const CoefficientStatistics& statistics,
                                                  const BitAllocation& bits);

@@ -47,4 +47,8 @@ TDctBlock LevelShiftedBlock(const GreyArea& area, int bx, int by);
 void RebuildArea(const GreyArea& area, const std::vector<TDctCoefficients>& coefficients,
                  std::vector<std::uint8_t>& levels);
 
+// The same for block b alone (raster order), into `levels`, which must hold the area's pixels.
+void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& coefficients,
+                  std::vector<std::uint8_t>& levels);
+
 }  // namespace zonal

@@ -1,5 +1,6 @@
 #include "coding/coders.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -13,8 +14,8 @@ namespace zonal {
 struct CodingAnalysis::Data {
   GreyArea area;
   std::vector<TDctCoefficients> coefficients;
-  CoefficientStatistics statistics;
-  std::unique_ptr<SourceSimilarity> similarity;  // made on the first Measure
+  std::optional<CoefficientStatistics> statistics;  // measured when first asked for
+  std::unique_ptr<SourceSimilarity> similarity;     // made on the first Measure
 };
 
 int RdRows() {
@@ -24,7 +25,6 @@ int RdRows() {
 CodingAnalysis::CodingAnalysis(GreyArea area) : data_(std::make_unique<Data>()) {
   data_->area = std::move(area);
   data_->coefficients = LevelShiftedCoefficients(data_->area);
-  data_->statistics = MeasureCoefficients(data_->coefficients);
 }
 
 CodingAnalysis::~CodingAnalysis() = default;
@@ -40,14 +40,25 @@ const std::vector<TDctCoefficients>& CodingAnalysis::coefficients() const {
 }
 
 const CoefficientStatistics& CodingAnalysis::statistics() const {
-  return data_->statistics;
+  if (!data_->statistics) data_->statistics = MeasureCoefficients(data_->coefficients);
+  return *data_->statistics;
 }
 
 CodedArea CodingAnalysis::JpegRebuild(int quality, CoefficientMask keep) const {
   CodedArea coded;
   coded.table = NormalizationArray(quality);
   coded.quantized = Quantize(data_->coefficients, coded.table, keep);
-  RebuildArea(data_->area, Dequantize(coded.quantized, coded.table), coded.levels);
+  coded.levels.assign(data_->area.pixels(), 0);
+  TDctCoefficients dequantized;
+  for (std::size_t b = 0; b < coded.quantized.size(); ++b) {
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        const int i = NaturalIndex(u, v);
+        dequantized[u][v] = double(coded.quantized[b][i]) * double(coded.table[i]);
+      }
+    }
+    RebuildBlock(data_->area, b, dequantized, coded.levels);
+  }
   return coded;
 }
 
@@ -75,10 +86,14 @@ CodedArea CodingAnalysis::Code(const CoderSettings& settings) const {
     }
     case Coder::kAllocation: {
       CodedArea coded;
-      coded.allocation = AllocateBits(data_->statistics, settings.parameter);
-      RebuildArea(area,
-                  AllocationQuantize(data_->coefficients, data_->statistics, coded.allocation),
-                  coded.levels);
+      coded.allocation = AllocateBits(statistics(), settings.parameter);
+      const AllocationQuantizers quantizers = MakeQuantizers(statistics(), coded.allocation);
+      coded.levels.assign(area.pixels(), 0);
+      TDctCoefficients rebuilt;
+      for (std::size_t b = 0; b < area.blocks(); ++b) {
+        QuantizeBlock(quantizers, data_->coefficients[b], rebuilt);
+        RebuildBlock(area, b, rebuilt, coded.levels);
+      }
       coded.bits = static_cast<std::uint64_t>(settings.parameter) * area.blocks() +
                    AllocationSideBits(coded.allocation);
       return coded;

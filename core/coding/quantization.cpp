@@ -46,17 +46,49 @@ CoefficientMask ZoneMask(std::int32_t n) {
   return mask;
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_CODING_CLONES
+#endif
+
+// c / Z rounded half away from zero for the 64 values of a block held [u][v] (divisors likewise),
+// 0 where `keep` is 0: the truncated quotient, plus its sign where the remainder is at least ½
+// (quotient − truncation is exact), which is what std::round gives.
+ZONAL_CODING_CLONES void QuantizeValues(const double* c, const double* divisors, const double* keep,
+                                        double* q) {
+  for (int i = 0; i < 64; ++i) {
+    const double quotient = c[i] / divisors[i];
+    const double whole = std::trunc(quotient);
+    const double rest = quotient - whole;
+    const double up = rest >= 0.5 ? 1.0 : (rest <= -0.5 ? -1.0 : 0.0);
+    q[i] = (whole + up) * keep[i];
+  }
+}
+
+}  // namespace
+
 std::vector<QuantizedBlock> Quantize(std::span<const TDctCoefficients> coefficients,
                                      const QuantTable& table, CoefficientMask keep) {
-  std::vector<QuantizedBlock> blocks(coefficients.size());
-  for (std::size_t b = 0; b < coefficients.size(); ++b) {
-    const TDctCoefficients& c = coefficients[b];
-    QuantizedBlock& q = blocks[b];
+  alignas(64) double divisors[64];
+  alignas(64) double kept[64];
+  for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
-      for (int u = 0; u < 8; ++u) {
-        const int i = NaturalIndex(u, v);
-        // std::round rounds halves away from zero; |c| < 1100 for 8-bit samples, so q fits.
-        q[i] = (keep >> i & 1) ? static_cast<std::int16_t>(std::round(c[u][v] / table[i])) : 0;
+      const int i = NaturalIndex(u, v);
+      divisors[u * 8 + v] = table[i];
+      kept[u * 8 + v] = (keep >> i & 1) ? 1.0 : 0.0;
+    }
+  }
+  std::vector<QuantizedBlock> blocks(coefficients.size());
+  alignas(64) double q[64];
+  for (std::size_t b = 0; b < coefficients.size(); ++b) {
+    // |c| < 1100 for 8-bit samples, so q fits.
+    QuantizeValues(coefficients[b][0].data(), divisors, kept, q);
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        blocks[b][NaturalIndex(u, v)] = static_cast<std::int16_t>(q[u * 8 + v]);
       }
     }
   }

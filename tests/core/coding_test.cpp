@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -24,6 +25,7 @@
 #include "coding/quantization.h"
 #include "coding/rd_table.h"
 #include "coding_oracle.h"
+#include "filter/pass.h"
 #include "io/load.h"
 #include "methods_oracle.h"
 #include "ssim_oracle.h"
@@ -285,6 +287,53 @@ TEST(CodingBits, CategoriesAndCodes) {
   QuantizedBlock last{};
   last[63] = 1;
   EXPECT_EQ(BlockBits(std::vector<QuantizedBlock>{last})[0], 2u + 3u * 11u + 16u + 1u);
+}
+
+// The engine's vector kernels give the bits of the plain formulas: every block's coefficients are
+// DctCoefficients' of its level-shifted samples (padded past the edges), and the rebuild is the
+// filter's inverse term by term, u outer and v inner, then 0.25 · f + 128 through GreyLevel.
+TEST(CodingKernels, EqualThePlainFormulas) {
+  const GreyArea area = ReadArea(MadeUpPhoto(203, 157, 10), true);
+  const std::vector<TDctCoefficients> all = LevelShiftedCoefficients(area);
+  ASSERT_EQ(all.size(), area.blocks());
+  for (std::size_t b = 0; b < all.size(); ++b) {
+    const TDctCoefficients expected =
+        DctCoefficients(LevelShiftedBlock(area, static_cast<int>(b % area.blocksAcross()),
+                                          static_cast<int>(b / area.blocksAcross())));
+    ASSERT_EQ(std::memcmp(&all[b], &expected, sizeof expected), 0) << "block " << b;
+  }
+
+  // Coefficients with many zeros (as quantized ones are) and some large ones.
+  std::mt19937 rng(11);
+  std::vector<TDctCoefficients> coefficients(area.blocks());
+  for (TDctCoefficients& c : coefficients) {
+    for (auto& row : c) {
+      for (double& value : row) {
+        value = rng() % 3 == 0 ? std::ldexp(double(rng() % 4001) - 2000.0, -1) : 0.0;
+      }
+    }
+  }
+  std::vector<std::uint8_t> ours;
+  RebuildArea(area, coefficients, ours);
+  for (std::size_t b = 0; b < coefficients.size(); ++b) {
+    const int x0 = static_cast<int>(b % area.blocksAcross()) * 8;
+    const int y0 = static_cast<int>(b / area.blocksAcross()) * 8;
+    for (int x = 0; x < 8 && x0 + x < area.width; ++x) {
+      for (int y = 0; y < 8 && y0 + y < area.height; ++y) {
+        double f = 0;
+        for (int u = 0; u < 8; ++u) {
+          for (int v = 0; v < 8; ++v) {
+            f = (((DctNorm(v) * DctNorm(u)) * coefficients[b][u][v]) * DctCos((2 * x + 1) * u)) *
+                    DctCos((2 * y + 1) * v) +
+                f;
+          }
+        }
+        ASSERT_EQ(ours[static_cast<std::size_t>(y0 + y) * area.width + x0 + x],
+                  GreyLevel(0.25 * f + 128.0))
+            << "pixel " << x0 + x << ", " << y0 + y;
+      }
+    }
+  }
 }
 
 class JpegFileTest : public CodingTest {};
