@@ -44,6 +44,6 @@ void BM_RdTable(benchmark::State& state) {
     benchmark::DoNotOptimize(analysis.RdTable(zonal::kDefaultQuality, false));
   }
 }
-BENCHMARK(BM_RdTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RdTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace

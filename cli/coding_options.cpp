@@ -52,6 +52,18 @@ int ParseBudget(std::string_view text) {
   return ParseBounded("--budget", text, kMinBudget, kMaxBudget);
 }
 
+CoefficientMask ParseMask(std::string_view text) {
+  CoefficientMask mask = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, mask, 16);
+  if (text.size() != 16 || error != std::errc() || end != last) {
+    throw UsageError(
+        "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not \"" +
+        std::string(text) + "\"");
+  }
+  return mask;
+}
+
 bool IsJpegName(const std::string& name) {
   return EndsWithFolded(name, ".jpg") || EndsWithFolded(name, ".jpeg");
 }
@@ -63,6 +75,7 @@ void CheckCodingOptions(Options& options, const GivenOptions& given,
     RefuseMethodOptions(options, given, "--rd");
     if (given.zone) throw UsageError("--rd goes through every zone; it takes no --zone");
     if (given.budget) throw UsageError("--rd goes through every budget; it takes no --budget");
+    if (options.maskRule || options.mask) throw UsageError("--rd takes no --select mask or --mask");
     if (options.report) throw UsageError("--rd already reports; it takes no --report");
     if (positional.size() > 1) throw UsageError("--rd writes no picture; it takes no OUTPUT");
     return;
@@ -80,6 +93,14 @@ void CheckCodingOptions(Options& options, const GivenOptions& given,
   }
   if (given.zone && coder != Coder::kJpeg) {
     throw UsageError("--zone goes with --coder jpeg (or the zonal filter), not with " + name);
+  }
+  if (options.maskRule || options.mask) {
+    if (coder != Coder::kJpeg) {
+      throw UsageError("--select mask --mask HEX goes with --coder jpeg, not with " + name);
+    }
+    if (!options.maskRule) throw UsageError("--mask goes with --select mask");
+    if (!options.mask) throw UsageError("--select mask needs --mask HEX");
+    if (given.zone) throw UsageError("--select mask and --zone are two ways to choose; give one");
   }
   if (positional.size() > 2) {
     throw UsageError("too many arguments: \"" + positional[2] + "\" after INPUT and OUTPUT");

@@ -34,7 +34,7 @@ int RunCoder(const Options& options, const Picture& source) {
   settings.coder = *options.coder;
   settings.parameter = options.coder == Coder::kAllocation ? options.budget : options.quality;
   settings.optimize = options.optimize;
-  settings.keep = ZoneMask(options.zone);
+  settings.keep = options.mask ? *options.mask : ZoneMask(options.zone);
   // The output's file is opened first, so that a folder that can't be written shows at once.
   std::optional<OutputFile> jpegFile;
   if (options.output && IsJpegName(*options.output)) jpegFile.emplace(*options.output);

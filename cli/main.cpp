@@ -203,8 +203,10 @@ int Run(int argc, char** argv) {
   try {
     // Decoded in full before anything is written, so OUTPUT may be INPUT.
     const bool fromStandardInput = options.input == kStandardStream;
-    const Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
-                                             : LoadPicture(options.input);
+    Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
+                                       : LoadPicture(options.input);
+    // Every mode reads the red component: with --channel luma, that is the luma.
+    if (options.luma) ToLuma(source);
     if (options.whole && source.empty()) {
       const std::string name = fromStandardInput ? "standard input" : "\"" + options.input + "\"";
       std::fprintf(stderr, "zonal-cli: %s holds an empty picture; --whole has nothing to do\n",

@@ -14,30 +14,32 @@ const char kUsage[] =
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
-    "       zonal-cli --coder jpeg --quality Q [--zone N] [--optimize] [--whole] [--report]\n"
-    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder jpeg --quality Q [--zone N | --select mask --mask HEX]\n"
+    "                 [--optimize] [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
-    "       zonal-cli --help | --version\n";
+    "       zonal-cli --help | --version\n"
+    "       Every form but the last also takes --channel red|luma.\n";
 
 const char kHelp[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
-    "       zonal-cli --coder jpeg --quality Q [--zone N] [--optimize] [--whole] [--report]\n"
-    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder jpeg --quality Q [--zone N | --select mask --mask HEX]\n"
+    "                 [--optimize] [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
+    "       Every form but the last also takes --channel red|luma.\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
-    "The grey level of a pixel is its red component. Other transforms and other ways of\n"
+    "The grey level of a pixel is its red component (--channel). Other transforms and ways of\n"
     "choosing the coefficients can be set instead, and compared at an equal count K.\n"
     "\n"
     "INPUT is any picture the window reads, of the type its extension names: BMP (.bmp, .dib),\n"
@@ -80,6 +82,11 @@ const char kHelp[] =
     "                to the transform's largest frequency (zone) or every K from 0 to 64\n"
     "  --compare     print the method table for every transform, rule and K (zone rows at\n"
     "                each N); writes no picture\n"
+    "  --channel C   the grey level of a pixel, in every mode (default red):\n"
+    "                  red   its red component\n"
+    "                  luma  its luma, (299 R + 587 G + 114 B + 500) / 1000 rounded down\n"
+    "                        (ITU-R BT.601), after transparency is composed over white\n"
+    "                Outside the picture the 400 x 400 area stays white (255) either way\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -125,6 +132,10 @@ const char kHelp[] =
     "  --optimize    Huffman tables libjpeg-turbo computes for the picture instead of the\n"
     "                standard ones (jpeg, libjpeg)\n"
     "  --report      with a coder: the rate-distortion header and the coder's row\n"
+    "  --select mask --mask HEX\n"
+    "                with --coder jpeg, instead of --zone: keep the coefficients whose bits are\n"
+    "                set in HEX, 16 hexadecimal digits, bit i being (u, v) = (i mod 8, i div 8):\n"
+    "                0000000000000303 keeps (0,0), (1,0), (0,1) and (1,1) in every block\n"
     "  --rd          print the rate-distortion table: jpeg and libjpeg at Q = 1..100,\n"
     "                allocation at B = 0, 8 .. 512, and zone N = 0..14 (jpeg at --quality\n"
     "                keeping u + v <= N); writes no picture\n"
@@ -231,8 +242,21 @@ Options ParseArguments(std::span<const char* const> args) {
       options.method.transform = ParseTransformOption(value());
       options.methodGiven = true;
     } else if (name == "--select") {
-      options.method.rule = ParseRuleOption(value());
-      options.methodGiven = true;
+      const std::string text = value();
+      if (text == "mask") {
+        options.maskRule = true;
+      } else {
+        options.method.rule = ParseRuleOption(text);
+        options.methodGiven = true;
+      }
+    } else if (name == "--mask") {
+      options.mask = ParseMask(value());
+    } else if (name == "--channel") {
+      const std::string text = value();
+      if (text != "red" && text != "luma") {
+        throw UsageError("--channel must be red or luma, not \"" + text + "\"");
+      }
+      options.luma = text == "luma";
     } else if (name == "--compare") {
       flag(options.compare);
     } else if (name == "--error") {
@@ -270,6 +294,9 @@ Options ParseArguments(std::span<const char* const> args) {
   if (options.coder || options.rd) {
     CheckCodingOptions(options, given, positional);
     return options;
+  }
+  if (options.maskRule || options.mask) {
+    throw UsageError("--select mask --mask HEX goes with --coder jpeg");
   }
   if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
   if (given.budget) throw UsageError("--budget goes with --coder allocation");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coding/coders.h"
+#include "coding/quantization.h"
 #include "coding/rd_table.h"
 #include "methods/methods.h"
 
@@ -39,6 +40,11 @@ struct Options {
   int quality = kDefaultQuality;
   int budget = 0;
   bool optimize = false;
+  // --select mask with --mask HEX: the coefficients a block keeps, the same in every block.
+  bool maskRule = false;
+  std::optional<CoefficientMask> mask;
+  // --channel luma: the grey level of a pixel is its luma instead of its red component.
+  bool luma = false;
 };
 
 // Which options a command line named, for the checks that depend on the mode.
@@ -64,6 +70,8 @@ Options ParseArguments(std::span<const char* const> args);
 // UsageError.
 void CheckCodingOptions(Options& options, const GivenOptions& given,
                         const std::vector<std::string>& positional);
+// A --mask value: 16 hexadecimal digits. Throws UsageError.
+CoefficientMask ParseMask(std::string_view text);
 // Whether OUTPUT names a JPEG file: ends in .jpg or .jpeg, in any case.
 bool IsJpegName(const std::string& name);
 // A quality 1 … 100 or a budget 0 … 1024 from its option's text. Throws UsageError.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -753,6 +754,116 @@ TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
   const CodingAnalysis whole(ReadArea(source, true));
   const std::vector<RdRow> rows = whole.RdTable(40, false);
   EXPECT_EQ(rd.out, RdTableText(rows));
+}
+
+// --channel luma is the same run on the picture's luma: every mode reads the grey of
+// (299 R + 587 G + 114 B + 500) / 1000 where it read the red component, and the area outside the
+// picture stays white.
+TEST_F(CliTest, LumaChannelInEveryMode) {
+  Picture colour(123, 77);
+  std::mt19937 rng(24);
+  for (int y = 0; y < colour.height(); ++y) {
+    for (int x = 0; x < colour.width(); ++x) {
+      colour.setPixel(x, y,
+                      MakeColor(static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(x),
+                                static_cast<std::uint8_t>(2 * y)));
+    }
+  }
+  Save("in.bmp", colour);
+  Picture luma = colour;
+  ToLuma(luma);
+  Save("luma.bmp", luma);
+  EXPECT_EQ(LumaOf(MakeColor(255, 255, 255)), 255);
+  EXPECT_EQ(LumaOf(MakeColor(1, 0, 0)), 0);        // 299 + 500 < 1000
+  EXPECT_EQ(LumaOf(MakeColor(2, 0, 0)), 1);        // 598 + 500
+  EXPECT_EQ(LumaOf(MakeColor(10, 200, 30)), 124);  // (2990 + 117400 + 3420 + 500) / 1000
+  const std::vector<std::vector<std::string>> runs = {
+      {"--zone", "3", "--report"},
+      {"--zone", "5", "--whole", "--report"},
+      {"--transform", "haar", "--select", "largest", "--keep", "7", "--report"},
+      {"--sweep"},
+      {"--compare"},
+      {"--coder", "jpeg", "--quality", "60", "--select", "mask", "--mask", "0000000000000303",
+       "--report"},
+      {"--coder", "libjpeg", "--quality", "60", "--whole", "--report"},
+      {"--coder", "allocation", "--budget", "40", "--report"},
+      {"--rd", "--whole"},
+  };
+  for (const std::vector<std::string>& options : runs) {
+    std::string line;
+    for (const std::string& o : options) line += o + " ";
+    SCOPED_TRACE(line);
+    const bool picture =
+        options[0] != "--sweep" && options[0] != "--compare" && options[0] != "--rd";
+    std::vector<std::string> ours = options;
+    ours.insert(ours.end(), {"--channel", "luma", "in.bmp"});
+    std::vector<std::string> expected = options;
+    expected.push_back("luma.bmp");
+    if (picture) {
+      ours.push_back("ours.png");
+      expected.push_back("expected.png");
+    }
+    const RunResult a = Run(ours);
+    const RunResult b = Run(expected);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    if (picture) {
+      EXPECT_EQ(ReadBytes(Path("ours.png")), ReadBytes(Path("expected.png")));
+    }
+  }
+  const RunResult red = Run({"--channel", "red", "--zone", "2", "in.bmp", "red.bmp"});
+  ASSERT_EQ(red.status, 0);
+  const RunResult plain = Run({"--zone", "2", "in.bmp", "plain.bmp"});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(ReadBytes(Path("red.bmp")), ReadBytes(Path("plain.bmp")));
+}
+
+// --select mask --mask HEX with the jpeg coder keeps exactly the mask's coefficients.
+TEST_F(CliTest, JpegCoderWithAMask) {
+  const Picture source = test::Smooth(200, 120, 25);
+  Save("in.bmp", source);
+  const CodingAnalysis analysis(ReadArea(source, false));
+  const CoefficientMask mask = 0x8000000000000F0Bu;
+  RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "8000000000000f0B",
+         "in.bmp", "out.jpg"});
+  EXPECT_EQ(ReadBytes(Path("out.jpg")), analysis.Code({Coder::kJpeg, 80, mask}).file);
+  // The zone's mask is the zone.
+  RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "0000000000010307",
+         "in.bmp", "mask.jpg"});
+  RunOk({"--coder", "jpeg", "--quality", "80", "--zone", "2", "in.bmp", "zone.jpg"});
+  EXPECT_EQ(ReadBytes(Path("mask.jpg")), ReadBytes(Path("zone.jpg")));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } errors[] = {
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "123", "in.bmp",
+        "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not "
+       "\"123\""},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "00000000000003g3",
+        "in.bmp", "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not "
+       "\"00000000000003g3\""},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "in.bmp", "o.png"},
+       "--select mask needs --mask HEX"},
+      {{"--coder", "jpeg", "--quality", "8", "--mask", "0000000000000001", "in.bmp", "o.png"},
+       "--mask goes with --select mask"},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "0000000000000001",
+        "--zone", "3", "in.bmp", "o.png"},
+       "--select mask and --zone are two ways to choose; give one"},
+      {{"--coder", "libjpeg", "--quality", "8", "--select", "mask", "--mask", "0000000000000001",
+        "in.bmp", "o.png"},
+       "--select mask --mask HEX goes with --coder jpeg, not with --coder libjpeg"},
+      {{"--channel", "green", "in.bmp", "o.png"}, "--channel must be red or luma, not \"green\""},
+  };
+  for (const auto& c : errors) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_TRUE(run.err.starts_with("zonal-cli: " + c.message + "\n" + kUsageLine)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("o.png")));
 }
 
 // Two spellings of one file are refused as a usage error before INPUT is read, so a missing INPUT
