@@ -131,12 +131,13 @@ def main():
     print("| file | bytes | gzipped |")
     print("|---|---:|---:|")
     total = code = 0
-    for path in sorted((WEB / "site").iterdir()):
+    site = WEB / "site"
+    for path in sorted(p for p in site.rglob("*") if p.is_file()):
         data = path.read_bytes()
         packed = len(gzip.compress(data, 9))
         total += packed
         code += 0 if path.suffix == ".bmp" else packed
-        print(f"| {path.name} | {len(data)} | {packed} |")
+        print(f"| {path.relative_to(site)} | {len(data)} | {packed} |")
     print(f"| all but the picture | | {code} |")
     print(f"| all | | {total} |")
     single_file = (WEB / "zonal.html").read_bytes()

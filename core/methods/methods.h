@@ -11,6 +11,9 @@
 // The DCT with the zone rule is the zonal filter of dct.h and keeps its exact arithmetic; every
 // other method goes one general way in double precision (its rebuilt samples then rounded and
 // clamped by GreyLevel, as the pass does).
+//
+// Callers include this header alone. What it declares is defined in files by concern beside it
+// (listed in CMakeLists.txt); the vector kernels' exact arithmetic is set out in kernels.cpp.
 #pragma once
 
 #include <array>

@@ -21,6 +21,7 @@
 #include "coding/jpeg_file.h"
 #include "filter/dct.h"
 #include "filter/whole_pass.h"
+#include "format_files.h"
 #include "io/bmp.h"
 #include "io/bmp_write.h"
 #include "methods/methods.h"
@@ -202,6 +203,30 @@ Picture WholeResult(const Picture& source, std::int32_t n) {
   return rows.result;
 }
 
+// The error picture of `result` against `source` (grey levels, the same size): mid-grey plus four
+// times the difference, clamped.
+Picture ErrorPicture(const Picture& source, const Picture& result) {
+  Picture error(result.width(), result.height());
+  for (int y = 0; y < result.height(); ++y) {
+    for (int x = 0; x < result.width(); ++x) {
+      const int level = 128 + 4 * (RedOf(result.pixel(x, y)) - RedOf(source.pixel(x, y)));
+      error.setPixel(x, y, Grey(static_cast<std::uint8_t>(std::clamp(level, 0, 255))));
+    }
+  }
+  return error;
+}
+
+// Grey levels, width × height, rows from the top, as a grey picture.
+Picture GreyPicture(const std::vector<std::uint8_t>& levels, int width, int height) {
+  Picture picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setPixel(x, y, Grey(levels[static_cast<std::size_t>(y) * width + x]));
+    }
+  }
+  return picture;
+}
+
 TEST_F(CliTest, ZoneFourteenReproducesTheRedChannel) {
   const Picture square = test::RandomColours(400, 400, 1);
   Save("square.bmp", square);
@@ -248,9 +273,8 @@ TEST_F(CliTest, WholeOnAPictureThatIsNoMultipleOfEight) {
   RunOk({"--whole", "--zone", "2", "--error", "error.bmp", "in.bmp", "out.bmp"});
   const Picture result = Load("out.bmp");
   EXPECT_EQ(result, WholeResult(source, 2));
-  const Picture error = Load("error.bmp");
-  ASSERT_EQ(error.width(), 37);
-  ASSERT_EQ(error.height(), 29);
+  // The error picture is the whole picture's, as large as it.
+  EXPECT_EQ(Load("error.bmp"), ErrorPicture(GreyOfRed(source), result));
   // The last column and row are filtered with their padding, not left as they were.
   EXPECT_NE(result, GreyOfRed(source));
 }
@@ -422,20 +446,17 @@ TEST_F(CliTest, MethodsGiveTheCoresPicturesAndTables) {
       std::vector<std::string> args = c.args;
       if (whole) args.push_back("--whole");
       SCOPED_TRACE(::testing::PrintToString(args));
-      args.insert(args.end(), {"--report", "in.bmp", "out.png"});
+      args.insert(args.end(), {"--report", "--error", "error.png", "in.bmp", "out.png"});
       const RunResult run = Run(args);
       ASSERT_EQ(run.status, 0) << run.err;
       const AreaAnalysis analysis(source, c.method.transform, whole);
-      const std::vector<std::uint8_t> levels = analysis.Result(c.method.rule, c.parameter);
-      const Picture written = LoadGreyPng("out.png");
-      ASSERT_EQ(written.width(), analysis.width());
-      ASSERT_EQ(written.height(), analysis.height());
-      for (int y = 0; y < written.height(); ++y) {
-        for (int x = 0; x < written.width(); ++x) {
-          ASSERT_EQ(RedOf(written.pixel(x, y)),
-                    levels[static_cast<std::size_t>(y) * written.width() + x]);
-        }
-      }
+      const Picture result = GreyPicture(analysis.Result(c.method.rule, c.parameter),
+                                         analysis.width(), analysis.height());
+      EXPECT_EQ(LoadGreyPng("out.png"), result);
+      // The error picture is the method's, against the area's source.
+      EXPECT_EQ(LoadGreyPng("error.png"),
+                ErrorPicture(GreyPicture(analysis.source(), analysis.width(), analysis.height()),
+                             result));
       const MethodFigures figures = analysis.Figures(c.method.rule, c.parameter);
       EXPECT_EQ(run.out, MethodTable({&figures, 1}));
     }
@@ -445,14 +466,24 @@ TEST_F(CliTest, MethodsGiveTheCoresPicturesAndTables) {
   RunOk({"--transform", "dct", "--select", "zone", "--zone", "3", "in.bmp", "named.png"});
   EXPECT_EQ(ReadBytes(Path("today.png")), ReadBytes(Path("named.png")));
 
-  const RunResult sweep = Run({"--sweep", "--transform", "haar", "--select", "largest", "in.bmp"});
-  ASSERT_EQ(sweep.status, 0) << sweep.err;
-  EXPECT_EQ(sweep.out, MethodTable(AreaAnalysis(source, Transform::kHaar).Sweep(Rule::kLargest)));
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "area");
+    std::vector<std::string> args = {"--sweep", "--transform", "haar", "--select", "largest"};
+    if (whole) args.push_back("--whole");
+    args.push_back("in.bmp");
+    const RunResult sweep = Run(args);
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_EQ(sweep.out,
+              MethodTable(AreaAnalysis(source, Transform::kHaar, whole).Sweep(Rule::kLargest)));
 
-  const RunResult compare = Run({"--compare", "in.bmp"});
-  ASSERT_EQ(compare.status, 0) << compare.err;
-  EXPECT_EQ(compare.err, "");
-  EXPECT_EQ(compare.out, CompareTable(source));
+    const RunResult compare = Run(whole ? std::vector<std::string>{"--compare", "--whole", "in.bmp"}
+                                        : std::vector<std::string>{"--compare", "in.bmp"});
+    ASSERT_EQ(compare.status, 0) << compare.err;
+    EXPECT_EQ(compare.err, "");
+    EXPECT_EQ(compare.out, CompareTable(source, whole));
+  }
+  // The whole picture (300 × 403) is not the area (400 × 400): the tables differ.
+  EXPECT_NE(CompareTable(source, true), CompareTable(source));
 }
 
 // SSIM needs its 11 × 11 window to fit in the processed area; where it doesn't (a small picture
@@ -1001,6 +1032,33 @@ TEST_F(CliTest, OutputTypeFollowsTheExtension) {
   RunOk({"--whole", "--zone", "2", "in.bmp", "whole.png"});
   EXPECT_EQ(LoadGreyPng("whole.png"), WholeResult(source, 2));
   EXPECT_TRUE(HiddenEntries().empty());
+}
+
+// PNG and JPEG pictures are read as the window reads them: the result is the pass over the picture
+// an independent decoder (Pillow) reads from the same file, its EXIF orientation applied and
+// transparency over white (the references of tests/data).
+TEST_F(CliTest, ReadsPngAndJpegPictures) {
+  const struct {
+    const char* file;
+    const char* reference;
+    const char* name;  // what the copy is called
+  } cases[] = {
+      {"jpeg/testorig.jpg", "jpeg/testorig.ppm", "photo.JPEG"},  // baseline 4:2:0, 227 × 149
+      {"formats/progressive.jpg", "formats/progressive.ppm", "progressive.jpg"},
+      {"formats/orient-6.jpg", "formats/orient-6.ppm", "turned.jpg"},       // EXIF orientation 6
+      {"pngsuite/basn6a08.png", "pngsuite-ref/basn6a08.ppm", "alpha.png"},  // RGBA, 8 bits
+      {"pngsuite/basi2c16.png", "pngsuite-ref/basi2c16.ppm", "interlaced.PNG"},  // Adam7, 16 bits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Picture picture = testing::ReadPpm(testing::kTestData / c.reference);
+    ASSERT_FALSE(picture.empty());
+    WriteBytes(Path(c.name), testing::ReadBytes(testing::kTestData / c.file));
+    RunOk({"--zone", "3", c.name, "out.bmp"});
+    EXPECT_EQ(ReadBytes(Path("out.bmp")), EncodeBmp24(test::WindowResult(picture, 3)));
+    RunOk({"--whole", "--zone", "2", c.name, "whole.png"});
+    EXPECT_EQ(LoadGreyPng("whole.png"), WholeResult(picture, 2));
+  }
 }
 
 // "-" is standard input as INPUT (the type told by the data, whatever INPUT would be named) and

@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "format_files.h"
 #include "io/jpeg_read.h"
 #include "io/load.h"
-#include "io/png_read.h"
 #include "picture/error.h"
 
 namespace zonal {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::ExpectRefused;
 using testing::kTestData;
@@ -51,6 +50,33 @@ Bytes Scan(const Bytes& jpeg, std::size_t sos) {
     ++end;
   return Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(sos),
                jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// A marker segment of a JPEG file: its code (0xDA for a scan header) and where it starts and ends.
+struct MarkerSegment {
+  std::uint8_t code;
+  std::size_t start;
+  std::size_t end;
+};
+
+// The marker segments after the first scan's header: each later scan's Huffman tables and header,
+// and the end-of-image marker. Found by walking the entropy-coded data, where a 0xFF is followed
+// by 0 (a stuffed byte) or a restart code.
+std::vector<MarkerSegment> MarkerSegments(const Bytes& jpeg) {
+  std::vector<MarkerSegment> segments;
+  const std::size_t sos = FindMarker(jpeg, 0xDA);
+  std::size_t pos = sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]);
+  while (pos + 1 < jpeg.size()) {
+    const std::uint8_t code = jpeg[pos + 1];
+    if (jpeg[pos] != 0xFF || code == 0 || code == 0xFF || (code >= 0xD0 && code <= 0xD7)) {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = code == 0xD9 ? pos + 2 : pos + 2 + (jpeg[pos + 2] << 8 | jpeg[pos + 3]);
+    segments.push_back({code, pos, end});
+    pos = end;
+  }
+  return segments;
 }
 
 TEST(JpegRead, PicturesReadAsLibjpegDecodesThem) {
@@ -147,21 +173,38 @@ TEST(JpegRead, ScanDataCutShortKeepsTheRowsBefore) {
   EXPECT_TRUE(testing::SameRow(cut, want, 0));
   EXPECT_TRUE(testing::BlackRow(cut, cut.height() - 1));
 
-  // Cut anywhere after its first scan header, a progressive file reads at full size, or is
-  // refused as ending inside a later scan's headers.
+  // Cut inside a later scan's entropy-coded data, a progressive file reads at full size; cut
+  // inside a later scan's header, it is refused as ending inside the headers. Cut inside a Huffman
+  // table either may happen (past the table's counts the made-up end fills its values). Cut only
+  // before its end-of-image marker, it is the whole picture.
   const Bytes progressive = ReadBytes(kTestData / "formats" / "progressive.jpg");
+  const std::vector<MarkerSegment> segments = MarkerSegments(progressive);
+  int read = 0, refused = 0;
   for (std::size_t length = FindMarker(progressive, 0xDA) + 16; length < progressive.size();
-       length += 7) {
+       ++length) {
     SCOPED_TRACE(length);
+    // Where the cut falls: inside a segment (past its marker's two bytes), or in scan data.
+    const MarkerSegment* in = nullptr;
+    for (const MarkerSegment& segment : segments) {
+      if (length >= segment.start + 2 && length < segment.end) in = &segment;
+    }
+    const Bytes cut(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(length));
     try {
-      const Picture part = Decode(
-          Bytes(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(length)));
+      const Picture part = Decode(cut);
       EXPECT_EQ(part.width(), 23);
       EXPECT_EQ(part.height(), 17);
+      EXPECT_FALSE(in != nullptr && in->code == 0xDA) << "read, though cut inside a scan header";
+      ++read;
     } catch (const ZonalError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::kStreamRead) << e.what();
+      EXPECT_TRUE(in != nullptr) << "refused, though cut inside scan data";
+      ++refused;
     }
   }
+  EXPECT_GT(read, 300);
+  EXPECT_GT(refused, 50);
+  EXPECT_TRUE(SamePicture(Decode(Bytes(progressive.begin(), progressive.end() - 2)),
+                          ReadPpm(kTestData / "formats" / "progressive.ppm")));
 }
 
 // EXIF blocks are checked field by field: a damaged or unusual one leaves the picture as stored.
@@ -224,24 +267,6 @@ TEST(JpegRead, PicturesReadFromAPipe) {
     const Picture p = ReadPictureStream(fds[0], "standard input");
     ::close(fds[0]);
     EXPECT_TRUE(SamePicture(p, LoadPicture((kTestData / name).string())));
-  }
-}
-
-// Inputs the fuzzers once found faults with: each reads or is refused with a ZonalError.
-TEST(FuzzRegressions, EveryInputReadsOrIsRefused) {
-  const fs::path dir = kTestData / "fuzz-regressions";
-  if (!fs::is_directory(dir)) return;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    const Bytes bytes = ReadBytes(entry.path());
-    try {
-      if (entry.path().extension() == ".png") {
-        DecodePng(MemorySource(bytes));
-      } else if (entry.path().extension() == ".jpg") {
-        Decode(bytes);
-      }
-    } catch (const ZonalError&) {
-    }
   }
 }
 

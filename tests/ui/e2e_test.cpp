@@ -147,7 +147,7 @@ TEST(EndToEnd, RealClickOnProcessPaintsThePassResult) {
 
   Session session;
   RunWindow(root, work, {}, session);
-  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, zonal::LoadBmpFile(sample.string()));
+  if (!HasFatalFailure()) ExpectViews(session, zonal::LoadBmpFile(sample.string()));
   fs::remove_all(root);
 }
 
@@ -170,7 +170,7 @@ TEST(EndToEnd, StartsOnTheFileNamedOnTheCommandLine) {
 
   Session session;
   RunWindow(root, work, {"-style", "fusion", "my pictures/photo.bmp"}, session);
-  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, picture);
+  if (!HasFatalFailure()) ExpectViews(session, picture);
   fs::remove_all(root);
 }
 
@@ -192,7 +192,7 @@ TEST(EndToEnd, StartsOnAFileWhoseNameBeginsWithADash) {
 
   Session session;
   RunWindow(root, work, {"--", "-odd-name.bmp"}, session);
-  if (!HasFatalFailure() && !IsSkipped()) ExpectViews(session, picture);
+  if (!HasFatalFailure()) ExpectViews(session, picture);
   fs::remove_all(root);
 }
 

@@ -305,16 +305,8 @@ TEST_F(WindowTest, BrokenDemoShowsTheErrorBoxThenTheWindowWorksOnWhite) {
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     EXPECT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(*w.Image1->View().picture(), zonal::Picture(400, 400, zonal::kWhite));
-    const QImage result = Shot(w.Image2);
-    int notWhite = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 400; ++x) {
-        const QRgb p = result.pixel(x, y);
-        const bool white = qRed(p) >= 254 && qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
-        notWhite += white ? 0 : 1;
-      }
-    }
-    EXPECT_EQ(notWhite, 0);
+    // The pass over white gives white, 255 exactly.
+    EXPECT_TRUE(Shows(Shot(w.Image2), zonal::Picture(400, 400, zonal::kWhite)));
     EXPECT_EQ(w.ProgressBar1->Position(), 800);
   }
 }

@@ -375,8 +375,14 @@ class CurveTest(PageTest):
         want = run(CLI, "--sweep", str(DEMO))
         self.assertEqual(want.returncode, 0, want.stderr)
         self.assertEqual(self.copied(), [want.stdout])
+        # The caption at N = 3 gives that row's figures as the page writes them: PSNR to two
+        # places, and the coefficients kept.
+        header, *lines = [line.split("\t") for line in want.stdout.splitlines()]
+        row = next(dict(zip(header, line)) for line in lines if line[0] == "3")
         self.keys("n", Keys.HOME, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
-        self.assertTrue(self.element("curve-caption").text.startswith("N = 3: PSNR 28.30 dB"))
+        caption = self.element("curve-caption").text
+        self.assertTrue(caption.startswith(f"N = 3: PSNR {float(row['psnr_db']):.2f} dB"), caption)
+        self.assertTrue(caption.endswith(f", {row['kept']} of 64 coefficients kept"), caption)
 
 
 class MethodsTest(PageTest):

@@ -1,15 +1,109 @@
 #!/usr/bin/env python3
 """Puts the page together from its sources and the WebAssembly build.
 
-Writes SITE/ (index.html, app.js, style.css, zonal.js, zonal.wasm, demo.bmp) for any static host,
-and SINGLE, one HTML file with the style, the scripts, the wasm and the bundled picture inline,
-which works opened straight from disk.
+Writes SITE/ (index.html, style.css, the script's modules under app/, zonal.js, zonal.wasm,
+demo.bmp) for any static host, and SINGLE, one HTML file with the style, the scripts, the wasm and
+the bundled picture inline, which works opened straight from disk.
+
+A page opened from disk cannot load module scripts, so the single file carries the modules bundled
+into one classic script: each module once, after the modules it imports (the order in which the
+browser runs them), in one shared scope, with its import lines dropped and its export keywords
+taken off. That is only sound for the plain subset of modules the page is written in, which
+bundle() checks rather than assumes:
+  - imports are `import {a, b} from './x.js';` or `import './x.js';`, relative, of names the
+    module exports, never renamed, with no loop between modules;
+  - exports are `export` before a function, class, const or let declaration;
+  - top-level declarations start at the beginning of a line and declare one name each, and no two
+    modules declare the same name (in one scope they would be one variable).
+Anything else stops the build with the file and what it holds.
 """
 import argparse
 import base64
 import pathlib
 import re
 import shutil
+from typing import NoReturn
+
+ENTRY = "app/main.js"  # relative to the web folder, as index.html loads it
+
+NAME = r"[A-Za-z_$][\w$]*"
+IMPORT = re.compile(r"^import\s*(?:\{([^}]*)\}\s*from\s*)?'([^']+)';[ \t]*\n?", re.MULTILINE)
+EXPORT = re.compile(r"^export\s+(?=(?:async\s+)?function\b|class\b|const\b|let\b)", re.MULTILINE)
+DECLARATION = re.compile(
+    rf"^(?:export\s+)?(?:(?:async\s+)?function\*?\s*|class\s+|(?:const|let|var)\s+)({NAME})",
+    re.MULTILINE)
+
+
+def fail(path: pathlib.Path, what: str) -> NoReturn:
+    raise SystemExit(f"assemble.py: {path}: {what}")
+
+
+class Module:
+    def __init__(self, path: pathlib.Path):
+        self.path = path
+        source = path.read_text(encoding="utf-8")
+        self.imports = []  # (module path, [names])
+        for match in IMPORT.finditer(source):
+            specifier = match.group(2)
+            if not specifier.startswith(("./", "../")):
+                fail(path, f"imports '{specifier}': only the page's own modules, by relative path")
+            names = [n.strip() for n in (match.group(1) or "").split(",") if n.strip()]
+            for name in names:
+                if not re.fullmatch(NAME, name):
+                    fail(path, f"imports '{name}': names are imported as they are, not renamed")
+            self.imports.append(((path.parent / specifier).resolve(), names))
+        self.code = EXPORT.sub("", IMPORT.sub("", source))
+        for line in self.code.splitlines():
+            if re.match(r"\s*(import|export)\b", line):
+                fail(path, f"holds an import or export that cannot be bundled: {line.strip()}")
+        if re.search(r"\bimport\s*[(.]", self.code):
+            fail(path, "holds import() or import.meta, which cannot be bundled")
+        if re.search(r"^(?:const|let|var)\s*[\[{]", self.code, re.MULTILINE):
+            fail(path, "destructures at the top level: declare one name at a time")
+        self.declared = DECLARATION.findall(source)
+        self.exported = set(
+            re.findall(rf"^export\s+(?:(?:async\s+)?function\*?\s*|class\s+|(?:const|let)\s+)({NAME})",
+                       source, re.MULTILINE))
+
+
+def bundle(web: pathlib.Path) -> tuple[str, list[pathlib.Path]]:
+    """The modules reached from ENTRY as one classic script, and their paths in the order run."""
+    root = web.resolve()
+    modules: dict[pathlib.Path, Module] = {}
+    order: list[Module] = []
+    visiting: list[pathlib.Path] = []
+
+    def visit(path: pathlib.Path) -> None:
+        if path in visiting:
+            loop = visiting[visiting.index(path):] + [path]
+            fail(path, "is in a loop of imports: " + " -> ".join(p.name for p in loop))
+        if path in modules:
+            return
+        if root not in path.parents or not path.is_file():
+            fail(path, "is imported but is not a file of the page")
+        visiting.append(path)
+        module = modules[path] = Module(path)
+        for dependency, names in module.imports:
+            visit(dependency)
+            missing = [n for n in names if n not in modules[dependency].exported]
+            if missing:
+                fail(path, f"imports {', '.join(missing)}, which {dependency.name} does not export")
+        visiting.pop()
+        order.append(module)
+
+    visit(root / ENTRY)
+    owners: dict[str, pathlib.Path] = {}
+    for module in order:
+        imported = {name for _, names in module.imports for name in names}
+        for name in module.declared:
+            if name in imported:
+                fail(module.path, f"declares {name}, which it also imports")
+            if name in owners:
+                fail(module.path, f"declares {name}, as {owners[name].name} does: rename one")
+            owners[name] = module.path
+    parts = [f"// ----- {m.path.relative_to(root)} -----\n{m.code.strip()}\n" for m in order]
+    script = "(function () {\n'use strict';\n\n" + "\n".join(parts) + "})();"
+    return script, [m.path for m in order]
 
 
 def inline_script(code: str) -> str:
@@ -30,20 +124,27 @@ def main() -> None:
 
     html = (args.web / "index.html").read_text(encoding="utf-8")
     style = (args.web / "style.css").read_text(encoding="utf-8")
-    app = (args.web / "app.js").read_text(encoding="utf-8")
+    app, modules = bundle(args.web)
     glue = (args.wasm_dir / "zonal.js").read_text(encoding="utf-8")
     wasm = (args.wasm_dir / "zonal.wasm").read_bytes()
     picture = args.picture.read_bytes()
 
     args.site.mkdir(parents=True, exist_ok=True)
-    for name in ("index.html", "app.js", "style.css"):
+    for name in ("index.html", "style.css"):
         shutil.copyfile(args.web / name, args.site / name)
+    # The modules as they are: a served page loads them itself. Modules no longer used go.
+    shutil.rmtree(args.site / "app", ignore_errors=True)
+    for path in modules:
+        target = args.site / path.relative_to(args.web.resolve())
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(path, target)
+    (args.site / "app.js").unlink(missing_ok=True)  # the script before it was split in modules
     shutil.copyfile(args.wasm_dir / "zonal.js", args.site / "zonal.js")
     shutil.copyfile(args.wasm_dir / "zonal.wasm", args.site / "zonal.wasm")
     shutil.copyfile(args.picture, args.site / "demo.bmp")
 
     link = '<link rel="stylesheet" href="style.css">'
-    scripts = '<script src="zonal.js"></script>\n<script src="app.js"></script>'
+    scripts = f'<script src="zonal.js"></script>\n<script type="module" src="{ENTRY}"></script>'
     if link not in html or scripts not in html:
         raise SystemExit("assemble.py: index.html no longer has the expected style and scripts")
     bundled = (

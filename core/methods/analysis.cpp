@@ -1,0 +1,205 @@
+// The area analysis: a processed area's grey levels and every block's coefficients under one
+// transform, made once, and the results and figures of any rule at any N or K from them. The
+// sweeps over every parameter are in sweep.cpp.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "filter/dct.h"
+#include "filter/pass.h"
+#include "filter/whole_pass.h"
+#include "methods/analysis_data.h"
+#include "methods/kernels.h"
+#include "methods/methods.h"
+#include "methods/rules.h"
+#include "picture/picture.h"
+#include "quality/ssim.h"
+
+namespace zonal {
+
+void AreaAnalysis::Data::Paint(std::size_t b, const double* sums,
+                               std::vector<std::uint8_t>& result) const {
+  const int x0 = static_cast<int>(b % blocksAcross) * kBlockSize;
+  const int y0 = static_cast<int>(b / blocksAcross) * kBlockSize;
+  const int columns = std::min(kBlockSize, width - x0);
+  const int rows = std::min(kBlockSize, height - y0);
+  for (int y = 0; y < rows; ++y) {
+    std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
+    for (int x = 0; x < columns; ++x) out[x] = GreyLevel(sums[y * 8 + x]);
+  }
+}
+
+std::vector<std::uint8_t> AreaAnalysis::Data::ExactResult(std::int32_t n) const {
+  std::vector<std::uint8_t> result(source.size());
+  std::vector<DctRowBlock> strip(static_cast<std::size_t>(blocksAcross));
+  std::array<double, 64> samples;
+  for (int by = 0; by < blocksDown; ++by) {
+    for (int bx = 0; bx < blocksAcross; ++bx) {
+      Gather(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), 1);
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) strip[bx].rows[y][x] = samples[y * 8 + x];
+      }
+    }
+    DctFilterRows(strip, n);
+    for (int bx = 0; bx < blocksAcross; ++bx) {
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) samples[y * 8 + x] = strip[bx].rows[y][x];
+      }
+      Paint(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), result);
+    }
+  }
+  return result;
+}
+
+double AreaAnalysis::Data::Energy(Rule rule, int k) const {
+  if (totalEnergy == 0.0) return 1.0;
+  double kept = 0.0;
+  if (rule == Rule::kLargest) {
+    for (std::size_t b = 0; b < blocks(); ++b) {
+      const double* c = coefficients.data() + b * 64;
+      const std::uint8_t* order = Largest().data() + b * 64;
+      double sum = 0.0;
+      for (int i = 0; i < k; ++i) sum += c[order[i]] * c[order[i]];
+      kept += sum;
+    }
+  } else {
+    const std::uint8_t* order = Order(rule, 0);
+    for (int i = 0; i < k; ++i) kept += energy[order[i]];
+  }
+  return kept / totalEnergy;
+}
+
+MethodFigures AreaAnalysis::Data::Measure(Rule rule, std::int32_t parameter, int k,
+                                          std::span<const std::uint8_t> result, double keptEnergy,
+                                          SourceSimilarity& similarity, bool ssim) const {
+  const std::uint64_t squares = kernels::SquaredError(result.data(), source.data(), result.size());
+  MethodFigures f;
+  f.method = {transform, rule};
+  if (rule == Rule::kZone) f.zone = parameter;
+  f.kept = k;
+  f.mse = result.empty() ? 0.0 : static_cast<double>(squares) / static_cast<double>(result.size());
+  f.psnr = PeakSignalToNoise(f.mse);
+  if (ssim && similarity.defined()) f.ssim = similarity.value(result);
+  f.energy = keptEnergy;
+  f.positionBits = PositionBits(rule, k);
+  return f;
+}
+
+void AreaAnalysis::Data::Feed(const std::vector<std::uint8_t>& result, PassRowSink& sink) const {
+  const auto w = static_cast<std::size_t>(width);
+  for (int y = height - 1; y >= 0; --y) {
+    const std::size_t at = static_cast<std::size_t>(y) * w;
+    sink.row(y, {result.data() + at, w}, {source.data() + at, w});
+  }
+}
+
+AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole)
+    : data_(std::make_unique<Data>()) {
+  Data& d = *data_;
+  d.transform = transform;
+  d.whole = whole;
+  d.width = whole ? picture.width() : kPassArea;
+  d.height = whole ? picture.height() : kPassArea;
+  if (d.width <= 0 || d.height <= 0) d.width = d.height = 0;
+  d.blocksAcross = (d.width + kBlockSize - 1) / kBlockSize;
+  d.blocksDown = (d.height + kBlockSize - 1) / kBlockSize;
+  // The red components, and white (the low byte of kInvalidColor) where the picture ends.
+  d.source.assign(static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height), 0xFF);
+  const int inside = std::min(d.width, picture.width());
+  for (int y = 0; y < std::min(d.height, picture.height()); ++y) {
+    const TColor* colours = picture.row(y);
+    std::uint8_t* grey = d.source.data() + static_cast<std::size_t>(y) * d.width;
+    for (int x = 0; x < inside; ++x) grey[x] = RedOf(colours[x]);
+  }
+  const std::size_t blocks = d.blocks();
+
+  if (transform == Transform::kKlt) {
+    std::vector<std::uint8_t> samples(blocks * 64);
+    for (std::size_t b = 0; b < blocks; ++b) d.Gather(b, samples.data() + b * 64, 1);
+    d.basis = KltBasis(samples);
+  } else {
+    d.basis = Basis::Fixed(transform);
+  }
+  for (int r = 0; r < 64; ++r) d.zigzag[r] = static_cast<std::uint8_t>(r);
+
+  // Every block's coefficients, then the energies and variances.
+  d.coefficients.resize(blocks * 64);
+  kernels::ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
+                         d.coefficients.data());
+  std::array<double, 64> mean{};
+  kernels::SumSquares(d.coefficients.data(), blocks, d.energy.data(), mean.data());
+  for (int r = 0; r < 64; ++r) d.totalEnergy += d.energy[r];
+  std::array<double, 64> spread{};
+  if (blocks > 0) {
+    for (double& m : mean) m /= static_cast<double>(blocks);
+    kernels::SumDeviations(d.coefficients.data(), blocks, mean.data(), spread.data());
+    for (double& s : spread) s /= static_cast<double>(blocks);
+  }
+  rules::VarianceOrder(spread, d.variance.data());
+}
+
+AreaAnalysis::~AreaAnalysis() = default;
+AreaAnalysis::AreaAnalysis(AreaAnalysis&&) noexcept = default;
+AreaAnalysis& AreaAnalysis::operator=(AreaAnalysis&&) noexcept = default;
+
+Transform AreaAnalysis::transform() const {
+  return data_->transform;
+}
+const Basis& AreaAnalysis::basis() const {
+  return data_->basis;
+}
+bool AreaAnalysis::whole() const {
+  return data_->whole;
+}
+int AreaAnalysis::width() const {
+  return data_->width;
+}
+int AreaAnalysis::height() const {
+  return data_->height;
+}
+const std::vector<std::uint8_t>& AreaAnalysis::source() const {
+  return data_->source;
+}
+
+std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter) const {
+  const Data& d = *data_;
+  if (IsExactMethod({d.transform, rule})) return d.ExactResult(parameter);
+  const int k = d.Kept(rule, parameter);
+  std::vector<std::uint8_t> result(d.source.size());
+  const std::uint8_t* orders = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
+  std::size_t stride = 0;
+  std::vector<std::uint8_t> own;
+  if (rule == Rule::kLargest && d.largestReady) {
+    orders = d.largest.data();
+    stride = 64;
+  } else if (rule == Rule::kLargest) {
+    // Each block's own choice needs only its first k: found here rather than by ranking all 64
+    // of every block (the same k, in the same order).
+    own.resize(d.blocks() * 64);
+    for (std::size_t b = 0; b < d.blocks(); ++b) {
+      rules::LargestOrder(d.coefficients.data() + b * 64, k, own.data() + b * 64);
+    }
+    orders = own.data();
+    stride = 64;
+  }
+  std::uint8_t* const pictures[1] = {result.data()};
+  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.data(), orders, stride, 0, &k, 1,
+                         d.blocks(), nullptr, nullptr, nullptr, d.shape(), pictures);
+  return result;
+}
+
+MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
+  const Data& d = *data_;
+  const int k = d.Kept(rule, parameter);
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  return d.Measure(rule, parameter, k, Result(rule, parameter), d.Energy(rule, k), similarity);
+}
+
+void AreaAnalysis::Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const {
+  data_->Feed(Result(rule, parameter), sink);
+}
+
+}  // namespace zonal

@@ -1,0 +1,95 @@
+// The quality curve: PSNR and SSIM for every N (or every K under the other rules) from the core's
+// sweep, drawn in SVG, with a mark at the slider's N or the method's K and its figures in the
+// caption; "Copy" gives the sweep as the table zonal-cli prints.
+import {$, copyText, zonal} from './page.js';
+import {keep} from './methods.js';
+import {zone} from './views.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+const CHART = {left: 44, right: 396, top: 26, bottom: 206};
+
+let sweep = null;
+
+function svg(name, attributes, text) {
+  const element = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+  if (text !== undefined) element.textContent = text;
+  return element;
+}
+
+export function refreshCurve() {
+  sweep = zonal.sweep();
+  $('curve-text').textContent = sweep.text;
+  drawCurve();
+}
+
+function drawCurve() {
+  const chart = $('curve-chart');
+  chart.textContent = '';
+  if (!sweep) return;
+  const rows = sweep.rows;
+  const finite = rows.map((r) => r.psnr).filter((p) => Number.isFinite(p));
+  const low = Math.floor(Math.min(...finite, 20) / 10) * 10;
+  const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + 10; // ∞ sits at the top
+  const ssims = rows.map((r) => r.ssim).filter((s) => Number.isFinite(s));
+  const ssimLow = Math.min(0, Math.floor(Math.min(...ssims, 1) * 10) / 10);
+  const last = rows[rows.length - 1].x;
+  const x = (n) => CHART.left + ((CHART.right - CHART.left) * n) / last;
+  const yPsnr = (p) =>
+    CHART.bottom - ((CHART.bottom - CHART.top) * ((Number.isFinite(p) ? p : high) - low)) / (high - low);
+  const ySsim = (s) => CHART.bottom - ((CHART.bottom - CHART.top) * (s - ssimLow)) / (1 - ssimLow);
+
+  const axes = svg('g', {stroke: '#999', 'stroke-width': 1, fill: 'none'});
+  axes.appendChild(svg('rect', {x: CHART.left, y: CHART.top, width: CHART.right - CHART.left,
+    height: CHART.bottom - CHART.top}));
+  chart.appendChild(axes);
+  for (let p = low; p <= high; p += 10) {
+    const label = p === high ? '∞' : String(p);
+    chart.appendChild(svg('line', {x1: CHART.left - 4, x2: CHART.left, y1: yPsnr(p), y2: yPsnr(p), stroke: '#999'}));
+    chart.appendChild(svg('text', {x: CHART.left - 6, y: yPsnr(p) + 4, 'text-anchor': 'end'}, label));
+  }
+  for (let i = 0; i <= 4; ++i) {
+    const s = ssimLow + ((1 - ssimLow) * i) / 4;
+    chart.appendChild(svg('line', {x1: CHART.right, x2: CHART.right + 4, y1: ySsim(s), y2: ySsim(s), stroke: '#999'}));
+    chart.appendChild(svg('text', {x: CHART.right + 6, y: ySsim(s) + 4}, s.toFixed(2)));
+  }
+  for (const r of rows) {
+    if (!sweep.zone && r.x % 8 !== 0) continue;
+    chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 14, 'text-anchor': 'middle'}, String(r.x)));
+    if (sweep.zone) {
+      chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 26, 'text-anchor': 'middle', fill: '#777'}, String(r.kept)));
+    }
+  }
+  chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, sweep.zone ? 'N' : 'K'));
+  if (sweep.zone) chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 26}, 'kept'));
+  chart.appendChild(svg('text', {x: 4, y: 11, fill: 'var(--blue)'}, 'PSNR dB'));
+  chart.appendChild(svg('text', {x: 436, y: 11, 'text-anchor': 'end', fill: 'var(--orange)'}, 'SSIM'));
+
+  const line = (points, colour) =>
+    svg('polyline', {points: points.join(' '), fill: 'none', stroke: colour, 'stroke-width': 2});
+  chart.appendChild(line(rows.map((r) => `${x(r.x)},${yPsnr(r.psnr)}`), 'var(--blue)'));
+  chart.appendChild(line(rows.filter((r) => Number.isFinite(r.ssim)).map((r) => `${x(r.x)},${ySsim(r.ssim)}`), 'var(--orange)'));
+  for (const r of rows) {
+    chart.appendChild(svg('circle', {cx: x(r.x), cy: yPsnr(r.psnr), r: sweep.zone ? 2.5 : 1.5, fill: 'var(--blue)'}));
+    if (Number.isFinite(r.ssim)) chart.appendChild(svg('circle', {cx: x(r.x), cy: ySsim(r.ssim), r: sweep.zone ? 2.5 : 1.5, fill: 'var(--orange)'}));
+  }
+  chart.appendChild(svg('line', {id: 'curve-mark', x1: 0, x2: 0, y1: CHART.top, y2: CHART.bottom,
+    stroke: '#222', 'stroke-dasharray': '4 3', 'stroke-width': 1.5}));
+  markCurve();
+}
+
+export function markCurve() {
+  const mark = $('curve-mark');
+  if (!sweep || !mark) return;
+  const rows = sweep.rows;
+  const parameter = sweep.zone ? zone() : keep();
+  const row = rows.find((r) => r.x === parameter) || rows[rows.length - 1];
+  const at = CHART.left + ((CHART.right - CHART.left) * row.x) / rows[rows.length - 1].x;
+  mark.setAttribute('x1', at);
+  mark.setAttribute('x2', at);
+  $('curve-caption').textContent = row.caption;
+}
+
+$('curve-copy').addEventListener('click', () => {
+  if (sweep) copyText(sweep.text);
+});

@@ -1,0 +1,61 @@
+// The page's entry: starts the core, says which views follow which control, and opens the bundled
+// picture. Loaded as a module by index.html; the single file carries the same modules bundled
+// into one script by web/tools/assemble.py.
+import {setCore, setState, zonal} from './page.js';
+import {markCurve, refreshCurve} from './curve.js';
+import {openPicture, pictureOpens, showError} from './files.js';
+import {refreshInspector} from './inspector.js';
+import {keepChanges, methodChanges} from './methods.js';
+import './progress.js';
+import {showResult, zoneChanged, zoneChanges} from './views.js';
+
+zoneChanges.listen(() => {
+  refreshInspector();
+  markCurve();
+});
+methodChanges.listen(() => {
+  refreshInspector();
+  refreshCurve();
+});
+keepChanges.listen(() => {
+  refreshInspector();
+  markCurve();
+});
+pictureOpens.listen(() => {
+  refreshInspector();
+  // The curve's 15 passes come once the picture shows.
+  setTimeout(refreshCurve, 0);
+});
+
+function fromBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+async function start() {
+  const bundled = window.ZONAL_BUNDLED; // the single-file page carries everything inline
+  setCore(await createZonal(bundled ? {wasmBinary: fromBase64(bundled.wasm)} : {}));
+  window.zonalCore = zonal; // for scripts and benchmarks driving the page
+  let picture;
+  try {
+    if (bundled) {
+      picture = new Blob([fromBase64(bundled.picture)]);
+    } else {
+      const response = await fetch('demo.bmp');
+      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+      picture = await response.blob();
+    }
+  } catch (failure) {
+    showError(zonal.cannotOpenMessage('demo.bmp', String(failure && failure.message)));
+  }
+  // The result view is white from the start, as the window's is.
+  showResult();
+  zoneChanged();
+  if (picture) await openPicture(picture, 'demo.bmp');
+  document.body.dataset.shownAt = String(performance.now());
+  setState('ready');
+}
+
+start();
