@@ -132,7 +132,11 @@ int Process(const Options& options, const Picture& source) {
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
     analysis.emplace(source, options.method.transform, options.whole);
-    analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+    if (options.method.rule == Rule::kMask) {
+      analysis->EmitMask(*options.mask, outcome);
+    } else {
+      analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+    }
   } else {
     TerminalProgress progress(options.whole, WholePassSteps(height));
     RunChosenPass(options, source, options.zone, outcome, progress);
@@ -144,7 +148,10 @@ int Process(const Options& options, const Picture& source) {
   if (errorPicture) errorPicture->publish();
 
   if (options.report && analysis) {
-    const MethodFigures figures = analysis->Figures(options.method.rule, MethodParameter(options));
+    const MethodFigures figures =
+        options.method.rule == Rule::kMask
+            ? analysis->MaskFigures(*options.mask)
+            : analysis->Figures(options.method.rule, MethodParameter(options));
     std::fputs(MethodTable({&figures, 1}).c_str(), stdout);
   } else if (options.report) {
     PrintFiguresHeader();

@@ -67,8 +67,10 @@ const char kHelp[] =
     "                            blocks: one mask for the whole picture\n"
     "                  largest   each block's own K of largest magnitude (threshold coding);\n"
     "                            the decoder must be told which, in position_bits per block\n"
+    "                  mask      the coefficients --mask HEX names, the same in every block\n"
     "                Ties go to the lower frequency, then the lower zig-zag position.\n"
-    "  --keep K      keep K coefficients per block, 0..64 (default 64), with every rule but zone\n"
+    "  --keep K      keep K coefficients per block, 0..64 (default 64), with zigzag, variance\n"
+    "                or largest\n"
     "  --zone N      keep the coefficients with u + v <= N; any integer (default 14, all 64);\n"
     "                with another transform, those of frequency <= N; only with the zone rule\n"
     "  --whole       process every block of the whole picture instead of the 400 x 400 area;\n"
@@ -133,9 +135,10 @@ const char kHelp[] =
     "                standard ones (jpeg, libjpeg)\n"
     "  --report      with a coder: the rate-distortion header and the coder's row\n"
     "  --select mask --mask HEX\n"
-    "                with --coder jpeg, instead of --zone: keep the coefficients whose bits are\n"
-    "                set in HEX, 16 hexadecimal digits, bit i being (u, v) = (i mod 8, i div 8):\n"
-    "                0000000000000303 keeps (0,0), (1,0), (0,1) and (1,1) in every block\n"
+    "                with any transform, or with --coder jpeg instead of --zone: keep the\n"
+    "                coefficients whose bits are set in HEX, 16 hexadecimal digits, bit i being\n"
+    "                (u, v) = (i mod 8, i div 8): 0000000000000303 keeps (0,0), (1,0), (0,1)\n"
+    "                and (1,1) in every block\n"
     "  --rd          print the rate-distortion table: jpeg and libjpeg at Q = 1..100,\n"
     "                allocation at B = 0, 8 .. 512, and zone N = 0..14 (jpeg at --quality\n"
     "                keeping u + v <= N); writes no picture\n"
@@ -296,7 +299,16 @@ Options ParseArguments(std::span<const char* const> args) {
     return options;
   }
   if (options.maskRule || options.mask) {
-    throw UsageError("--select mask --mask HEX goes with --coder jpeg");
+    if (!options.maskRule) throw UsageError("--mask goes with --select mask");
+    if (!options.mask) throw UsageError("--select mask needs --mask HEX");
+    if (zoneGiven || keepGiven) {
+      throw UsageError("--select mask takes --mask HEX, not --zone or --keep");
+    }
+    if (options.sweep) {
+      throw UsageError("--sweep goes through every N or K; --select mask has one mask");
+    }
+    options.method.rule = Rule::kMask;
+    options.methodGiven = true;
   }
   if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
   if (given.budget) throw UsageError("--budget goes with --coder allocation");

@@ -859,6 +859,24 @@ TEST_F(CliTest, JpegCoderWithAMask) {
   RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "8000000000000f0B",
          "in.bmp", "out.jpg"});
   EXPECT_EQ(ReadBytes(Path("out.jpg")), analysis.Code({Coder::kJpeg, 80, mask}).file);
+  // The mask rule with a transform: the core's picture and table row.
+  for (const Transform t : {Transform::kDct, Transform::kWht, Transform::kKlt}) {
+    const std::string name(TransformName(t));
+    SCOPED_TRACE(name);
+    const AreaAnalysis methods(source, t);
+    const RunResult run = Run({"--transform", name, "--select", "mask", "--mask",
+                               "8000000000000f0b", "--report", "in.bmp", "m.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const MethodFigures figures = methods.MaskFigures(mask);
+    EXPECT_EQ(run.out, MethodTable({&figures, 1}));
+    const Picture picture = LoadGreyPng("m.png");
+    const std::vector<std::uint8_t> levels = methods.MaskResult(mask);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        ASSERT_EQ(RedOf(picture.pixel(x, y)), levels[static_cast<std::size_t>(y) * 400 + x]);
+      }
+    }
+  }
   // The zone's mask is the zone.
   RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "0000000000010307",
          "in.bmp", "mask.jpg"});
@@ -888,6 +906,13 @@ TEST_F(CliTest, JpegCoderWithAMask) {
         "in.bmp", "o.png"},
        "--select mask --mask HEX goes with --coder jpeg, not with --coder libjpeg"},
       {{"--channel", "green", "in.bmp", "o.png"}, "--channel must be red or luma, not \"green\""},
+      {{"--select", "mask", "--mask", "0000000000000001", "--keep", "3", "in.bmp", "o.png"},
+       "--select mask takes --mask HEX, not --zone or --keep"},
+      {{"--sweep", "--select", "mask", "--mask", "0000000000000001", "in.bmp"},
+       "--sweep goes through every N or K; --select mask has one mask"},
+      {{"--compare", "--select", "mask", "--mask", "0000000000000001", "in.bmp"},
+       "--compare goes through every method; it takes no --transform, --select, --keep or "
+       "--zone"},
   };
   for (const auto& c : errors) {
     const RunResult run = Run(c.args);
