@@ -25,12 +25,12 @@ constexpr std::uint8_t kAcSymbols[] = {
 // clang-format on
 
 // The code length of every symbol of a table; 0 for a symbol the table has no code for.
-std::array<std::uint8_t, 256> CodeLengths(const HuffmanSpec& spec) {
+std::array<std::uint8_t, 256> CodeLengths(const HuffmanTable& table) {
   std::array<std::uint8_t, 256> lengths{};
   std::size_t at = 0;
   for (int length = 1; length <= 16; ++length) {
-    for (int k = 0; k < spec.counts[length - 1]; ++k) {
-      lengths[spec.symbols[at++]] = static_cast<std::uint8_t>(length);
+    for (int k = 0; k < table.counts[length - 1]; ++k) {
+      lengths[table.symbols[at++]] = static_cast<std::uint8_t>(length);
     }
   }
   return lengths;
@@ -41,10 +41,10 @@ constexpr std::uint8_t kEob = 0x00;
 
 }  // namespace
 
-const HuffmanSpec kStandardDcLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-                                          kDcSymbols};
-const HuffmanSpec kStandardAcLuminance = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
-                                          kAcSymbols};
+const HuffmanTable kStandardDcLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                           kDcSymbols};
+const HuffmanTable kStandardAcLuminance = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
+                                           kAcSymbols};
 
 int MagnitudeCategory(int value) {
   return std::bit_width(static_cast<unsigned>(std::abs(value)));

@@ -13,14 +13,14 @@ namespace zonal {
 
 // A Huffman table as a JPEG file carries it: how many codes of each length 1 … 16, then the
 // symbols in order of their codes.
-struct HuffmanSpec {
+struct HuffmanTable {
   std::array<std::uint8_t, 16> counts;
   std::span<const std::uint8_t> symbols;
 };
 
 // The standard luminance tables (T.81 Table K.3 for DC, K.5 for AC).
-extern const HuffmanSpec kStandardDcLuminance;
-extern const HuffmanSpec kStandardAcLuminance;
+extern const HuffmanTable kStandardDcLuminance;
+extern const HuffmanTable kStandardAcLuminance;
 
 // The number of magnitude bits of a value: 0 for 0, else the bit length of |value|.
 int MagnitudeCategory(int value);
