@@ -47,6 +47,9 @@ void CoefficientPanel::Paint(QPainter& painter, const PanelContext& context) {
     case zonal::Rule::kLargest:
       kept = tr("K = %1: this block's %1 largest kept").arg(b.keptCount);
       break;
+    case zonal::Rule::kMask:
+      kept = tr("K = %1: the mask's %1 kept").arg(b.keptCount);
+      break;
   }
   painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent), kept);
   painter.restore();
