@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "coding/jpeg_file.h"
+#include "coding_run.h"
 #include "filter/dct.h"
 #include "filter/pass.h"
 #include "filter/whole_pass.h"
@@ -22,45 +24,10 @@
 #include "picture/error.h"
 #include "picture_output.h"
 #include "quality/figures.h"
+#include "terminal_progress.h"
 
 namespace zonal::cli {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-// "\rzonal-cli: 37%" on standard error while a long pass runs, when standard error is a terminal;
-// silent otherwise.
-class TerminalProgress : public ProgressIndicator {
- public:
-  TerminalProgress(bool shown, long long totalSteps)
-      : shown_(shown && totalSteps > 0 && ::isatty(STDERR_FILENO) == 1), total_(totalSteps) {}
-  ~TerminalProgress() override { clear(); }
-
-  void Step() override {
-    ++done_;
-    if (!shown_) return;
-    const int percent = static_cast<int>(done_ * 100 / total_);
-    if (percent == percent_) return;
-    percent_ = percent;
-    std::fprintf(stderr, "\rzonal-cli: %d%%", percent);
-    std::fflush(stderr);
-  }
-  // Wipes the line; the next step draws it again.
-  void clear() {
-    if (percent_ < 0) return;
-    std::fputs("\r                \r", stderr);
-    std::fflush(stderr);
-    percent_ = -1;
-  }
-
- private:
-  bool shown_;
-  long long total_;
-  long long done_ = 0;
-  int percent_ = -1;  // what the line shows, −1 when nothing
-};
 
 void PrintFiguresHeader() {
   std::fputs(FiguresHeader().c_str(), stdout);
@@ -169,7 +136,11 @@ int Process(const Options& options, const Picture& source) {
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
     analysis.emplace(source, options.method.transform, options.whole);
-    analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+    if (options.method.rule == Rule::kMask) {
+      analysis->EmitMask(*options.mask, outcome);
+    } else {
+      analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+    }
   } else {
     TerminalProgress progress(options.whole, WholePassSteps(height));
     RunChosenPass(options, source, options.zone, outcome, progress);
@@ -181,7 +152,10 @@ int Process(const Options& options, const Picture& source) {
   if (errorPicture) errorPicture->publish();
 
   if (options.report && analysis) {
-    const MethodFigures figures = analysis->Figures(options.method.rule, MethodParameter(options));
+    const MethodFigures figures =
+        options.method.rule == Rule::kMask
+            ? analysis->MaskFigures(*options.mask)
+            : analysis->Figures(options.method.rule, MethodParameter(options));
     std::fputs(MethodTable({&figures, 1}).c_str(), stdout);
   } else if (options.report) {
     PrintFiguresHeader();
@@ -241,14 +215,18 @@ int Run(int argc, char** argv) {
   try {
     // Decoded in full before anything is written, so OUTPUT may be INPUT.
     const bool fromStandardInput = options.input == kStandardStream;
-    const Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
-                                             : LoadPicture(options.input);
+    Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
+                                       : LoadPicture(options.input);
+    // Every mode reads the red component: with --channel luma, that is the luma.
+    if (options.luma) ToLuma(source);
     if (options.whole && source.empty()) {
       const std::string name = fromStandardInput ? "standard input" : "\"" + options.input + "\"";
       std::fprintf(stderr, "zonal-cli: %s holds an empty picture; --whole has nothing to do\n",
                    name.c_str());
       return kExitFailure;
     }
+    if (options.rd) return RunRdTable(options, source);
+    if (options.coder) return RunCoder(options, source);
     if (options.compare) return Compare(options, source);
     return options.sweep ? Sweep(options, source) : Process(options, source);
   } catch (const ZonalError& e) {
@@ -257,6 +235,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const StandardOutputError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
+  } catch (const JpegCodingError& e) {
+    std::fprintf(stderr, "zonal-cli: libjpeg-turbo: %s\n", e.what());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "zonal-cli: %s\n", SystemError(ENOMEM).what());
   } catch (const std::exception& e) {

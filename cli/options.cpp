@@ -14,18 +14,32 @@ const char kUsage[] =
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
-    "       zonal-cli --help | --version\n";
+    "       zonal-cli --coder jpeg --quality Q [--zone N | --select mask --mask HEX]\n"
+    "                 [--optimize] [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
+    "       zonal-cli --help | --version\n"
+    "       Every form but the last also takes --channel red|luma.\n";
 
 const char kHelp[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
     "                 [--error FILE] INPUT [OUTPUT]\n"
     "       zonal-cli --sweep [--transform T] [--select S] [--whole] INPUT\n"
     "       zonal-cli --compare [--whole] INPUT\n"
+    "       zonal-cli --coder jpeg --quality Q [--zone N | --select mask --mask HEX]\n"
+    "                 [--optimize] [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --coder libjpeg --quality Q [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
+    "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
+    "       Every form but the last also takes --channel red|luma.\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
-    "The grey level of a pixel is its red component. Other transforms and other ways of\n"
+    "The grey level of a pixel is its red component (--channel). Other transforms and ways of\n"
     "choosing the coefficients can be set instead, and compared at an equal count K.\n"
     "\n"
     "INPUT is any picture the window reads, of the type its extension names: BMP (.bmp, .dib),\n"
@@ -53,8 +67,10 @@ const char kHelp[] =
     "                            blocks: one mask for the whole picture\n"
     "                  largest   each block's own K of largest magnitude (threshold coding);\n"
     "                            the decoder must be told which, in position_bits per block\n"
+    "                  mask      the coefficients --mask HEX names, the same in every block\n"
     "                Ties go to the lower frequency, then the lower zig-zag position.\n"
-    "  --keep K      keep K coefficients per block, 0..64 (default 64), with every rule but zone\n"
+    "  --keep K      keep K coefficients per block, 0..64 (default 64), with zigzag, variance\n"
+    "                or largest\n"
     "  --zone N      keep the coefficients with u + v <= N; any integer (default 14, all 64);\n"
     "                with another transform, those of frequency <= N; only with the zone rule\n"
     "  --whole       process every block of the whole picture instead of the 400 x 400 area;\n"
@@ -68,6 +84,11 @@ const char kHelp[] =
     "                to the transform's largest frequency (zone) or every K from 0 to 64\n"
     "  --compare     print the method table for every transform, rule and K (zone rows at\n"
     "                each N); writes no picture\n"
+    "  --channel C   the grey level of a pixel, in every mode (default red):\n"
+    "                  red   its red component\n"
+    "                  luma  its luma, (299 R + 587 G + 114 B + 500) / 1000 rounded down\n"
+    "                        (ITU-R BT.601), after transparency is composed over white\n"
+    "                Outside the picture the 400 x 400 area stays white (255) either way\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -92,6 +113,40 @@ const char kHelp[] =
     "                 log2 C(64, K) for largest, 0 for the others (variance's one mask\n"
     "                 travels once per picture; klt's basis, 4,096 numbers, must travel with\n"
     "                 each picture too)\n"
+    "\n"
+    "Coders: how many bits the picture costs, not only how many coefficients.\n"
+    "  --coder jpeg        threshold coding with JPEG's normalization array Z (the luminance\n"
+    "                      table of T.81 Annex K scaled by --quality Q, 1..100): each exact DCT\n"
+    "                      coefficient of the level-shifted block divided by Z and rounded;\n"
+    "                      rebuilt as the exact inverse DCT of q x Z. The bytes are those of a\n"
+    "                      real baseline JPEG file of exactly these values, written by\n"
+    "                      libjpeg-turbo. --zone N also sets q to 0 where u + v > N\n"
+    "  --coder libjpeg     libjpeg-turbo's own compressor at --quality Q on the same grey\n"
+    "                      levels, decoded back by libjpeg-turbo: the peer of jpeg\n"
+    "  --coder allocation  zonal coding with bit allocation: --budget B bits per block\n"
+    "                      (0..1024) go one at a time to the coefficient whose variance over the\n"
+    "                      blocks, divided by 4 per bit it has, is largest (at most 16 each);\n"
+    "                      each then goes through a uniform quantizer of that many bits around\n"
+    "                      its mean. Fixed-length codes, plus 4 bits per coefficient and 64 for\n"
+    "                      each one given bits (its mean and deviation) once per picture\n"
+    "  --quality Q   the JPEG quality, 1..100 (with --rd: the zone rows', default 75)\n"
+    "  --budget B    allocation's bits per block, 0..1024\n"
+    "  --optimize    Huffman tables libjpeg-turbo computes for the picture instead of the\n"
+    "                standard ones (jpeg, libjpeg)\n"
+    "  --report      with a coder: the rate-distortion header and the coder's row\n"
+    "  --select mask --mask HEX\n"
+    "                with any transform, or with --coder jpeg instead of --zone: keep the\n"
+    "                coefficients whose bits are set in HEX, 16 hexadecimal digits, bit i being\n"
+    "                (u, v) = (i mod 8, i div 8): 0000000000000303 keeps (0,0), (1,0), (0,1)\n"
+    "                and (1,1) in every block\n"
+    "  --rd          print the rate-distortion table: jpeg and libjpeg at Q = 1..100,\n"
+    "                allocation at B = 0, 8 .. 512, and zone N = 0..14 (jpeg at --quality\n"
+    "                keeping u + v <= N); writes no picture\n"
+    "With a coder, an OUTPUT ending in .jpg or .jpeg is the JPEG file itself (jpeg, libjpeg;\n"
+    "allocation has none); any other OUTPUT is the rebuilt picture, as above. The table's\n"
+    "header is \"coder parameter bytes bits_per_pixel mse psnr_db ssim\": bytes is the file's\n"
+    "size (\"-\" for allocation), bits_per_pixel 8 x bytes (allocation: B x blocks plus the side\n"
+    "bits) over the processed area's pixels, the rest as above.\n"
     "\n"
     "Every file is written to a temporary file in its folder and renamed into place once it is\n"
     "complete; a failed or interrupted run leaves existing files as they were. OUTPUT may be\n"
@@ -145,8 +200,9 @@ Rule ParseRuleOption(const std::string& text) {
 Options ParseArguments(std::span<const char* const> args) {
   Options options;
   std::vector<std::string> positional;
-  bool zoneGiven = false;
-  bool keepGiven = false;
+  GivenOptions given;
+  bool& zoneGiven = given.zone;
+  bool& keepGiven = given.keep;
   bool optionsEnded = false;
 
   for (std::size_t k = 0; k < args.size(); ++k) {
@@ -189,8 +245,21 @@ Options ParseArguments(std::span<const char* const> args) {
       options.method.transform = ParseTransformOption(value());
       options.methodGiven = true;
     } else if (name == "--select") {
-      options.method.rule = ParseRuleOption(value());
-      options.methodGiven = true;
+      const std::string text = value();
+      if (text == "mask") {
+        options.maskRule = true;
+      } else {
+        options.method.rule = ParseRuleOption(text);
+        options.methodGiven = true;
+      }
+    } else if (name == "--mask") {
+      options.mask = ParseMask(value());
+    } else if (name == "--channel") {
+      const std::string text = value();
+      if (text != "red" && text != "luma") {
+        throw UsageError("--channel must be red or luma, not \"" + text + "\"");
+      }
+      options.luma = text == "luma";
     } else if (name == "--compare") {
       flag(options.compare);
     } else if (name == "--error") {
@@ -201,6 +270,23 @@ Options ParseArguments(std::span<const char* const> args) {
       flag(options.report);
     } else if (name == "--sweep") {
       flag(options.sweep);
+    } else if (name == "--coder") {
+      const std::string text = value();
+      const auto coder = ParseCoder(text);
+      if (!coder) {
+        throw UsageError("--coder must be jpeg, libjpeg or allocation, not \"" + text + "\"");
+      }
+      options.coder = coder;
+    } else if (name == "--quality") {
+      options.quality = ParseQuality(value());
+      given.quality = true;
+    } else if (name == "--budget") {
+      options.budget = ParseBudget(value());
+      given.budget = true;
+    } else if (name == "--optimize") {
+      flag(options.optimize);
+    } else if (name == "--rd") {
+      flag(options.rd);
     } else {
       throw UsageError("unknown option " + std::string(inlineValue ? name : arg));
     }
@@ -208,6 +294,25 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  if (options.coder || options.rd) {
+    CheckCodingOptions(options, given, positional);
+    return options;
+  }
+  if (options.maskRule || options.mask) {
+    if (!options.maskRule) throw UsageError("--mask goes with --select mask");
+    if (!options.mask) throw UsageError("--select mask needs --mask HEX");
+    if (zoneGiven || keepGiven) {
+      throw UsageError("--select mask takes --mask HEX, not --zone or --keep");
+    }
+    if (options.sweep) {
+      throw UsageError("--sweep goes through every N or K; --select mask has one mask");
+    }
+    options.method.rule = Rule::kMask;
+    options.methodGiven = true;
+  }
+  if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
+  if (given.budget) throw UsageError("--budget goes with --coder allocation");
+  if (options.optimize) throw UsageError("--optimize goes with --coder jpeg or libjpeg, or --rd");
   if (options.compare) {
     if (options.sweep) throw UsageError("--compare and --sweep are two different tables");
     if (options.methodGiven || zoneGiven || keepGiven) {

@@ -6,7 +6,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "coding/coders.h"
+#include "coding/quantization.h"
+#include "coding/rd_table.h"
 #include "methods/methods.h"
 
 namespace zonal::cli {
@@ -29,6 +34,25 @@ struct Options {
   std::string input;
   std::optional<std::string> output;
   std::optional<std::string> errorPicture;
+  // The coders: --coder C with its --quality Q or --budget B, or --rd for the table of them all.
+  std::optional<Coder> coder;
+  bool rd = false;
+  int quality = kDefaultQuality;
+  int budget = 0;
+  bool optimize = false;
+  // --select mask with --mask HEX: the coefficients a block keeps, the same in every block.
+  bool maskRule = false;
+  std::optional<CoefficientMask> mask;
+  // --channel luma: the grey level of a pixel is its luma instead of its red component.
+  bool luma = false;
+};
+
+// Which options a command line named, for the checks that depend on the mode.
+struct GivenOptions {
+  bool zone = false;
+  bool keep = false;
+  bool quality = false;
+  bool budget = false;
 };
 
 // A command line that doesn't make sense; what() says why, in a few words.
@@ -41,6 +65,18 @@ class UsageError : public std::runtime_error {
 // OUTPUT; "--" ends the options. Values go as "--zone N" or "--zone=N". --help and --version win
 // over anything after them. Throws UsageError.
 Options ParseArguments(std::span<const char* const> args);
+
+// The checks for --coder and --rd, after the arguments are read (coding_options.cpp). Throws
+// UsageError.
+void CheckCodingOptions(Options& options, const GivenOptions& given,
+                        const std::vector<std::string>& positional);
+// A --mask value: 16 hexadecimal digits. Throws UsageError.
+CoefficientMask ParseMask(std::string_view text);
+// Whether OUTPUT names a JPEG file: ends in .jpg or .jpeg, in any case.
+bool IsJpegName(const std::string& name);
+// A quality 1 … 100 or a budget 0 … 1024 from its option's text. Throws UsageError.
+int ParseQuality(std::string_view text);
+int ParseBudget(std::string_view text);
 
 // The method's parameter: N for the zone rule, K for the others.
 inline std::int32_t MethodParameter(const Options& options) {

@@ -3,59 +3,38 @@
 // 400 × 400 area, and two methods' pictures side by side at one K with their figures. K follows
 // the main window's slider (K = kept(N)) until it is set here. Opened from the main window's
 // context menu ("Compare Methods…", Ctrl+T); modeless, one per main window.
+//
+// The window holds K and the figures worked out from the picture (compare/sweeps.h); the chart
+// (compare/compare_chart.h) and the two pictures (compare/picture_pair.h) are parts of their own.
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <map>
-#include <memory>
-#include <optional>
 #include <vector>
 
+#include "compare/compare_chart.h"
+#include "compare/picture_pair.h"
+#include "compare/sweeps.h"
+#include "compare/zoomed_picture.h"
 #include "methods/methods.h"
 
-class QAbstractAxis;
 class QChart;
-class QChartView;
 class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineSeries;
-class QScatterSeries;
 class QSlider;
 class QSpinBox;
 class TForm1;
 class WindowExtras;
-
-// A grey picture drawn at the largest whole zoom (1, 2, …) that its room allows, never smoothed.
-class ZoomedPicture : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ZoomedPicture(QWidget* parent = nullptr);
-  void SetPicture(const QImage& picture);
-  const QImage& Picture() const { return picture_; }
-  // How many screen pixels (logical) a picture pixel takes across.
-  int Zoom() const;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage picture_;
-};
 
 class CompareWindow : public QWidget {
   Q_OBJECT
 
  public:
   // What the chart shows against K.
-  enum class Figure { Psnr, Ssim, EnergyLost };
+  using Figure = compare::Figure;
 
   // A top-level window owned by `form`, showing the figures of its source view's picture.
   explicit CompareWindow(TForm1& form);
@@ -65,18 +44,20 @@ class CompareWindow : public QWidget {
   void Recompute();
 
   // The methods drawn on the chart, in the order of the method table.
-  std::vector<zonal::Method> Curves() const;
-  void SetCurveShown(zonal::Method method, bool shown);
+  std::vector<zonal::Method> Curves() const { return chart_.Curves(); }
+  void SetCurveShown(zonal::Method method, bool shown) { chart_.SetCurveShown(method, shown); }
   // A method's figures at every parameter, as the method table lists them (computed when first
   // asked for, kept until a new picture). Without `ssim` they may lack their SSIM, which costs as
   // much as the rest: it is worked out only when the chart or the table needs it.
-  const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
+  const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true) {
+    return sweeps_.Sweep(method, ssim);
+  }
   // The points of a method's curve as the chart holds them (an infinite PSNR or a loss of zero at
   // the edge of the axis); empty when the method isn't drawn.
-  QList<QPointF> CurvePoints(zonal::Method method) const;
-  Figure ShownFigure() const { return figure_; }
-  void SetFigure(Figure figure);
-  QChart& Chart() const { return *chart_; }
+  QList<QPointF> CurvePoints(zonal::Method method) const { return chart_.CurvePoints(method); }
+  Figure ShownFigure() const { return chart_.ShownFigure(); }
+  void SetFigure(Figure figure) { chart_.SetFigure(figure); }
+  QChart& Chart() const { return chart_.Chart(); }
 
   // K: the coefficients kept per block by both pictures, marked on the chart.
   int K() const { return k_; }
@@ -87,14 +68,14 @@ class CompareWindow : public QWidget {
   void SetFollowSlider(bool follow);
 
   // The methods of the left (0) and right (1) pictures and what they show.
-  zonal::Method PictureMethod(int side) const { return pictureMethods_[Side(side)]; }
-  void SetPictureMethod(int side, zonal::Method method);
-  const QImage& Picture(int side) const { return pictures_[Side(side)]->Picture(); }
+  zonal::Method PictureMethod(int side) const { return pictures_.Method(side); }
+  void SetPictureMethod(int side, zonal::Method method) { pictures_.SetMethod(side, method); }
+  const QImage& Picture(int side) const { return pictures_.Picture(side); }
   // The zone N or the K the side's picture was made with (a zone keeps the largest N whose
   // count is at most K).
-  int PictureParameter(int side) const;
-  const zonal::MethodFigures& PictureFigures(int side) const { return pictureFigures_[Side(side)]; }
-  QString PictureFiguresText(int side) const;
+  int PictureParameter(int side) const { return pictures_.Parameter(side); }
+  const zonal::MethodFigures& PictureFigures(int side) const { return pictures_.Figures(side); }
+  QString PictureFiguresText(int side) const { return pictures_.FiguresText(side); }
 
   // What zonal-cli --compare prints for the same picture: what Ctrl+C copies.
   QString CompareText();
@@ -103,50 +84,21 @@ class CompareWindow : public QWidget {
   bool SaveChart(const QString& path, QString* error = nullptr);
 
  private:
-  static std::size_t Side(int side) { return side == 0 ? 0 : 1; }
-  const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
   void FollowSliderNow();
   void ShowK(int k);
-  void UpdateChart();
-  void UpdateMarker();
-  void PlaceLegend();
-  void UpdatePicture(int side);
-  double PlottedValue(const zonal::MethodFigures& figures) const;
   void CopyText();
 
   TForm1& form_;
-  zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
-  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
-  struct SweepFigures {
-    std::vector<zonal::MethodFigures> figures;
-    bool ssim = false;  // whether they hold their SSIM
-  };
-  std::map<std::pair<int, int>, SweepFigures> sweeps_;
-  std::map<std::pair<int, int>, QCheckBox*> curveBoxes_;
-  std::map<std::pair<int, int>, QLineSeries*> curveSeries_;
-  Figure figure_ = Figure::Psnr;
-  int k_ = 0;
-  bool following_ = true;
-  double top_ = 60;    // where infinite PSNRs are drawn
-  double bottom_ = 0;  // where losses of zero are drawn (energy)
-  std::array<zonal::Method, 2> pictureMethods_{};
-  std::array<zonal::MethodFigures, 2> pictureFigures_{};
-  std::array<int, 2> pictureParameters_{};
-
-  QChart* chart_;
-  QChartView* view_;
-  QComboBox* figureBox_;
+  compare::Sweeps sweeps_;
+  // Made in this order, which is the focus chain's: the chart and its figure, K, the curves' check
+  // boxes (chart_.Column()), then the pictures' controls (pictures_.Row()).
+  compare::CurveChart chart_;
   QSpinBox* kBox_;
   QSlider* kSlider_;
   QCheckBox* followBox_;
-  std::array<QComboBox*, 2> pictureBoxes_{};
-  std::array<ZoomedPicture*, 2> pictures_{};
-  std::array<QLabel*, 2> pictureCaptions_{};
-  std::array<QLabel*, 2> pictureFigureLabels_{};
-  QAbstractAxis* kAxis_ = nullptr;
-  QAbstractAxis* valueAxis_ = nullptr;
-  QLineSeries* markerLine_ = nullptr;
-  QScatterSeries* edgePoints_ = nullptr;
+  compare::PicturePair pictures_;
+  int k_ = 0;
+  bool following_ = true;
 };
 
 // Adds "Compare Methods…" (Ctrl+T) to the main window's context menu. The window is made when first

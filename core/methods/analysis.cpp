@@ -202,4 +202,47 @@ void AreaAnalysis::Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) co
   data_->Feed(Result(rule, parameter), sink);
 }
 
+std::array<std::uint8_t, 64> AreaAnalysis::Data::MaskOrder(std::uint64_t mask, int& kept) const {
+  const auto inMask = [&](int r) {
+    const Frequency f = basis.order()[static_cast<std::size_t>(r)];
+    return (mask >> (f.v * 8 + f.u) & 1) != 0;
+  };
+  std::array<std::uint8_t, 64> order{};
+  std::size_t at = 0;
+  for (int r = 0; r < kCoefficientCount; ++r) {
+    if (inMask(r)) order[at++] = static_cast<std::uint8_t>(r);
+  }
+  kept = static_cast<int>(at);
+  for (int r = 0; r < kCoefficientCount; ++r) {
+    if (!inMask(r)) order[at++] = static_cast<std::uint8_t>(r);
+  }
+  return order;
+}
+
+std::vector<std::uint8_t> AreaAnalysis::MaskResult(std::uint64_t mask) const {
+  const Data& d = *data_;
+  int k = 0;
+  const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
+  std::vector<std::uint8_t> result(d.source.size());
+  std::uint8_t* const pictures[1] = {result.data()};
+  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.data(), order.data(), 0, 0, &k, 1,
+                         d.blocks(), nullptr, nullptr, nullptr, d.shape(), pictures);
+  return result;
+}
+
+MethodFigures AreaAnalysis::MaskFigures(std::uint64_t mask) const {
+  const Data& d = *data_;
+  int k = 0;
+  const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
+  double kept = 0.0;
+  for (int i = 0; i < k; ++i) kept += d.energy[order[static_cast<std::size_t>(i)]];
+  SourceSimilarity similarity(d.source, d.width, d.height);
+  return d.Measure(Rule::kMask, 0, k, MaskResult(mask),
+                   d.totalEnergy == 0.0 ? 1.0 : kept / d.totalEnergy, similarity);
+}
+
+void AreaAnalysis::EmitMask(std::uint64_t mask, PassRowSink& sink) const {
+  data_->Feed(MaskResult(mask), sink);
+}
+
 }  // namespace zonal

@@ -77,12 +77,16 @@ struct AreaAnalysis::Data {
   }
   int Kept(Rule rule, std::int32_t parameter) const {
     if (rule == Rule::kZone) return basis.ZoneKept(parameter);
+    if (rule == Rule::kMask) throw std::invalid_argument("the mask rule takes a mask, not N or K");
     if (parameter < 0 || parameter > kCoefficientCount) {
       throw std::invalid_argument("K must be 0 to 64");
     }
     return parameter;
   }
 
+  // The mask rule's order: the coefficient numbers whose (u, v) the mask keeps, in coefficient
+  // order, then the others; `kept` gets how many it keeps.
+  std::array<std::uint8_t, 64> MaskOrder(std::uint64_t mask, int& kept) const;
   // Writes block b's rebuilt samples into the result picture, as grey levels, inside the area.
   void Paint(std::size_t b, const double* sums, std::vector<std::uint8_t>& result) const;
   // The exact zonal filter's picture at zone n.

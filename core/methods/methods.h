@@ -34,7 +34,9 @@
 namespace zonal {
 
 enum class Transform { kDct, kDft, kWht, kHaar, kKlt };
-enum class Rule { kZone, kZigzag, kVariance, kLargest };
+// kMask keeps a fixed set of coefficients given as a 64-bit mask; it has no N or K to sweep, so
+// it is not in kRules, and AreaAnalysis takes it through MaskResult, MaskFigures and EmitMask.
+enum class Rule { kZone, kZigzag, kVariance, kLargest, kMask };
 
 // A transform and a rule. The default is the zonal DCT.
 struct Method {
@@ -210,6 +212,14 @@ class AreaAnalysis {
   // Hands the method's result at `parameter` to `sink`, row by row from the bottom up (as the
   // passes do), with the source rows.
   void Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const;
+
+  // The mask rule: every block keeps the coefficients whose bits are set in `mask`, bit v·8 + u
+  // standing for (u, v), and is rebuilt from them added in the coefficient order. Its figures
+  // (rule kMask) have no zone, K the mask's count of set bits and no position bits: the one mask
+  // is known to the decoder.
+  std::vector<std::uint8_t> MaskResult(std::uint64_t mask) const;
+  MethodFigures MaskFigures(std::uint64_t mask) const;
+  void EmitMask(std::uint64_t mask, PassRowSink& sink) const;
 
  private:
   friend MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,

@@ -34,6 +34,8 @@ std::string_view RuleName(Rule rule) {
       return "variance";
     case Rule::kLargest:
       return "largest";
+    case Rule::kMask:
+      return "mask";
   }
   return "?";
 }

@@ -40,5 +40,10 @@ constexpr std::uint8_t GreenOf(TColor c) {
 constexpr std::uint8_t BlueOf(TColor c) {
   return static_cast<std::uint8_t>((c >> 16) & 0xFFu);
 }
+// The luma of a colour, ITU-R BT.601's weights: ⌊(299 R + 587 G + 114 B + 500) / 1000⌋.
+constexpr std::uint8_t LumaOf(TColor c) {
+  return static_cast<std::uint8_t>((299u * RedOf(c) + 587u * GreenOf(c) + 114u * BlueOf(c) + 500u) /
+                                   1000u);
+}
 
 }  // namespace zonal

@@ -77,4 +77,11 @@ Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int heigh
   return picture;
 }
 
+void ToLuma(Picture& picture) {
+  for (int y = 0; y < picture.height(); ++y) {
+    TColor* row = picture.row(y);
+    for (int x = 0; x < picture.width(); ++x) row[x] = Grey(LumaOf(row[x]));
+  }
+}
+
 }  // namespace zonal

@@ -109,4 +109,8 @@ class Picture {
 // bytes long, and as the constructor does for a size that may not be held.
 Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int height);
 
+// Replaces every pixel by the grey of its luma (LumaOf), so that a pass, which reads the red
+// component, reads the luma instead.
+void ToLuma(Picture& picture);
+
 }  // namespace zonal

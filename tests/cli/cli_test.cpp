@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include "coding/coders.h"
+#include "coding/jpeg_file.h"
 #include "filter/dct.h"
 #include "filter/whole_pass.h"
 #include "format_files.h"
@@ -666,6 +669,267 @@ TEST_F(CliTest, UsageErrors) {
   EXPECT_FALSE(std::filesystem::exists(Path("e.bmp")));
   EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
             std::vector<std::filesystem::path>{Path("in.bmp")});
+}
+
+// The coders' command lines: what each takes, and what it refuses with a reason.
+TEST_F(CliTest, CoderUsageErrors) {
+  Save("in.bmp", test::Smooth(16, 16, 11));
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--coder", "png", "in.bmp", "o.png"},
+       "--coder must be jpeg, libjpeg or allocation, not \"png\""},
+      {{"--coder", "jpeg", "in.bmp", "o.png"}, "--coder jpeg needs --quality Q (1 to 100)"},
+      {{"--coder", "jpeg", "--quality", "0", "in.bmp", "o.png"},
+       "--quality needs a whole number from 1 to 100, not \"0\""},
+      {{"--coder", "libjpeg", "--quality=101", "in.bmp", "o.png"},
+       "--quality needs a whole number from 1 to 100, not \"101\""},
+      {{"--coder", "jpeg", "--quality", "5x", "in.bmp", "o.png"},
+       "--quality needs a whole number from 1 to 100, not \"5x\""},
+      {{"--coder", "allocation", "in.bmp", "o.png"},
+       "--coder allocation needs --budget B, bits per block (0 to 1024)"},
+      {{"--coder", "allocation", "--budget", "1025", "in.bmp", "o.png"},
+       "--budget needs a whole number from 0 to 1024, not \"1025\""},
+      {{"--coder", "allocation", "--budget", "-1", "in.bmp", "o.png"},
+       "--budget needs a whole number from 0 to 1024, not \"-1\""},
+      {{"--coder", "allocation", "--budget", "8", "--quality", "5", "in.bmp", "o.png"},
+       "--coder allocation takes --budget B, not --quality"},
+      {{"--coder", "jpeg", "--quality", "5", "--budget", "8", "in.bmp", "o.png"},
+       "--coder jpeg takes --quality Q, not --budget"},
+      {{"--coder", "allocation", "--budget", "8", "--optimize", "in.bmp", "o.png"},
+       "--coder allocation has no Huffman tables; it takes no --optimize"},
+      {{"--coder", "allocation", "--budget", "8", "in.bmp", "o.jpg"},
+       "--coder allocation writes fixed-length codes, which no JPEG file holds: name OUTPUT .png "
+       "or .bmp for its rebuilt picture"},
+      {{"--coder", "libjpeg", "--quality", "5", "--zone", "3", "in.bmp", "o.png"},
+       "--zone goes with --coder jpeg (or the zonal filter), not with --coder libjpeg"},
+      {{"--coder", "jpeg", "--quality", "5", "--select", "zigzag", "in.bmp", "o.png"},
+       "--coder jpeg takes no --transform or --select"},
+      {{"--coder", "jpeg", "--quality", "5", "--error", "e.png", "in.bmp", "o.png"},
+       "--coder jpeg writes no error picture; it takes no --error"},
+      {{"--coder", "jpeg", "--quality", "5", "in.bmp"}, "nothing to do: give OUTPUT or --report"},
+      {{"--coder", "jpeg", "--quality", "5", "in.bmp", "o.gif"},
+       "OUTPUT \"o.gif\" is no type zonal-cli writes: name it .jpg or .jpeg for the JPEG file "
+       "(jpeg, libjpeg), .png, .bmp or .dib for the rebuilt picture, or - for a PNG on standard "
+       "output"},
+      {{"--coder", "jpeg", "--quality", "5", "--report", "in.bmp", "-"},
+       "--report and a picture on standard output (-) can't both go there"},
+      {{"--quality", "50", "in.bmp", "o.png"},
+       "--quality goes with --coder jpeg or libjpeg, or --rd"},
+      {{"--budget", "50", "in.bmp", "o.png"}, "--budget goes with --coder allocation"},
+      {{"--optimize", "in.bmp", "o.png"}, "--optimize goes with --coder jpeg or libjpeg, or --rd"},
+      {{"--rd", "--coder", "jpeg", "in.bmp"}, "--rd goes through every coder; it takes no --coder"},
+      {{"--rd", "--zone", "3", "in.bmp"}, "--rd goes through every zone; it takes no --zone"},
+      {{"--rd", "--budget", "3", "in.bmp"}, "--rd goes through every budget; it takes no --budget"},
+      {{"--rd", "--report", "in.bmp"}, "--rd already reports; it takes no --report"},
+      {{"--rd", "in.bmp", "o.png"}, "--rd writes no picture; it takes no OUTPUT"},
+      {{"--rd", "--sweep", "in.bmp"}, "--rd and --sweep are two different runs"},
+      {{"--rd=1", "in.bmp"}, "option --rd takes no value"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zonal-cli: " + c.message + "\n" + kUsageLine)) << run.err;
+  }
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
+            std::vector<std::filesystem::path>{Path("in.bmp")});
+}
+
+// A coder's files are the core's: the JPEG file itself for a .jpg or .jpeg name (its size the
+// reported bytes), the rebuilt picture for any other; --rd prints the core's table.
+TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
+  const Picture source = test::Smooth(203, 157, 23);
+  Save("in.bmp", source);
+  const struct {
+    std::vector<std::string> options;
+    CoderSettings settings;
+    bool whole;
+  } cases[] = {
+      {{"--coder", "jpeg", "--quality", "50", "--zone", "3"},
+       {Coder::kJpeg, 50, ZoneMask(3)},
+       false},
+      {{"--coder", "jpeg", "--quality", "90", "--optimize", "--whole"},
+       {Coder::kJpeg, 90, kAllCoefficients, true},
+       true},
+      {{"--coder", "libjpeg", "--quality", "30"}, {Coder::kLibjpeg, 30}, false},
+      {{"--coder", "libjpeg", "--quality", "30", "--whole"}, {Coder::kLibjpeg, 30}, true},
+      {{"--coder", "allocation", "--budget", "77"}, {Coder::kAllocation, 77}, false},
+      {{"--coder", "allocation", "--budget", "77", "--whole"}, {Coder::kAllocation, 77}, true},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& o : c.options) line += o + " ";
+    SCOPED_TRACE(line);
+    const CodingAnalysis analysis(ReadArea(source, c.whole));
+    const CodedArea coded = analysis.Code(c.settings);
+    const RdRow row =
+        analysis.Measure(std::string(CoderName(c.settings.coder)), c.settings.parameter, coded);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--report", "in.bmp", "out.png"});
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, RdHeader() + RdLine(row));
+    const Picture rebuilt = LoadGreyPng("out.png");
+    ASSERT_EQ(rebuilt.width(), analysis.area().width);
+    ASSERT_EQ(rebuilt.height(), analysis.area().height);
+    for (int y = 0; y < rebuilt.height(); ++y) {
+      for (int x = 0; x < rebuilt.width(); ++x) {
+        ASSERT_EQ(RedOf(rebuilt.pixel(x, y)),
+                  coded.levels[static_cast<std::size_t>(y) * rebuilt.width() + x]);
+      }
+    }
+    if (c.settings.coder == Coder::kAllocation) continue;
+    args.back() = "out.JPEG";
+    RunOk(args);
+    const std::vector<std::uint8_t> file = ReadBytes(Path("out.JPEG"));
+    EXPECT_EQ(file, coded.file);
+    EXPECT_EQ(file.size(), *row.bytes);
+    EXPECT_EQ(DecompressGreyJpeg(file).width, analysis.area().width);
+  }
+  EXPECT_TRUE(HiddenEntries().empty());
+
+  const RunResult rd = Run({"--rd", "--quality", "40", "--whole", "in.bmp"});
+  ASSERT_EQ(rd.status, 0) << rd.err;
+  const CodingAnalysis whole(ReadArea(source, true));
+  const std::vector<RdRow> rows = whole.RdTable(40, false);
+  EXPECT_EQ(rd.out, RdTableText(rows));
+}
+
+// --channel luma is the same run on the picture's luma: every mode reads the grey of
+// (299 R + 587 G + 114 B + 500) / 1000 where it read the red component, and the area outside the
+// picture stays white.
+TEST_F(CliTest, LumaChannelInEveryMode) {
+  Picture colour(123, 77);
+  std::mt19937 rng(24);
+  for (int y = 0; y < colour.height(); ++y) {
+    for (int x = 0; x < colour.width(); ++x) {
+      colour.setPixel(x, y,
+                      MakeColor(static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(x),
+                                static_cast<std::uint8_t>(2 * y)));
+    }
+  }
+  Save("in.bmp", colour);
+  Picture luma = colour;
+  ToLuma(luma);
+  Save("luma.bmp", luma);
+  EXPECT_EQ(LumaOf(MakeColor(255, 255, 255)), 255);
+  EXPECT_EQ(LumaOf(MakeColor(1, 0, 0)), 0);        // 299 + 500 < 1000
+  EXPECT_EQ(LumaOf(MakeColor(2, 0, 0)), 1);        // 598 + 500
+  EXPECT_EQ(LumaOf(MakeColor(10, 200, 30)), 124);  // (2990 + 117400 + 3420 + 500) / 1000
+  const std::vector<std::vector<std::string>> runs = {
+      {"--zone", "3", "--report"},
+      {"--zone", "5", "--whole", "--report"},
+      {"--transform", "haar", "--select", "largest", "--keep", "7", "--report"},
+      {"--sweep"},
+      {"--compare"},
+      {"--coder", "jpeg", "--quality", "60", "--select", "mask", "--mask", "0000000000000303",
+       "--report"},
+      {"--coder", "libjpeg", "--quality", "60", "--whole", "--report"},
+      {"--coder", "allocation", "--budget", "40", "--report"},
+      {"--rd", "--whole"},
+  };
+  for (const std::vector<std::string>& options : runs) {
+    std::string line;
+    for (const std::string& o : options) line += o + " ";
+    SCOPED_TRACE(line);
+    const bool picture =
+        options[0] != "--sweep" && options[0] != "--compare" && options[0] != "--rd";
+    std::vector<std::string> ours = options;
+    ours.insert(ours.end(), {"--channel", "luma", "in.bmp"});
+    std::vector<std::string> expected = options;
+    expected.push_back("luma.bmp");
+    if (picture) {
+      ours.push_back("ours.png");
+      expected.push_back("expected.png");
+    }
+    const RunResult a = Run(ours);
+    const RunResult b = Run(expected);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+    if (picture) {
+      EXPECT_EQ(ReadBytes(Path("ours.png")), ReadBytes(Path("expected.png")));
+    }
+  }
+  const RunResult red = Run({"--channel", "red", "--zone", "2", "in.bmp", "red.bmp"});
+  ASSERT_EQ(red.status, 0);
+  const RunResult plain = Run({"--zone", "2", "in.bmp", "plain.bmp"});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(ReadBytes(Path("red.bmp")), ReadBytes(Path("plain.bmp")));
+}
+
+// --select mask --mask HEX with the jpeg coder keeps exactly the mask's coefficients.
+TEST_F(CliTest, JpegCoderWithAMask) {
+  const Picture source = test::Smooth(200, 120, 25);
+  Save("in.bmp", source);
+  const CodingAnalysis analysis(ReadArea(source, false));
+  const CoefficientMask mask = 0x8000000000000F0Bu;
+  RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "8000000000000f0B",
+         "in.bmp", "out.jpg"});
+  EXPECT_EQ(ReadBytes(Path("out.jpg")), analysis.Code({Coder::kJpeg, 80, mask}).file);
+  // The mask rule with a transform: the core's picture and table row.
+  for (const Transform t : {Transform::kDct, Transform::kWht, Transform::kKlt}) {
+    const std::string name(TransformName(t));
+    SCOPED_TRACE(name);
+    const AreaAnalysis methods(source, t);
+    const RunResult run = Run({"--transform", name, "--select", "mask", "--mask",
+                               "8000000000000f0b", "--report", "in.bmp", "m.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const MethodFigures figures = methods.MaskFigures(mask);
+    EXPECT_EQ(run.out, MethodTable({&figures, 1}));
+    const Picture picture = LoadGreyPng("m.png");
+    const std::vector<std::uint8_t> levels = methods.MaskResult(mask);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        ASSERT_EQ(RedOf(picture.pixel(x, y)), levels[static_cast<std::size_t>(y) * 400 + x]);
+      }
+    }
+  }
+  // The zone's mask is the zone.
+  RunOk({"--coder", "jpeg", "--quality", "80", "--select", "mask", "--mask", "0000000000010307",
+         "in.bmp", "mask.jpg"});
+  RunOk({"--coder", "jpeg", "--quality", "80", "--zone", "2", "in.bmp", "zone.jpg"});
+  EXPECT_EQ(ReadBytes(Path("mask.jpg")), ReadBytes(Path("zone.jpg")));
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } errors[] = {
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "123", "in.bmp",
+        "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not "
+       "\"123\""},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "00000000000003g3",
+        "in.bmp", "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not "
+       "\"00000000000003g3\""},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "in.bmp", "o.png"},
+       "--select mask needs --mask HEX"},
+      {{"--coder", "jpeg", "--quality", "8", "--mask", "0000000000000001", "in.bmp", "o.png"},
+       "--mask goes with --select mask"},
+      {{"--coder", "jpeg", "--quality", "8", "--select", "mask", "--mask", "0000000000000001",
+        "--zone", "3", "in.bmp", "o.png"},
+       "--select mask and --zone are two ways to choose; give one"},
+      {{"--coder", "libjpeg", "--quality", "8", "--select", "mask", "--mask", "0000000000000001",
+        "in.bmp", "o.png"},
+       "--select mask --mask HEX goes with --coder jpeg, not with --coder libjpeg"},
+      {{"--channel", "green", "in.bmp", "o.png"}, "--channel must be red or luma, not \"green\""},
+      {{"--select", "mask", "--mask", "0000000000000001", "--keep", "3", "in.bmp", "o.png"},
+       "--select mask takes --mask HEX, not --zone or --keep"},
+      {{"--sweep", "--select", "mask", "--mask", "0000000000000001", "in.bmp"},
+       "--sweep goes through every N or K; --select mask has one mask"},
+      {{"--compare", "--select", "mask", "--mask", "0000000000000001", "in.bmp"},
+       "--compare goes through every method; it takes no --transform, --select, --keep or "
+       "--zone"},
+  };
+  for (const auto& c : errors) {
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_TRUE(run.err.starts_with("zonal-cli: " + c.message + "\n" + kUsageLine)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("o.png")));
 }
 
 // Two spellings of one file are refused as a usage error before INPUT is read, so a missing INPUT

@@ -7,7 +7,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -214,6 +216,49 @@ TEST_P(MethodsPictureTest, EqualTheModel) {
     if (gap < 1e-6 * klt[0]) continue;
     for (int p = 0; p < 64; ++p) {
       ASSERT_NEAR(rows[i][p], klt[64 + i * 64 + p], 1e-8) << "vector " << i;
+    }
+  }
+}
+
+// The mask rule with every transform: the model's pictures and energies, the count of set bits as
+// K, and no zone or position bits.
+TEST_P(MethodsPictureTest, MaskRuleEqualsTheModel) {
+  const Picture picture = GetParam().picture();
+  const bool whole = GetParam().whole;
+  test::WritePgm(dir_ / "area.pgm", AreaLevels(picture, whole));
+  const std::uint64_t masks[] = {0x0000000000010307u, 0x8000000000F00F01u};
+  std::vector<std::string> arguments = {"area", (dir_ / "area.pgm").string(), dir_.string()};
+  for (const Transform t : kTransforms) {
+    for (const std::uint64_t mask : masks) {
+      char hex[17];
+      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(mask));
+      arguments.push_back(std::string(TransformName(t)) + ":mask:" + hex);
+    }
+  }
+  const test::OracleRun oracle = test::RunMethodsOracle(arguments);
+  ASSERT_TRUE(oracle.ok) << "the oracle failed";
+  ASSERT_EQ(oracle.lines.size(), kTransforms.size() * 2);
+  std::size_t i = 0;
+  for (const Transform t : kTransforms) {
+    const AreaAnalysis analysis(picture, t, whole);
+    for (const std::uint64_t mask : masks) {
+      SCOPED_TRACE(arguments[3 + i]);
+      const std::vector<std::uint8_t> ours = analysis.MaskResult(mask);
+      const std::vector<std::uint8_t> model =
+          test::ReadFileBytes(dir_ / (std::to_string(i) + ".levels"));
+      ASSERT_EQ(model.size(), 2 * ours.size());
+      for (std::size_t p = 0; p < ours.size(); ++p) {
+        if (ours[p] == model[p]) continue;
+        ASSERT_TRUE(model[ours.size() + p] == 1 && std::abs(ours[p] - model[p]) == 1)
+            << "pixel " << p % analysis.width() << ", " << p / analysis.width();
+      }
+      const MethodFigures figures = analysis.MaskFigures(mask);
+      EXPECT_EQ(figures.method.rule, Rule::kMask);
+      EXPECT_EQ(figures.kept, std::popcount(mask));
+      EXPECT_FALSE(figures.zone.has_value());
+      EXPECT_EQ(figures.positionBits, 0.0);
+      EXPECT_NEAR(figures.energy, std::stod(oracle.lines[i]), 1e-9);
+      ++i;
     }
   }
 }

@@ -6,7 +6,8 @@ the kept sets by the rules, the pictures rebuilt, rounded and clamped.
   methods_oracle.py area AREA.pgm OUT_DIR METHOD...
       AREA.pgm is a processed area's grey levels (8-bit binary PGM); past its right and bottom
       edges the blocks repeat the last column and row. Each METHOD is TRANSFORM:RULE:PARAMETER
-      (N for zone, K for the others). For the i-th METHOD, OUT_DIR/i.levels holds the rebuilt
+      (N for zone, K for the others, 16 hexadecimal digits for mask: bit v*8 + u keeps (u, v) in
+      every block). For the i-th METHOD, OUT_DIR/i.levels holds the rebuilt
       area's grey levels (rounded half away from zero, clamped to 0..255; one byte per pixel, rows
       from the top), then a byte per pixel that is 1 where the unrounded value lies within 1e-9 of
       a .5 tie; stdout gets one line per METHOD, the kept energy share with 17 digits. When a METHOD
@@ -153,6 +154,9 @@ def kept_masks(rule, parameter, coefficients, freq):
         mask = np.zeros((count, 64), dtype=bool)
         np.put_along_axis(mask, order[:, :parameter], True, axis=1)
         return mask
+    if rule == "mask":  # bit v*8 + u keeps (u, v) in every block
+        kept = np.array([((parameter >> ((k % 8) * 8 + k // 8)) & 1) == 1 for k in range(64)])
+        return np.broadcast_to(kept, (count, 64))
     raise ValueError(rule)
 
 
@@ -162,7 +166,7 @@ def area(pgm, out_dir, methods):
     blocks, down, across = blocks_of(grey)
     for i, method in enumerate(methods):
         transform, rule, parameter = method.split(":")
-        parameter = int(parameter)
+        parameter = int(parameter, 16) if rule == "mask" else int(parameter)
         if transform == "klt":
             images, freq, values, vectors = klt_basis(blocks)
             with open(f"{out_dir}/klt.f64", "wb") as f:

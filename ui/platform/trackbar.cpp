@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "trackbar_geometry.h"
-#include "trackbar_style.h"
 
 namespace {
 
@@ -37,10 +36,10 @@ QAbstractSlider::SliderAction KeyAction(int key) {
 
 }  // namespace
 
-TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
-  auto* style = new TrackBarStyle;
-  style->setParent(this);
-  setStyle(style);
+TTrackBar::TTrackBar(QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), style_(new TrackBarStyle(this, look_)) {
+  style_->setParent(this);
+  setStyle(style_);
   setTickPosition(QSlider::TicksBelow);
   setTickInterval(1);
   setRange(0, 10);
@@ -82,28 +81,33 @@ void TTrackBar::SetFrequency(int frequency) {
 }
 
 void TTrackBar::SetThumbLength(int length) {
-  thumbLength_ = std::max(1, length);
+  look_.thumbLength = std::max(1, length);
+  Restyle();
   updateGeometry();
   update();
 }
 
 void TTrackBar::SetSelStart(int value) {
-  selStart_ = value;
+  look_.selStart = value;
+  Restyle();
   update();
 }
 
 void TTrackBar::SetSelEnd(int value) {
-  selEnd_ = value;
+  look_.selEnd = value;
+  Restyle();
   update();
 }
 
 void TTrackBar::SetShowSelRange(bool on) {
-  showSelRange_ = on;
+  look_.showSelRange = on;
+  Restyle();
   update();
 }
 
 void TTrackBar::SetTickMarks(TTickMark marks) {
-  tickMarks_ = marks;
+  look_.tickMarks = marks;
+  Restyle();
   switch (marks) {
     case tmBottomRight:
       setTickPosition(QSlider::TicksBelow);

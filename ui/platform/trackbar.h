@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "events.h"
+#include "trackbar_style.h"
 #include "trackbar_ticks.h"
 
-class QStyleOptionSlider;
 namespace trackbar {
 struct TrackLayout;
 }
@@ -55,17 +55,17 @@ class TTrackBar : public QSlider {
   int Frequency() const { return tickInterval(); }
   void SetFrequency(int frequency);
   // The thumb's size across the track, in pixels.
-  int ThumbLength() const { return thumbLength_; }
+  int ThumbLength() const { return look_.thumbLength; }
   void SetThumbLength(int length);
   // The selection range, kept as given: SelStart may lie above SelEnd. It is drawn from the lower
   // of the two values to the higher, with a marker at each.
-  int SelStart() const { return selStart_; }
+  int SelStart() const { return look_.selStart; }
   void SetSelStart(int value);
-  int SelEnd() const { return selEnd_; }
+  int SelEnd() const { return look_.selEnd; }
   void SetSelEnd(int value);
-  bool ShowSelRange() const { return showSelRange_; }
+  bool ShowSelRange() const { return look_.showSelRange; }
   void SetShowSelRange(bool on);
-  TTickMark TickMarks() const { return tickMarks_; }
+  TTickMark TickMarks() const { return look_.tickMarks; }
   void SetTickMarks(TTickMark marks);
 
   // Runs for every scroll notification: each arrow, page, Home or End key (and its release), each
@@ -92,12 +92,12 @@ class TTrackBar : public QSlider {
   void Changed();
   // Where the parts go at the current size, range and position.
   trackbar::TrackLayout CurrentLayout() const;
+  // Hands the style what it draws after a change of look_.
+  void Restyle() { style_->SetLook(look_); }
 
-  int thumbLength_ = 20;
-  int selStart_ = 0;
-  int selEnd_ = 0;
-  bool showSelRange_ = true;
-  TTickMark tickMarks_ = tmBottomRight;
+  // The thumb's length, the ticks' side and the selection, as the style draws them.
+  trackbar::BarLook look_;
+  TrackBarStyle* style_;
 
   int eventDepth_ = 0;        // how deeply event() is nested
   int pending_ = 0;           // scroll notifications to deliver once the current event is handled

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "graphics.h"
-#include "trackbar.h"
 #include "trackbar_geometry.h"
 
 namespace {
@@ -83,17 +82,17 @@ void DrawThumb(QPainter& painter, const TrackLayout& layout, const QPalette& pal
   const int point = layout.thumbAlong / 2;
   QPolygon thumb;
   switch (layout.tickMarks) {
-    case TTrackBar::tmBottomRight:
+    case trackbar_ticks::tmBottomRight:
       thumb << layout.Point(start, top) << layout.Point(end, top)
             << layout.Point(end, bottom - point) << layout.Point(middle, bottom)
             << layout.Point(start, bottom - point);
       break;
-    case TTrackBar::tmTopLeft:
+    case trackbar_ticks::tmTopLeft:
       thumb << layout.Point(middle, top) << layout.Point(end, top + point)
             << layout.Point(end, bottom) << layout.Point(start, bottom)
             << layout.Point(start, top + point);
       break;
-    case TTrackBar::tmBoth:
+    case trackbar_ticks::tmBoth:
       thumb << layout.Point(start, top) << layout.Point(end, top) << layout.Point(end, bottom)
             << layout.Point(start, bottom);
       break;
@@ -106,16 +105,19 @@ void DrawThumb(QPainter& painter, const TrackLayout& layout, const QPalette& pal
 
 }  // namespace
 
+TrackBarStyle::TrackBarStyle(const QWidget* bar, const trackbar::BarLook& look)
+    : bar_(bar), look_(look) {}
+
 int TrackBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                                const QWidget* widget) const {
-  if (const auto* bar = qobject_cast<const TTrackBar*>(widget)) {
+  if (Draws(widget)) {
     switch (metric) {
       case PM_SliderLength:
-        return trackbar::ThumbAlong(bar->ThumbLength());
+        return trackbar::ThumbAlong(look_.thumbLength);
       case PM_SliderControlThickness:
-        return bar->ThumbLength();
+        return look_.thumbLength;
       case PM_SliderThickness:
-        return trackbar::BarThickness(bar->ThumbLength());
+        return trackbar::BarThickness(look_.thumbLength);
       default:
         break;
     }
@@ -125,10 +127,9 @@ int TrackBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
 
 QRect TrackBarStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                     SubControl part, const QWidget* widget) const {
-  const auto* bar = qobject_cast<const TTrackBar*>(widget);
   const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-  if (control == CC_Slider && bar != nullptr && slider != nullptr) {
-    const TrackLayout layout = trackbar::Layout(*slider, bar->ThumbLength(), bar->TickMarks());
+  if (control == CC_Slider && Draws(widget) && slider != nullptr) {
+    const TrackLayout layout = trackbar::Layout(*slider, look_.thumbLength, look_.tickMarks);
     switch (part) {
       case SC_SliderGroove:
         return layout.Travel();
@@ -145,17 +146,16 @@ QRect TrackBarStyle::subControlRect(ComplexControl control, const QStyleOptionCo
 
 void TrackBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                        QPainter* painter, const QWidget* widget) const {
-  const auto* bar = qobject_cast<const TTrackBar*>(widget);
   const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-  if (control != CC_Slider || bar == nullptr || slider == nullptr) {
+  if (control != CC_Slider || !Draws(widget) || slider == nullptr) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     return;
   }
-  const TrackLayout layout = trackbar::Layout(*slider, bar->ThumbLength(), bar->TickMarks());
+  const TrackLayout layout = trackbar::Layout(*slider, look_.thumbLength, look_.tickMarks);
   const QPalette& palette = slider->palette;
   painter->save();
   DrawChannel(*painter, layout, palette);
-  if (bar->ShowSelRange()) DrawSelection(*painter, layout, palette, bar->SelStart(), bar->SelEnd());
+  if (look_.showSelRange) DrawSelection(*painter, layout, palette, look_.selStart, look_.selEnd);
   DrawTicks(*painter, layout, palette);
   DrawThumb(
       *painter, layout, palette,

@@ -1,6 +1,6 @@
 // Which side of a track bar's track the tick marks go. Its own header, so that the control
-// (trackbar.h) and the layout of its parts (trackbar_geometry.h) both take it from here and neither
-// needs the other's header for it.
+// (trackbar.h), the style that draws it (trackbar_style.h) and the layout of its parts
+// (trackbar_geometry.h) all take it from here and none needs another's header for it.
 #pragma once
 
 #include <QObject>

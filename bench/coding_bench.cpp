@@ -1,0 +1,49 @@
+// Timings of the coders on the bundled picture's 400 × 400 area: a jpeg pass with its file written
+// to memory, an allocation pass, and the whole rate–distortion table of zonal-cli --rd (280 rows,
+// each with its SSIM).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "coding/area.h"
+#include "coding/coders.h"
+#include "io/load.h"
+
+namespace {
+
+const zonal::Picture& Demo() {
+  static const zonal::Picture picture =
+      zonal::LoadPicture(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp");
+  return picture;
+}
+
+// From the picture: its area, every block's exact coefficients, then the coder's values, its
+// rebuilt levels and (jpeg) the per-block bits and the JPEG file in memory.
+void BM_CoderPass(benchmark::State& state) {
+  const zonal::CoderSettings settings = state.range(0) == 0
+                                            ? zonal::CoderSettings{zonal::Coder::kJpeg, 75}
+                                            : zonal::CoderSettings{zonal::Coder::kAllocation, 128};
+  for (auto _ : state) {
+    const zonal::CodingAnalysis analysis(zonal::ReadArea(Demo(), false));
+    benchmark::DoNotOptimize(analysis.Code(settings));
+  }
+}
+BENCHMARK(BM_CoderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// libjpeg-turbo's own compressor and decompressor on the area, for scale.
+void BM_LibjpegPass(benchmark::State& state) {
+  const zonal::CodingAnalysis analysis(zonal::ReadArea(Demo(), false));
+  for (auto _ : state) benchmark::DoNotOptimize(analysis.Code({zonal::Coder::kLibjpeg, 75}));
+}
+BENCHMARK(BM_LibjpegPass)->Unit(benchmark::kMillisecond);
+
+// What zonal-cli --rd computes after reading the picture.
+void BM_RdTable(benchmark::State& state) {
+  for (auto _ : state) {
+    const zonal::CodingAnalysis analysis(zonal::ReadArea(Demo(), false));
+    benchmark::DoNotOptimize(analysis.RdTable(zonal::kDefaultQuality, false));
+  }
+}
+BENCHMARK(BM_RdTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Zonal coding with bit allocation: each coefficient position gets a number of bits by its variance
+// over the area's blocks, and every block's coefficient goes through a uniform quantizer of that
+// many bits; fixed-length codes, no entropy coding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "filter/dct.h"
+
+namespace zonal {
+
+// The budget B, bits per block, runs from 0 to 1024 (64 coefficients × 16 bits).
+inline constexpr int kMinBudget = 0;
+inline constexpr int kMaxBudget = 1024;
+inline constexpr int kMaxCoefficientBits = 16;
+
+// Per coefficient position, natural order (NaturalIndex(u, v)): the population mean and variance
+// of that coefficient over the blocks. A coefficient that is the same in every block has exactly
+// that value as mean and variance 0.
+struct CoefficientStatistics {
+  std::array<double, 64> mean{};
+  std::array<double, 64> variance{};
+};
+
+CoefficientStatistics MeasureCoefficients(std::span<const TDctCoefficients> coefficients);
+
+// Bits per coefficient position, natural order.
+using BitAllocation = std::array<int, 64>;
+
+// Every b starts at 0; `budget` times, one bit goes to the position with the largest
+// variance · 4^(−b) among those with b < 16, ties to the earlier in zig-zag order (the DCT's
+// coefficient order: frequency u + v, then zig-zag position). Throws std::invalid_argument for a
+// budget outside 0 … 1024.
+BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget);
+
+// The uniform quantizer's step for b bits, in standard deviations: the optimum steps for a
+// Laplacian source for b = 1 … 8, halved for each bit beyond. b must be 1 … 16.
+double QuantizerStep(int bits);
+
+// Each block's coefficients as the decoder rebuilds them: μ where b = 0; otherwise the
+// reconstruction level μ + (i − L/2 + ½)·Δ of index i = clamp(⌊(c − μ)/Δ + L/2⌋, 0, L − 1), with
+// L = 2^b and Δ = QuantizerStep(b)·σ (μ when σ = 0).
+// The quantizers of an allocation, per position (natural order): mean, step Δ (0 where every
+// value is rebuilt as the mean) and levels L.
+struct AllocationQuantizers {
+  std::array<double, 64> mean{};
+  std::array<double, 64> step{};
+  std::array<double, 64> levels{};
+};
+AllocationQuantizers MakeQuantizers(const CoefficientStatistics& statistics,
+                                    const BitAllocation& bits);
+// One block's coefficients through them.
+void QuantizeBlock(const AllocationQuantizers& quantizers, const TDctCoefficients& coefficients,
+                   TDctCoefficients& rebuilt);
+
+std::vector<TDctCoefficients> AllocationQuantize(std::span<const TDctCoefficients> coefficients,
+                                                 const CoefficientStatistics& statistics,
+                                                 const BitAllocation& bits);
+
+// The side information sent once per picture: 4 bits for each b, and 64 bits (μ and σ as 32-bit
+// floats) for each position with b > 0.
+std::uint64_t AllocationSideBits(const BitAllocation& bits);
+
+}  // namespace zonal

@@ -1,0 +1,86 @@
+// The three coders run on a processed area, with what each costs and how close it comes: one
+// coder's result for zonal-cli and the window, and the whole rate–distortion table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coding/allocation.h"
+#include "coding/area.h"
+#include "coding/quantization.h"
+#include "coding/rd_table.h"
+#include "filter/pass.h"
+
+namespace zonal {
+
+// A coder and its parameter: the quality Q (jpeg, libjpeg) or the budget B in bits per block
+// (allocation). `keep` limits jpeg's quantized values to a set of coefficients (ZoneMask for a
+// zone); `optimize` asks libjpeg-turbo for optimal Huffman tables (jpeg, libjpeg).
+struct CoderSettings {
+  Coder coder = Coder::kJpeg;
+  int parameter = 75;
+  CoefficientMask keep = kAllCoefficients;
+  bool optimize = false;
+};
+
+// What a coder made of the area.
+struct CodedArea {
+  std::vector<std::uint8_t> levels;  // the rebuilt area, width × height, rows from the top
+  std::vector<std::uint8_t> file;    // the JPEG file (jpeg, libjpeg); empty for allocation
+  std::uint64_t bits = 0;            // 8 · file bytes, or B · blocks + side bits for allocation
+  // jpeg only: the quantized values and the normalization array, and each block's bits under
+  // the standard Huffman tables (BlockBits).
+  std::vector<QuantizedBlock> quantized;
+  QuantTable table{};
+  std::vector<std::uint32_t> blockBits;
+  // allocation only: the bits of each coefficient position.
+  BitAllocation allocation{};
+};
+
+// The parameters the rate–distortion table goes through.
+inline constexpr int kRdBudgetStep = 8;
+inline constexpr int kRdBudgetLast = 512;
+inline constexpr int kRdZoneLast = 14;
+inline constexpr int kDefaultQuality = 75;
+
+// How many rows RdTable gives: jpeg Q = 1 … 100, libjpeg Q = 1 … 100, allocation
+// B = 0, 8 … 512, zone N = 0 … 14.
+int RdRows();
+
+// A processed area (ReadArea) with its blocks' exact coefficients, computed once for every coder.
+class CodingAnalysis {
+ public:
+  explicit CodingAnalysis(GreyArea area);
+  ~CodingAnalysis();
+  CodingAnalysis(CodingAnalysis&&) noexcept;
+  CodingAnalysis& operator=(CodingAnalysis&&) noexcept;
+
+  const GreyArea& area() const;
+  const std::vector<TDctCoefficients>& coefficients() const;
+  const CoefficientStatistics& statistics() const;
+
+  // One coder on the area. Throws std::invalid_argument for a quality outside 1 … 100 or a
+  // budget outside 0 … 1024, JpegCodingError when libjpeg-turbo fails.
+  CodedArea Code(const CoderSettings& settings) const;
+  // Only jpeg's quantized values, the normalization array and the rebuilt area, without the
+  // file: what the rate–distortion table and the window need between files.
+  CodedArea JpegRebuild(int quality, CoefficientMask keep) const;
+
+  // The table's row for a coded area: `coder` and `parameter` as printed; bytes the file's size
+  // (none without a file); bits per pixel over the area's pixels; MSE, PSNR and SSIM of the
+  // rebuilt levels against the area's. One call at a time (SSIM uses buffers of its own).
+  RdRow Measure(const std::string& coder, int parameter, const CodedArea& coded) const;
+
+  // Every row of the table, in the order RdRows counts them; the zone rows are jpeg at
+  // `zoneQuality` keeping u + v ≤ N. `progress`, when given, steps once per row.
+  std::vector<RdRow> RdTable(int zoneQuality, bool optimize,
+                             ProgressIndicator* progress = nullptr) const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+}  // namespace zonal

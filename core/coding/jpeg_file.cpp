@@ -1,0 +1,318 @@
+// The libjpeg-turbo side of the coders. libjpeg reports an error by calling error_exit, which must
+// not return: here it longjmps back into the step that called the library. Each step is a
+// function that holds no C++ object with a destructor (only the job, a plain struct owned by its
+// caller), so the jump skips nothing that needed cleaning up; the caller reads the outcome from
+// the job and turns a failure into an exception.
+#include "coding/jpeg_file.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "picture/picture.h"
+
+namespace zonal {
+namespace {
+
+// Where an error exit lands: the jump back into the step, and libjpeg's message.
+struct ErrorScope {
+  jpeg_error_mgr errors;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+// What a step needs, in one plain struct.
+struct CompressJob {
+  jpeg_compress_struct cinfo;
+  ErrorScope scope;
+  unsigned char* buffer;  // libjpeg's memory destination, malloc'ed by it
+  unsigned long size;
+  // The input: either grey levels, or quantized blocks and their table.
+  int width;
+  int height;
+  const std::uint8_t* levels;
+  const QuantizedBlock* blocks;
+  const std::uint16_t* table;
+  int quality;
+  bool optimize;
+};
+
+struct DecompressJob {
+  jpeg_decompress_struct cinfo;
+  ErrorScope scope;
+  const unsigned char* file;
+  unsigned long size;
+  // Outcome: what the file says, and the caller's buffers filled by the second step.
+  int width;
+  int height;
+  int components;
+  int blocksAcross;
+  int blocksDown;
+  std::uint16_t table[64];
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr cinfo) {
+  ErrorScope* scope = static_cast<ErrorScope*>(cinfo->client_data);
+  (*cinfo->err->format_message)(cinfo, scope->message);
+  std::longjmp(scope->jump, 1);
+}
+
+void SilentMessage(j_common_ptr, int) {}
+
+template <typename Job>
+void SetUpErrors(Job* job, j_common_ptr common) {
+  common->err = jpeg_std_error(&job->scope.errors);
+  job->scope.errors.error_exit = JumpOnError;
+  job->scope.errors.emit_message = SilentMessage;
+  common->client_data = &job->scope;
+}
+
+// Writes the file of `job`'s blocks; false on an error, with the message in the job.
+bool WriteCoefficientsStep(CompressJob* job) {
+  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_compress(&job->cinfo);
+    return false;
+  }
+  jpeg_create_compress(&job->cinfo);
+  j_compress_ptr cinfo = &job->cinfo;
+  jpeg_mem_dest(cinfo, &job->buffer, &job->size);
+  cinfo->image_width = static_cast<JDIMENSION>(job->width);
+  cinfo->image_height = static_cast<JDIMENSION>(job->height);
+  cinfo->input_components = 1;
+  cinfo->in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(cinfo);
+  unsigned int table[64];
+  for (int i = 0; i < 64; ++i) table[i] = job->table[i];
+  // Scale 100 with baseline limits keeps every entry as given (they are 1 … 255 already).
+  jpeg_add_quant_table(cinfo, 0, table, 100, TRUE);
+  cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
+
+  const JDIMENSION across = (cinfo->image_width + 7) / 8;
+  const JDIMENSION down = (cinfo->image_height + 7) / 8;
+  jvirt_barray_ptr arrays[1];
+  arrays[0] = (*cinfo->mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                 TRUE, across, down, 1);
+  jpeg_write_coefficients(cinfo, arrays);
+  for (JDIMENSION row = 0; row < down; ++row) {
+    JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                         arrays[0], row, 1, TRUE);
+    for (JDIMENSION column = 0; column < across; ++column) {
+      const QuantizedBlock& q = job->blocks[static_cast<std::size_t>(row) * across + column];
+      for (int i = 0; i < 64; ++i) rows[0][column][i] = q[i];
+    }
+  }
+  jpeg_finish_compress(cinfo);
+  jpeg_destroy_compress(cinfo);
+  return true;
+}
+
+bool CompressLevelsStep(CompressJob* job) {
+  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_compress(&job->cinfo);
+    return false;
+  }
+  jpeg_create_compress(&job->cinfo);
+  j_compress_ptr cinfo = &job->cinfo;
+  jpeg_mem_dest(cinfo, &job->buffer, &job->size);
+  cinfo->image_width = static_cast<JDIMENSION>(job->width);
+  cinfo->image_height = static_cast<JDIMENSION>(job->height);
+  cinfo->input_components = 1;
+  cinfo->in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, job->quality, TRUE);
+  cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row =
+        const_cast<JSAMPROW>(job->levels + static_cast<std::size_t>(cinfo->next_scanline) *
+                                               static_cast<std::size_t>(job->width));
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  jpeg_destroy_compress(cinfo);
+  return true;
+}
+
+// Reads the header; a greyscale-or-not file of bounded size.
+bool ReadHeaderStep(DecompressJob* job) {
+  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_decompress(&job->cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&job->cinfo);
+  jpeg_mem_src(&job->cinfo, job->file, job->size);
+  jpeg_read_header(&job->cinfo, TRUE);
+  job->width = static_cast<int>(job->cinfo.image_width);
+  job->height = static_cast<int>(job->cinfo.image_height);
+  job->components = job->cinfo.num_components;
+  return true;
+}
+
+// Decodes to grey levels into `out` (width × height); the header step came first.
+bool DecodeStep(DecompressJob* job, std::uint8_t* out) {
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_decompress(&job->cinfo);
+    return false;
+  }
+  j_decompress_ptr cinfo = &job->cinfo;
+  cinfo->out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(cinfo);
+  while (cinfo->output_scanline < cinfo->output_height) {
+    JSAMPROW row = out + static_cast<std::size_t>(cinfo->output_scanline) *
+                             static_cast<std::size_t>(job->width);
+    jpeg_read_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(cinfo);
+  jpeg_destroy_decompress(cinfo);
+  return true;
+}
+
+// Reads the first component's quantized values into `out` (blocksAcross × blocksDown blocks,
+// which the caller sized from the header); sets the table.
+bool ReadCoefficientsStep(DecompressJob* job, QuantizedBlock* out, std::size_t capacity) {
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_decompress(&job->cinfo);
+    return false;
+  }
+  j_decompress_ptr cinfo = &job->cinfo;
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(cinfo);
+  jpeg_component_info* component = &cinfo->comp_info[0];
+  job->blocksAcross = static_cast<int>(component->width_in_blocks);
+  job->blocksDown = static_cast<int>(component->height_in_blocks);
+  const JQUANT_TBL* table = component->quant_table;
+  for (int i = 0; i < 64; ++i) job->table[i] = table ? table->quantval[i] : 0;
+  const std::size_t across = component->width_in_blocks;
+  if (across * component->height_in_blocks <= capacity) {
+    for (JDIMENSION row = 0; row < component->height_in_blocks; ++row) {
+      JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                           arrays[0], row, 1, FALSE);
+      for (JDIMENSION column = 0; column < component->width_in_blocks; ++column) {
+        for (int i = 0; i < 64; ++i) out[row * across + column][i] = rows[0][column][i];
+      }
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  jpeg_destroy_decompress(cinfo);
+  return true;
+}
+
+std::vector<std::uint8_t> TakeBuffer(CompressJob& job) {
+  std::vector<std::uint8_t> bytes(job.buffer, job.buffer + job.size);
+  std::free(job.buffer);
+  job.buffer = nullptr;
+  return bytes;
+}
+
+void CheckSize(int width, int height) {
+  if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) {
+    throw JpegCodingError("a JPEG file's sides are 1 to 65500 pixels");
+  }
+}
+
+// The job stays where it is: libjpeg keeps pointers into it.
+void StartReading(DecompressJob& job, std::span<const std::uint8_t> file) {
+  job.file = file.data();
+  job.size = static_cast<unsigned long>(file.size());
+  if (!ReadHeaderStep(&job)) throw JpegCodingError(job.scope.message);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteJpegCoefficients(int width, int height,
+                                                std::span<const QuantizedBlock> blocks,
+                                                const QuantTable& table, bool optimize) {
+  CheckSize(width, height);
+  const std::size_t needed =
+      static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>((height + 7) / 8);
+  if (blocks.size() != needed) throw JpegCodingError("one block per 8 x 8 of the picture");
+  CompressJob job{};
+  job.width = width;
+  job.height = height;
+  job.blocks = blocks.data();
+  job.table = table.data();
+  job.optimize = optimize;
+  const bool ok = WriteCoefficientsStep(&job);
+  if (!ok) {
+    std::free(job.buffer);
+    throw JpegCodingError(job.scope.message);
+  }
+  return TakeBuffer(job);
+}
+
+std::vector<std::uint8_t> CompressGreyJpeg(std::span<const std::uint8_t> levels, int width,
+                                           int height, int quality, bool optimize) {
+  CheckSize(width, height);
+  if (levels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    throw JpegCodingError("one grey level per pixel");
+  }
+  if (quality < kMinQuality || quality > kMaxQuality) {
+    throw JpegCodingError("quality outside 1 to 100");
+  }
+  CompressJob job{};
+  job.width = width;
+  job.height = height;
+  job.levels = levels.data();
+  job.quality = quality;
+  job.optimize = optimize;
+  const bool ok = CompressLevelsStep(&job);
+  if (!ok) {
+    std::free(job.buffer);
+    throw JpegCodingError(job.scope.message);
+  }
+  return TakeBuffer(job);
+}
+
+GreyImage DecompressGreyJpeg(std::span<const std::uint8_t> file) {
+  DecompressJob job{};
+  StartReading(job, file);
+  if (job.width > kMaxJpegSide || job.height > kMaxJpegSide ||
+      static_cast<std::int64_t>(job.width) * job.height > kMaxPixels) {
+    jpeg_destroy_decompress(&job.cinfo);
+    throw JpegCodingError("the picture is too large");
+  }
+  GreyImage image;
+  image.width = job.width;
+  image.height = job.height;
+  image.levels.resize(static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.height));
+  if (!DecodeStep(&job, image.levels.data())) throw JpegCodingError(job.scope.message);
+  return image;
+}
+
+JpegCoefficients ReadJpegCoefficients(std::span<const std::uint8_t> file) {
+  DecompressJob job{};
+  StartReading(job, file);
+  const std::int64_t across = (std::int64_t{job.width} + 7) / 8;
+  const std::int64_t down = (std::int64_t{job.height} + 7) / 8;
+  if (across * down * 64 > kMaxPixels) {
+    jpeg_destroy_decompress(&job.cinfo);
+    throw JpegCodingError("the picture is too large");
+  }
+  // Room for the first component at full size, the most it can have.
+  std::vector<QuantizedBlock> blocks(static_cast<std::size_t>(across * down));
+  if (!ReadCoefficientsStep(&job, blocks.data(), blocks.size())) {
+    throw JpegCodingError(job.scope.message);
+  }
+  JpegCoefficients read;
+  read.width = job.width;
+  read.height = job.height;
+  read.components = job.components;
+  read.blocksAcross = job.blocksAcross;
+  read.blocksDown = job.blocksDown;
+  std::copy(std::begin(job.table), std::end(job.table), read.table.begin());
+  blocks.resize(static_cast<std::size_t>(job.blocksAcross) *
+                static_cast<std::size_t>(job.blocksDown));
+  read.blocks = std::move(blocks);
+  return read;
+}
+
+}  // namespace zonal

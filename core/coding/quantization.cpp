@@ -1,0 +1,112 @@
+#include "coding/quantization.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace zonal {
+
+const std::array<std::uint8_t, 64> kZigzagNatural = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// clang-format off
+const QuantTable kLuminanceTable = {
+    16, 11, 10, 16, 24,  40,  51,  61,
+    12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,
+    14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,
+    24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101,
+    72, 92, 95, 98, 112, 100, 103, 99};
+// clang-format on
+
+QuantTable NormalizationArray(int quality) {
+  if (quality < kMinQuality || quality > kMaxQuality) {
+    throw std::invalid_argument("NormalizationArray: quality outside 1 … 100");
+  }
+  const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+  QuantTable table;
+  for (int i = 0; i < 64; ++i) {
+    const long entry = (kLuminanceTable[i] * scale + 50) / 100;
+    table[i] = static_cast<std::uint16_t>(std::clamp(entry, 1L, 255L));
+  }
+  return table;
+}
+
+CoefficientMask ZoneMask(std::int32_t n) {
+  CoefficientMask mask = 0;
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) {
+      if (u + v <= n) mask |= CoefficientMask{1} << NaturalIndex(u, v);
+    }
+  }
+  return mask;
+}
+
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define ZONAL_CODING_CLONES
+#endif
+
+// c / Z rounded half away from zero for the 64 values of a block held [u][v] (divisors likewise),
+// 0 where `keep` is 0: the truncated quotient, plus its sign where the remainder is at least ½
+// (quotient − truncation is exact), which is what std::round gives.
+ZONAL_CODING_CLONES void QuantizeValues(const double* c, const double* divisors, const double* keep,
+                                        double* q) {
+  for (int i = 0; i < 64; ++i) {
+    const double quotient = c[i] / divisors[i];
+    const double whole = std::trunc(quotient);
+    const double rest = quotient - whole;
+    const double up = rest >= 0.5 ? 1.0 : (rest <= -0.5 ? -1.0 : 0.0);
+    q[i] = (whole + up) * keep[i];
+  }
+}
+
+}  // namespace
+
+std::vector<QuantizedBlock> Quantize(std::span<const TDctCoefficients> coefficients,
+                                     const QuantTable& table, CoefficientMask keep) {
+  alignas(64) double divisors[64];
+  alignas(64) double kept[64];
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      const int i = NaturalIndex(u, v);
+      divisors[u * 8 + v] = table[i];
+      kept[u * 8 + v] = (keep >> i & 1) ? 1.0 : 0.0;
+    }
+  }
+  std::vector<QuantizedBlock> blocks(coefficients.size());
+  alignas(64) double q[64];
+  for (std::size_t b = 0; b < coefficients.size(); ++b) {
+    // |c| < 1100 for 8-bit samples, so q fits.
+    QuantizeValues(coefficients[b][0].data(), divisors, kept, q);
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        blocks[b][NaturalIndex(u, v)] = static_cast<std::int16_t>(q[u * 8 + v]);
+      }
+    }
+  }
+  return blocks;
+}
+
+std::vector<TDctCoefficients> Dequantize(std::span<const QuantizedBlock> blocks,
+                                         const QuantTable& table) {
+  std::vector<TDctCoefficients> coefficients(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (int v = 0; v < 8; ++v) {
+      for (int u = 0; u < 8; ++u) {
+        const int i = NaturalIndex(u, v);
+        coefficients[b][u][v] = double(blocks[b][i]) * double(table[i]);
+      }
+    }
+  }
+  return coefficients;
+}
+
+}  // namespace zonal

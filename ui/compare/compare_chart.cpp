@@ -1,0 +1,342 @@
+#include "compare/compare_chart.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPainter>
+#include <QPen>
+#include <QScatterSeries>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart_support.h"
+#include "compare/sweeps.h"
+
+namespace compare {
+
+namespace {
+
+using zonal::Method;
+using zonal::MethodFigures;
+using zonal::Rule;
+using zonal::Transform;
+
+// Losses of energy below this are what rounding leaves of nothing: drawn at the bottom, as 0.
+constexpr double kNoLoss = 1e-10;
+
+// A colour per transform and a line per rule, so that a curve reads as both.
+QColor TransformColour(Transform transform) {
+  switch (transform) {
+    case Transform::kDct:
+      return QColor(0x1f, 0x5f, 0xbf);
+    case Transform::kDft:
+      return QColor(0xd0, 0x60, 0x10);
+    case Transform::kWht:
+      return QColor(0x2a, 0x8f, 0x3a);
+    case Transform::kHaar:
+      return QColor(0xa0, 0x3c, 0xb4);
+    case Transform::kKlt:
+      break;
+  }
+  return QColor(0x40, 0x40, 0x40);
+}
+
+QPen CurvePen(Method method) {
+  QPen pen(TransformColour(method.transform), 2);
+  switch (method.rule) {
+    case Rule::kVariance:
+      pen.setStyle(Qt::DashLine);
+      break;
+    case Rule::kLargest:
+      pen.setStyle(Qt::DotLine);
+      pen.setWidthF(2.5);
+      break;
+    default:
+      break;
+  }
+  return pen;
+}
+
+}  // namespace
+
+CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
+    : window_(window),
+      sweeps_(sweeps),
+      chart_(new QChart),
+      view_(new QChartView(chart_, &window)),
+      figureBox_(new QComboBox(&window)) {}
+
+QVBoxLayout* CurveChart::Column() {
+  // The figure, the chart, and the methods to draw, a check box per transform and rule.
+  auto* left = new QVBoxLayout;
+  auto* figureRow = new QHBoxLayout;
+  auto* figureLabel = new QLabel(QStringLiteral("&Figure:"), &window_);
+  figureLabel->setBuddy(figureBox_);
+  figureBox_->addItems(
+      {QStringLiteral("PSNR"), QStringLiteral("SSIM"), QStringLiteral("Energy lost (log scale)")});
+  figureRow->addWidget(figureLabel);
+  figureRow->addWidget(figureBox_);
+  figureRow->addStretch();
+  left->addLayout(figureRow);
+  view_->setRenderHint(QPainter::Antialiasing);
+  view_->setMinimumSize(430, 380);
+  view_->setFocusPolicy(Qt::StrongFocus);
+  left->addWidget(view_, 1);
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(2);
+  grid->addWidget(new QLabel(QStringLiteral("Curves:"), &window_), 0, 0);
+  for (std::size_t r = 0; r < zonal::kRules.size(); ++r) {
+    grid->addWidget(new QLabel(QString::fromUtf8(zonal::RuleName(zonal::kRules[r])), &window_), 0,
+                    static_cast<int>(r) + 1, Qt::AlignCenter);
+  }
+  for (std::size_t t = 0; t < zonal::kTransforms.size(); ++t) {
+    const Transform transform = zonal::kTransforms[t];
+    grid->addWidget(new QLabel(QString::fromUtf8(zonal::TransformName(transform)), &window_),
+                    static_cast<int>(t) + 1, 0);
+    for (std::size_t r = 0; r < zonal::kRules.size(); ++r) {
+      const Method method{transform, zonal::kRules[r]};
+      auto* box = new QCheckBox(&window_);
+      box->setToolTip(MethodName(method));
+      box->setAccessibleName(MethodName(method));
+      grid->addWidget(box, static_cast<int>(t) + 1, static_cast<int>(r) + 1, Qt::AlignCenter);
+      curveBoxes_[Key(method)] = box;
+    }
+  }
+  left->addLayout(grid);
+
+  // The legend lists the curves down one side, inside the plot where the curves leave room.
+  QLegend* legend = chart_->legend();
+  legend->detachFromChart();
+  legend->setAlignment(Qt::AlignLeft);
+  legend->setMarkerShape(QLegend::MarkerShapeFromSeries);  // each curve's own line
+  legend->setBackgroundVisible(true);
+  legend->setBrush(QColor(255, 255, 255, 230));
+  legend->setPen(QPen(QColor(0xc0, 0xc0, 0xc0)));
+  connect(chart_, &QChart::plotAreaChanged, this, &CurveChart::PlaceLegend);
+
+  // The defaults: the zonal DCT against the other transforms and the DCT's best rule.
+  for (const Method& m :
+       {Method{Transform::kDct, Rule::kZone}, Method{Transform::kDct, Rule::kLargest},
+        Method{Transform::kWht, Rule::kZigzag}, Method{Transform::kHaar, Rule::kZigzag},
+        Method{Transform::kDft, Rule::kZigzag}, Method{Transform::kKlt, Rule::kZigzag}}) {
+    curveBoxes_[Key(m)]->setChecked(true);
+  }
+  for (const auto& [key, box] : curveBoxes_) {
+    connect(box, &QCheckBox::toggled, this, [this] { Update(); });
+  }
+  connect(figureBox_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { SetFigure(static_cast<Figure>(index)); });
+  return left;
+}
+
+std::vector<Method> CurveChart::Curves() const {
+  std::vector<Method> shown;
+  for (const Method& m : AllMethods()) {
+    if (curveBoxes_.at(Key(m))->isChecked()) shown.push_back(m);
+  }
+  return shown;
+}
+
+void CurveChart::SetCurveShown(Method method, bool shown) {
+  curveBoxes_.at(Key(method))->setChecked(shown);
+}
+
+QList<QPointF> CurveChart::CurvePoints(Method method) const {
+  const auto found = curveSeries_.find(Key(method));
+  return found == curveSeries_.end() ? QList<QPointF>() : found->second->points();
+}
+
+void CurveChart::SetFigure(Figure figure) {
+  figure_ = figure;
+  {
+    const QSignalBlocker quiet(figureBox_);
+    figureBox_->setCurrentIndex(static_cast<int>(figure));
+  }
+  Update();
+}
+
+double CurveChart::PlottedValue(const MethodFigures& f) const {
+  switch (figure_) {
+    case Figure::Psnr:
+      return std::isinf(f.psnr) ? top_ : f.psnr;
+    case Figure::Ssim:
+      return f.ssim.value_or(0.0);
+    case Figure::EnergyLost:
+      break;
+  }
+  const double lost = 1.0 - f.energy;
+  return lost < kNoLoss ? bottom_ : lost;
+}
+
+void CurveChart::Update() {
+  const std::vector<Method> shown = Curves();
+  // The figures first: the axes' ranges depend on them.
+  double highest = -1;
+  double lowestSsim = 1;
+  double leastLoss = 1;
+  const bool ssim = figure_ == Figure::Ssim;
+  for (const Method& m : shown) {
+    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) {
+      if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
+      if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
+      const double lost = 1.0 - f.energy;
+      if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
+    }
+  }
+  // Room above the highest finite PSNR for the infinite ones and their label, and a decade below
+  // the least loss for the losses of zero.
+  top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
+  bottom_ = std::pow(10.0, std::floor(std::log10(leastLoss)) - 1);
+
+  chart_->removeAllSeries();
+  curveSeries_.clear();
+  for (QAbstractAxis* axis : chart_->axes()) {
+    chart_->removeAxis(axis);
+    delete axis;
+  }
+
+  auto* kAxis = new QValueAxis;
+  kAxis->setRange(0, zonal::kCoefficientCount);
+  kAxis->setTickCount(9);
+  kAxis->setMinorTickCount(1);
+  kAxis->setLabelFormat(QStringLiteral("%d"));
+  kAxis->setTitleText(QStringLiteral("K, coefficients kept per 8 × 8 block"));
+  chart_->addAxis(kAxis, Qt::AlignBottom);
+  kAxis_ = kAxis;
+  double axisLow = 0;
+  double axisHigh = 1;
+  if (figure_ == Figure::EnergyLost) {
+    auto* axis = new QLogValueAxis;
+    axis->setBase(10);
+    axis->setRange(bottom_, 1);
+    axis->setLabelFormat(QStringLiteral("%g"));
+    axis->setMinorTickCount(0);
+    axis->setTitleText(QStringLiteral("Energy lost, 1 − kept share"));
+    valueAxis_ = axis;
+    axisLow = bottom_;
+  } else {
+    auto* axis = new QValueAxis;
+    if (figure_ == Figure::Psnr) {
+      axis->setRange(0, top_);
+      axis->setTickCount(static_cast<int>(top_ / 10) + 1);
+      axis->setLabelFormat(QStringLiteral("%.0f"));
+      axis->setTitleText(QStringLiteral("PSNR (dB)"));
+      axisHigh = top_;
+    } else {
+      axisLow = std::min(0.9, std::floor(lowestSsim * 10) / 10);
+      axis->setRange(axisLow, 1.0);
+      axis->setTickCount(static_cast<int>(std::lround((1.0 - axisLow) * 10)) + 1);
+      axis->setLabelFormat(QStringLiteral("%.2f"));
+      axis->setTitleText(QStringLiteral("SSIM"));
+    }
+    valueAxis_ = axis;
+  }
+  chart_->addAxis(valueAxis_, Qt::AlignLeft);
+
+  const auto add = [this](QAbstractSeries* series) {
+    chart_->addSeries(series);
+    series->attachAxis(kAxis_);
+    series->attachAxis(valueAxis_);
+  };
+  markerLine_ = new QLineSeries;
+  markerLine_->setPen(QPen(QColor(0x70, 0x70, 0x70), 1, Qt::DashLine));
+  markerLine_->append({{0, axisLow}, {0, axisHigh}});
+  add(markerLine_);
+  KeepOutOfLegend(*chart_, markerLine_);
+
+  QList<QPointF> edge;
+  for (const Method& m : shown) {
+    auto* series = new QLineSeries;
+    series->setName(MethodName(m));
+    series->setPen(CurvePen(m));
+    // The zone's points are few and uneven (K = 1, 3, 6, 10 …): show each.
+    series->setPointsVisible(m.rule == Rule::kZone);
+    QList<QPointF> points;
+    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) {
+      if (figure_ == Figure::Ssim && !f.ssim) continue;
+      const QPointF point(f.kept, PlottedValue(f));
+      points.append(point);
+      const bool offScale = (figure_ == Figure::Psnr && std::isinf(f.psnr)) ||
+                            (figure_ == Figure::EnergyLost && 1.0 - f.energy < kNoLoss);
+      if (offScale && !edge.contains(point)) edge.append(point);
+    }
+    series->replace(points);
+    add(series);
+    curveSeries_[Key(m)] = series;
+  }
+  // An infinite PSNR at the top, labelled "∞"; a loss of nothing at the bottom, labelled "0".
+  // The curves meet there, often at several K in a row: the label goes on the first point only.
+  std::sort(edge.begin(), edge.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+  const QColor edgeColour(0x30, 0x30, 0x30);
+  edgePoints_ = new QScatterSeries;
+  LabelEdgePoints(*edgePoints_, figure_ == Figure::Psnr ? QStringLiteral("∞") : QStringLiteral("0"),
+                  edgeColour);
+  auto* unlabelled = new QScatterSeries;
+  unlabelled->setColor(edgeColour);
+  unlabelled->setMarkerSize(edgePoints_->markerSize());
+  if (!edge.isEmpty()) {
+    edgePoints_->append(edge.takeFirst());
+    unlabelled->replace(edge);
+  }
+  for (QScatterSeries* points : {unlabelled, edgePoints_}) {
+    add(points);
+    KeepOutOfLegend(*chart_, points);
+  }
+  UpdateMarker();
+  PlaceLegend();
+  // Point labels are drawn outside the plot, where taking their series away leaves them behind.
+  view_->viewport()->update();
+}
+
+void CurveChart::PlaceLegend() {
+  // Each figure leaves a corner of the plot empty: PSNR climbs slowly until its jump to ∞ at 64,
+  // leaving the top left; SSIM rises to near 1 within a few coefficients, leaving the bottom
+  // right; the loss falls, leaving the bottom left.
+  QLegend* legend = chart_->legend();
+  const QRectF plot = chart_->plotArea();
+  // Detached, the legend fills the rectangle it is given column by column: room for one curve a
+  // line, the longest name beside its swatch.
+  const QFontMetrics metrics(legend->font());
+  int widest = 0;
+  int lines = 0;
+  for (const auto& [key, series] : curveSeries_) {
+    widest = std::max(widest, metrics.horizontalAdvance(series->name()));
+    ++lines;
+  }
+  const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
+  legend->setVisible(lines > 0);
+  const bool left = figure_ != Figure::Ssim;
+  const bool top = figure_ == Figure::Psnr;
+  const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
+  const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
+  legend->setGeometry(QRectF(QPointF(x, y), size));
+  legend->update();
+}
+
+void CurveChart::MarkK(int k) {
+  k_ = k;
+  UpdateMarker();
+}
+
+void CurveChart::UpdateMarker() {
+  if (markerLine_ == nullptr) return;
+  const QList<QPointF> line = markerLine_->points();
+  markerLine_->replace({{double(k_), line.value(0).y()}, {double(k_), line.value(1).y()}});
+  chart_->setTitle(QStringLiteral("K = %1 coefficients kept per block").arg(k_));
+}
+
+}  // namespace compare

@@ -1,0 +1,55 @@
+// What the Compare window's chart and pictures are worked out from: a copy of the source picture's
+// part in the 400 × 400 area, its analysis by each transform, and each method's figures at every
+// parameter (its sweep). Each is made when first asked for and kept until the next picture. Also
+// the list of methods in the method table's order and their names, which both parts show.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "methods/methods.h"
+#include "picture/picture.h"
+
+namespace compare {
+
+// A method as a key of the window's maps.
+std::pair<int, int> Key(zonal::Method method);
+// "dct zone", "wht zigzag" …
+QString MethodName(zonal::Method method);
+// Every method, in the order of the method table.
+std::vector<zonal::Method> AllMethods();
+
+// The wait cursor while a computation runs on the UI thread, restored however it ends.
+struct BusyCursor {
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+class Sweeps {
+ public:
+  // Takes the part of `picture` in the 400 × 400 area (none: white, as "Process" reads it) and
+  // forgets everything worked out from the last picture.
+  void SetSource(const zonal::Picture* picture);
+  const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
+  // A method's figures at every parameter, as the method table lists them. Without `ssim` they
+  // may lack their SSIM, which costs as much as the rest: it is worked out only when asked for.
+  const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
+
+ private:
+  struct SweepFigures {
+    std::vector<zonal::MethodFigures> figures;
+    bool ssim = false;  // whether they hold their SSIM
+  };
+  zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
+  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
+  std::map<std::pair<int, int>, SweepFigures> sweeps_;
+};
+
+}  // namespace compare

@@ -1,0 +1,195 @@
+#include "inspector/inspector_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "inspector/basis_panel.h"
+#include "inspector/choosers.h"
+#include "inspector/coefficient_panel.h"
+#include "inspector/figures_panel.h"
+#include "inspector/level_panels.h"
+#include "inspector/panel.h"
+
+using inspector::Panel;
+
+BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool), choosers_(new inspector::Choosers(this)) {
+  // The desktop's own font and size, not the main window's small layout font.
+  setFont(QApplication::font());
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  // A row of choosers over the panels: the transform, the rule and, outside the zone rule, K.
+  connect(choosers_, &inspector::Choosers::Chosen, this, &BlockInspectorWindow::Chosen);
+  connect(choosers_, &inspector::Choosers::KChosen, this, &BlockInspectorWindow::MethodChosen);
+  connect(choosers_, &inspector::Choosers::KEditingFinished, this, [this] { setFocus(); });
+  // Ctrl+C copies the block's numbers wherever the focus is in the window, but for the K box's own
+  // text (a chooser would take the key for a search).
+  auto* copy = new QAction(this);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WindowShortcut);
+  connect(copy, &QAction::triggered, this, &BlockInspectorWindow::CopyText);
+  addAction(copy);
+  UpdateGeometry();
+}
+
+void BlockInspectorWindow::Chosen() {
+  setFocus();
+  emit MethodChosen();
+}
+
+zonal::Method BlockInspectorWindow::ChosenMethod() const {
+  return choosers_->ChosenMethod();
+}
+
+void BlockInspectorWindow::SetMethod(zonal::Method method) {
+  choosers_->SetMethod(method);
+  Chosen();
+}
+
+std::optional<int> BlockInspectorWindow::ChosenK() const {
+  return choosers_->ChosenK();
+}
+
+void BlockInspectorWindow::SetK(int k) {
+  choosers_->SetK(k);
+  emit MethodChosen();
+}
+
+void BlockInspectorWindow::SetFollowSlider(bool follow) {
+  choosers_->SetFollowSlider(follow);
+  Chosen();
+}
+
+void BlockInspectorWindow::UpdateGeometry() {
+  geometry_ = inspector::ArrangeInRoom(font(), choosers_->sizeHint(), room_);
+  setFixedSize(geometry_.size);
+  choosers_->setGeometry(geometry_.choosers);
+}
+
+bool BlockInspectorWindow::FitsRoom() const {
+  return geometry_.size.width() <= room_.width() && geometry_.size.height() <= room_.height();
+}
+
+void BlockInspectorWindow::SetRoom(QSize room) {
+  if (room == room_) return;
+  room_ = room;
+  UpdateGeometry();
+  update();
+}
+
+QSize BlockInspectorWindow::sizeHint() const {
+  return geometry_.size;
+}
+
+void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspection) {
+  zonal::MethodBlockInspection zonalDct;
+  zonalDct.block = inspection;
+  inspection_ = zonalDct;
+  basis_.reset();
+  setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0));
+  choosers_->ShowKept(inspection.keptCount);
+  update();
+}
+
+void BlockInspectorWindow::SetInspection(const zonal::MethodBlockInspection& inspection,
+                                         const zonal::Basis& basis) {
+  SetInspection(inspection.block);
+  inspection_ = inspection;
+  if (basis.transform() != zonal::Transform::kDct) basis_ = basis;
+}
+
+double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const {
+  return inspector::BasisPanel::PatternValue(basis_, u, v, x, y);
+}
+
+void BlockInspectorWindow::CopyText() const {
+  QApplication::clipboard()->setText(
+      QString::fromStdString(zonal::MethodBlockInspectionText(inspection_)));
+}
+
+void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
+  // Filling pixels is a good part of a redraw's cost on a high-density screen, so only the panels
+  // asked for are painted, and the background only where no grid will cover it.
+  const QRegion& asked = event->region();
+  QPainter painter(this);
+  QRegion background = asked;
+  for (const Panel panel :
+       {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients, Panel::Basis}) {
+    background -= CellRect(panel, 0, 0).united(CellRect(panel, 7, 7));
+  }
+  const QColor window = palette().color(QPalette::Window);
+  for (const QRect& part : background) painter.fillRect(part, window);
+  const inspector::PanelContext context{inspection_, basis_, hovered_, geometry_,
+                                        palette(),   font(), texts_};
+  for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
+    if (asked.intersects(PanelRect(panel))) inspector::LevelPanels::Paint(painter, context, panel);
+  }
+  if (asked.intersects(PanelRect(Panel::Coefficients))) {
+    inspector::CoefficientPanel::Paint(painter, context);
+  }
+  if (asked.intersects(PanelRect(Panel::Basis))) inspector::BasisPanel::Paint(painter, context);
+  inspector::FiguresPanel::Paint(painter, context);
+}
+
+void BlockInspectorWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopyText();
+    return;
+  }
+  switch (event->key()) {
+    case Qt::Key_Left:
+      emit StepRequested(-1, 0);
+      return;
+    case Qt::Key_Right:
+      emit StepRequested(1, 0);
+      return;
+    case Qt::Key_Up:
+      emit StepRequested(0, -1);
+      return;
+    case Qt::Key_Down:
+      emit StepRequested(0, 1);
+      return;
+    case Qt::Key_Escape:
+      close();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void BlockInspectorWindow::mouseMoveEvent(QMouseEvent* event) {
+  const std::optional<QPoint> hovered =
+      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint());
+  if (hovered != hovered_) {
+    hovered_ = hovered;
+    update(PanelRect(Panel::Basis));
+  }
+}
+
+void BlockInspectorWindow::leaveEvent(QEvent*) {
+  if (hovered_) {
+    hovered_.reset();
+    update(PanelRect(Panel::Basis));
+  }
+}
+
+void BlockInspectorWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit Closed();
+}
+
+void BlockInspectorWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    texts_.Clear();
+    UpdateGeometry();
+  }
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,106 @@
+// The block inspector's window: one block of the pass taken apart for the slider's N — its grey
+// levels, all 64 coefficients with the zone that keeps them, the grey levels the pass paints, their
+// difference and the block's figures — under a row of choosers that take it apart by any other
+// transform and rule instead. Each panel paints itself (panel.h); this class holds what is shown,
+// lays the panels out, and answers the keys and the pointer.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <optional>
+
+#include "filter/block_inspection.h"
+#include "inspector/cells.h"
+#include "inspector/layout.h"
+#include "methods/methods.h"
+
+namespace inspector {
+class Choosers;
+}
+
+// The tool window. It shows one inspection; what to inspect is decided by BlockInspector, from the
+// block, the slider and the method chosen in the window.
+class BlockInspectorWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The window's panels, each a grid of 8 × 8 cells: column x (or u) across, row y (or v) down.
+  using Panel = inspector::Panel;
+
+  explicit BlockInspectorWindow(QWidget* parent = nullptr);
+
+  // The largest size the window may take: its cells shrink to fit it, down to the size where
+  // every number still shows whole in the window's font. Without one the cells take their full
+  // size.
+  void SetRoom(QSize room);
+  QSize Room() const { return room_; }
+  // Whether the window fits its room (it does not where even its smallest cells are too large).
+  bool FitsRoom() const;
+
+  // Shows `inspection` (of the zonal DCT), titled "Block x0, y0", and repaints.
+  void SetInspection(const zonal::BlockInspection& inspection);
+  // Shows an inspection by any method, whose transform has `basis`.
+  void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
+  const zonal::BlockInspection& Inspection() const { return inspection_.block; }
+  const zonal::MethodBlockInspection& MethodInspection() const { return inspection_; }
+
+  // The method chosen in the window: dct and zone at first.
+  zonal::Method ChosenMethod() const;
+  void SetMethod(zonal::Method method);
+  // The K chosen in the window for the rules other than zone; none while it follows the slider.
+  std::optional<int> ChosenK() const;
+  // Sets K as the learner does; it stops following the slider.
+  void SetK(int k);
+  // Follows the slider again (K = kept(N)), or stops.
+  void SetFollowSlider(bool follow);
+  // The hovered basis image's value at (x, y) as the pattern colours it, −1 … 1: the DCT's
+  // cos·cos, any other transform's image over its largest magnitude.
+  double BasisPatternValue(int u, int v, int x, int y) const;
+
+  // Where a cell of a panel is drawn, in the window's logical coordinates.
+  QRect CellRect(Panel panel, int column, int row) const {
+    return geometry_.CellRect(panel, column, row);
+  }
+  // A panel's grid with its titles and index labels.
+  QRect PanelRect(Panel panel) const { return geometry_.PanelRect(panel); }
+  // The coefficient cell [u][v] under the pointer, whose basis pattern is shown.
+  std::optional<QPoint> HoveredCoefficient() const { return hovered_; }
+  // Puts the inspection's text (BlockInspectionText) on the clipboard.
+  void CopyText() const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  // An arrow key asks for the neighbouring block, (dx, dy) in blocks.
+  void StepRequested(int dx, int dy);
+  // The window has been closed (Escape or its close button).
+  void Closed();
+  // The learner chose another transform, rule or K, or to follow the slider again.
+  void MethodChosen();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // The largest arrangement that fits the room, or the smallest one there is.
+  void UpdateGeometry();
+  // After a choice in the window: the arrow keys and Ctrl+C go back to the window.
+  void Chosen();
+
+  zonal::MethodBlockInspection inspection_;
+  std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
+  inspector::Choosers* choosers_;
+  inspector::Geometry geometry_;
+  QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  std::optional<QPoint> hovered_;
+  inspector::CellTexts texts_;  // cell texts, laid out in the window's font
+};
