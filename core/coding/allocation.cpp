@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "coding/quantization.h"
+#include "isa/isa.h"
 
 namespace zonal {
 
@@ -94,15 +95,10 @@ AllocationQuantizers MakeQuantizers(const CoefficientStatistics& statistics,
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define ZONAL_CODING_CLONES
-#endif
-
-// The 64 values of a block in natural order through their quantizers, side by side.
-ZONAL_CODING_CLONES void QuantizeNatural(const AllocationQuantizers& q, const double* in,
-                                         double* out) {
+// The 64 values of a block in natural order through their quantizers, side by side; built for
+// each instruction-set level, the level in use chosen at the first call.
+[[gnu::always_inline]] inline void QuantizeNaturalWith(const AllocationQuantizers& q,
+                                                       const double* in, double* out) {
   for (int i = 0; i < 64; ++i) {
     const double half = q.levels[i] / 2;
     const double index =
@@ -111,6 +107,8 @@ ZONAL_CODING_CLONES void QuantizeNatural(const AllocationQuantizers& q, const do
     out[i] = q.step[i] > 0 ? value : q.mean[i];
   }
 }
+ZONAL_ISA_LEVELS(void, QuantizeNatural,
+                 (const AllocationQuantizers& q, const double* in, double* out), (q, in, out))
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "filter/pass.h"
+#include "isa/isa.h"
 
 namespace zonal {
 
@@ -38,15 +39,9 @@ TDctBlock LevelShiftedBlock(const GreyArea& area, int bx, int by) {
 
 namespace {
 
-// GCC and Clang build the kernels below for AVX-512, AVX2 and plain x86-64 and pick one when the
-// program starts; elsewhere they are built once. Every lane of a vector is rounded on its own, so
-// each build gives the same bits.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define ZONAL_CODING_CLONES
-#endif
-
+// GCC and Clang build the kernels below for AVX-512, AVX2 and plain x86-64, and each call goes to
+// the build of the level in use (isa/isa.h, ZONAL_ISA_LEVELS); elsewhere they are built once.
+// Every lane of a vector is rounded on its own, so each build gives the same bits.
 typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
 
 struct Tables {
@@ -76,7 +71,7 @@ const Tables& DctTables() {
 // (x, y) of every block. Each coefficient is the filter's (DctCoefficients'): the running sum
 // F ← (cos((2x+1)uπ/16)·f[x][y])·cos((2y+1)vπ/16) + F from +0 over x outer and y inner, then
 // F ← ((C(u)·0.25)·C(v))·F. out[u·8 + v] gets the coefficients.
-ZONAL_CODING_CLONES void ForwardEight(const Tables& t, const V8* samples, V8* out) {
+[[gnu::always_inline]] inline void ForwardEightWith(const Tables& t, const V8* samples, V8* out) {
   for (int u = 0; u < 8; ++u) {
     V8 sum[8] = {};
     for (int x = 0; x < 8; ++x) {
@@ -91,13 +86,16 @@ ZONAL_CODING_CLONES void ForwardEight(const Tables& t, const V8* samples, V8* ou
     for (int v = 0; v < 8; ++v) out[u * 8 + v] = t.scale[u][v] * sum[v];
   }
 }
+ZONAL_ISA_LEVELS(void, ForwardEight, (const Tables& t, const V8* samples, V8* out),
+                 (t, samples, out))
 
 // The inverse of one block, its eight rows y side by side: for each x, over the non-zero terms
 // in order, f ← (weight·cos((2x+1)uπ/16))·cos((2y+1)vπ/16) + f; then the grey levels of
 // 0.25·f + 128. `columns` × `rows` of them go to `out`, `stride` apart.
-ZONAL_CODING_CLONES void InverseBlock(const Tables& t, const double* weight, const int* us,
-                                      const int* vs, int terms, std::uint8_t* out,
-                                      std::size_t stride, int columns, int rows) {
+[[gnu::always_inline]] inline void InverseBlockWith(const Tables& t, const double* weight,
+                                                    const int* us, const int* vs, int terms,
+                                                    std::uint8_t* out, std::size_t stride,
+                                                    int columns, int rows) {
   V8 cosV[8];  // [v]: cos((2y+1)vπ/16) for y = 0 … 7
   V8 cosX[8];  // [u]: cos((2x+1)uπ/16) for x = 0 … 7
   for (int k = 0; k < 8; ++k) {
@@ -127,6 +125,10 @@ ZONAL_CODING_CLONES void InverseBlock(const Tables& t, const double* weight, con
     for (int x = 0; x < columns; ++x) out[y * stride + x] = grey[x][y];
   }
 }
+ZONAL_ISA_LEVELS(void, InverseBlock,
+                 (const Tables& t, const double* weight, const int* us, const int* vs, int terms,
+                  std::uint8_t* out, std::size_t stride, int columns, int rows),
+                 (t, weight, us, vs, terms, out, stride, columns, rows))
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "isa/isa.h"
+
 namespace zonal {
 
 const std::array<std::uint8_t, 64> kZigzagNatural = {
@@ -48,17 +50,13 @@ CoefficientMask ZoneMask(std::int32_t n) {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZONAL_CODING_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define ZONAL_CODING_CLONES
-#endif
-
 // c / Z rounded half away from zero for the 64 values of a block held [u][v] (divisors likewise),
 // 0 where `keep` is 0: the truncated quotient, plus its sign where the remainder is at least ½
-// (quotient − truncation is exact), which is what std::round gives.
-ZONAL_CODING_CLONES void QuantizeValues(const double* c, const double* divisors, const double* keep,
-                                        double* q) {
+// (quotient − truncation is exact), which is what std::round gives. Built for each instruction-set
+// level, the level in use chosen at the first call; every lane is rounded on its own, so each
+// build gives the same bits.
+[[gnu::always_inline]] inline void QuantizeValuesWith(const double* c, const double* divisors,
+                                                      const double* keep, double* q) {
   for (int i = 0; i < 64; ++i) {
     const double quotient = c[i] / divisors[i];
     const double whole = std::trunc(quotient);
@@ -67,6 +65,9 @@ ZONAL_CODING_CLONES void QuantizeValues(const double* c, const double* divisors,
     q[i] = (whole + up) * keep[i];
   }
 }
+ZONAL_ISA_LEVELS(void, QuantizeValues,
+                 (const double* c, const double* divisors, const double* keep, double* q),
+                 (c, divisors, keep, q))
 
 }  // namespace
 

@@ -41,4 +41,42 @@ Isa ChooseIsa(const char* requested, std::string& refusal);
 // is refused).
 Isa IsaInUse();
 
+// Of three builds of one function, the one for the level in use.
+template <class F>
+F ForIsaInUse(F baseline, F avx2, F avx512) {
+  switch (IsaInUse()) {
+    case Isa::kAvx512:
+      return avx512;
+    case Isa::kAvx2:
+      return avx2;
+    default:
+      return baseline;
+  }
+}
+
 }  // namespace zonal
+
+// Defines `Ret Name Params` as Name##With called with `Args`, built once per level (with GCC or
+// Clang on x86-64; elsewhere once) and dispatched to the build of the level in use, chosen at its
+// first call. Name##With must be always_inline, so that it is compiled for each level.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZONAL_ISA_LEVELS(Ret, Name, Params, Args)                                              \
+  Ret Name##Baseline Params {                                                                  \
+    return Name##With Args;                                                                    \
+  }                                                                                            \
+  [[gnu::target("avx2")]] Ret Name##Avx2 Params {                                              \
+    return Name##With Args;                                                                    \
+  }                                                                                            \
+  [[gnu::target("avx512f")]] Ret Name##Avx512 Params {                                         \
+    return Name##With Args;                                                                    \
+  }                                                                                            \
+  Ret Name Params {                                                                            \
+    static const auto chosen = ::zonal::ForIsaInUse(Name##Baseline, Name##Avx2, Name##Avx512); \
+    return chosen Args;                                                                        \
+  }
+#else
+#define ZONAL_ISA_LEVELS(Ret, Name, Params, Args) \
+  Ret Name Params {                               \
+    return Name##With Args;                       \
+  }
+#endif
