@@ -1201,7 +1201,9 @@ TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
 
 // Every instruction-set level the processor has gives the same pictures, figures and tables, bit
 // for bit: a fixed set of runs on four pictures (the bundled one, a photograph, noise and a flat
-// grey) under each ZONAL_ISA, each run's standard output and files reduced to a checksum.
+// grey) under each ZONAL_ISA, each run's standard output and files reduced to a checksum. The runs
+// cover the zone passes, --whole, every transform and rule, the sweeps, the method table and the
+// coders.
 TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
   if (std::getenv("ZONAL_ISA") != nullptr) {
     GTEST_SKIP() << "sets ZONAL_ISA itself for every level; it runs in the plain test run";
@@ -1246,6 +1248,14 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
       cases.push_back(
           {{"--sweep", "--whole", "--transform", transform, "--select", "largest", picture}, {}});
     }
+    // The coders: threshold coding with JPEG's table, bit allocation, and (on the bundled picture)
+    // the whole rate-distortion table.
+    cases.push_back(
+        {{"--report", "--coder", "jpeg", "--quality", "50", picture, "o.png"}, {"o.png"}});
+    cases.push_back(
+        {{"--report", "--whole", "--coder", "allocation", "--budget", "1", picture, "o.png"},
+         {"o.png"}});
+    if (picture == "demo.bmp") cases.push_back({{"--rd", picture}, {}});
   }
 
   // FNV-1a over the bytes.
