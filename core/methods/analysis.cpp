@@ -164,6 +164,17 @@ const std::vector<std::uint8_t>& AreaAnalysis::source() const {
   return data_->source;
 }
 
+KeptMask AreaAnalysis::VarianceMask(int k) const {
+  const Data& d = *data_;
+  d.Kept(Rule::kVariance, k);
+  KeptMask mask{};
+  for (int i = 0; i < k; ++i) {
+    const Frequency f = d.basis.order()[d.variance[i]];
+    mask[f.u][f.v] = true;
+  }
+  return mask;
+}
+
 std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter) const {
   const Data& d = *data_;
   if (IsExactMethod({d.transform, rule})) return d.ExactResult(parameter);

@@ -1,5 +1,5 @@
 // The rules' own parts: the tie keys that make values equal but for rounding compare equal, the
-// variance rule's order and mask, the largest rule's ranking of a block's magnitudes, and the bits
+// variance rule's order, the largest rule's ranking of a block's magnitudes, and the bits
 // a rule spends to say which coefficients it kept.
 #include "methods/rules.h"
 
@@ -8,7 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "methods/analysis_data.h"
+#include "isa/isa.h"
+#include "methods/kernels.h"
 #include "methods/methods.h"
 
 namespace zonal {
@@ -154,17 +155,6 @@ void LargestOrder(const double* c, int k, std::uint8_t* order) {
 }
 
 }  // namespace rules
-
-KeptMask AreaAnalysis::VarianceMask(int k) const {
-  const Data& d = *data_;
-  d.Kept(Rule::kVariance, k);
-  KeptMask mask{};
-  for (int i = 0; i < k; ++i) {
-    const Frequency f = d.basis.order()[d.variance[i]];
-    mask[f.u][f.v] = true;
-  }
-  return mask;
-}
 
 double PositionBits(Rule rule, int k) {
   if (rule != Rule::kLargest || k <= 0 || k >= kCoefficientCount) return 0.0;
