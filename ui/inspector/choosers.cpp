@@ -1,5 +1,8 @@
 #include "inspector/choosers.h"
 
+#include "coding/allocation.h"
+#include "coding/quantization.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,6 +13,13 @@
 #include <algorithm>
 
 namespace inspector {
+
+namespace {
+
+// The coders the inspector takes a block apart by (libjpeg's own DCT has no exact block to show).
+constexpr zonal::Coder kCoders[] = {zonal::Coder::kJpeg, zonal::Coder::kAllocation};
+
+}  // namespace
 
 Choosers::Choosers(QWidget* parent)
     : QWidget(parent),
@@ -27,6 +37,9 @@ Choosers::Choosers(QWidget* parent)
   for (const zonal::Transform t : zonal::kTransforms) {
     transformBox_->addItem(QString::fromUtf8(zonal::TransformName(t)));
   }
+  // The coders follow the transforms: they quantize the DCT's coefficients.
+  for (const zonal::Coder c : kCoders)
+    transformBox_->addItem(QString::fromUtf8(zonal::CoderName(c)));
   for (const zonal::Rule r : zonal::kRules) {
     ruleBox_->addItem(QString::fromUtf8(zonal::RuleName(r)));
   }
@@ -35,11 +48,20 @@ Choosers::Choosers(QWidget* parent)
   row->addWidget(transformBox_);
   row->addWidget(label(tr("&Rule:"), ruleBox_));
   row->addWidget(ruleBox_);
-  row->addWidget(label(tr("&K:"), kBox_));
+  kLabel_ = label(tr("&K:"), kBox_);
+  row->addWidget(kLabel_);
   row->addWidget(kBox_);
   row->addWidget(followBox_);
   row->addStretch();
   connect(transformBox_, &QComboBox::activated, this, [this](int index) {
+    const auto transforms = static_cast<int>(zonal::kTransforms.size());
+    if (index >= transforms) {
+      coder_ = kCoders[static_cast<std::size_t>(index - transforms)];
+      ShowChoice();
+      emit Chosen();
+      return;
+    }
+    coder_.reset();
     method_.transform = zonal::kTransforms[static_cast<std::size_t>(index)];
     ShowChoice();
     emit Chosen();
@@ -51,6 +73,11 @@ Choosers::Choosers(QWidget* parent)
   });
   connect(kBox_, &QSpinBox::valueChanged, this, [this](int k) {
     if (kBox_->signalsBlocked()) return;
+    if (coder_) {
+      (*coder_ == zonal::Coder::kJpeg ? quality_ : budget_) = k;
+      emit KChosen();
+      return;
+    }
     SetK(k);
     emit KChosen();
   });
@@ -66,6 +93,27 @@ void Choosers::ShowChoice() {
   const QSignalBlocker quietTransform(transformBox_);
   const QSignalBlocker quietRule(ruleBox_);
   const QSignalBlocker quietFollow(followBox_);
+  const QSignalBlocker quietK(kBox_);
+  if (coder_) {
+    // A coder: its parameter in K's box, and no rule (it sends what its quantizer leaves).
+    const bool jpeg = *coder_ == zonal::Coder::kJpeg;
+    transformBox_->setCurrentIndex(static_cast<int>(zonal::kTransforms.size()) + (jpeg ? 0 : 1));
+    kLabel_->setText(jpeg ? tr("&Q:") : tr("&B:"));
+    if (jpeg) {
+      kBox_->setRange(zonal::kMinQuality, zonal::kMaxQuality);
+    } else {
+      kBox_->setRange(zonal::kMinBudget, zonal::kMaxBudget);
+    }
+    kBox_->setValue(jpeg ? quality_ : budget_);
+    kBox_->setEnabled(true);
+    ruleBox_->setEnabled(false);
+    followBox_->setEnabled(false);
+    return;
+  }
+  kLabel_->setText(tr("&K:"));
+  ruleBox_->setEnabled(true);
+  kBox_->setRange(0, zonal::kCoefficientCount);
+  if (!followK_) kBox_->setValue(k_);
   transformBox_->setCurrentIndex(static_cast<int>(
       std::find(zonal::kTransforms.begin(), zonal::kTransforms.end(), method_.transform) -
       zonal::kTransforms.begin()));
@@ -78,22 +126,30 @@ void Choosers::ShowChoice() {
   followBox_->setChecked(followK_ || zone);
 }
 
+int Choosers::CoderParameter() const {
+  return coder_ == zonal::Coder::kAllocation ? budget_ : quality_;
+}
+
+void Choosers::SetCoder(std::optional<zonal::Coder> coder, int parameter) {
+  coder_ = coder;
+  if (coder) (*coder == zonal::Coder::kJpeg ? quality_ : budget_) = parameter;
+  ShowChoice();
+}
+
 void Choosers::SetMethod(zonal::Method method) {
+  coder_.reset();
   method_ = method;
   ShowChoice();
 }
 
 std::optional<int> Choosers::ChosenK() const {
   if (followK_) return std::nullopt;
-  return kBox_->value();
+  return k_;
 }
 
 void Choosers::SetK(int k) {
   followK_ = false;
-  {
-    const QSignalBlocker quiet(kBox_);
-    kBox_->setValue(k);
-  }
+  k_ = k;
   ShowChoice();
 }
 
@@ -103,7 +159,7 @@ void Choosers::SetFollowSlider(bool follow) {
 }
 
 void Choosers::ShowKept(int kept) {
-  if (!followK_) return;
+  if (!followK_ || coder_) return;
   const QSignalBlocker quiet(kBox_);
   kBox_->setValue(kept);
 }

@@ -11,6 +11,7 @@
 
 #include "inspector/basis_panel.h"
 #include "inspector/choosers.h"
+#include "inspector/coder_panel.h"
 #include "inspector/coefficient_panel.h"
 #include "inspector/figures_panel.h"
 #include "inspector/level_panels.h"
@@ -68,8 +69,22 @@ void BlockInspectorWindow::SetFollowSlider(bool follow) {
   Chosen();
 }
 
+std::optional<zonal::Coder> BlockInspectorWindow::ChosenCoder() const {
+  return choosers_->ChosenCoder();
+}
+
+int BlockInspectorWindow::CoderParameter() const {
+  return choosers_->CoderParameter();
+}
+
+void BlockInspectorWindow::SetCoder(std::optional<zonal::Coder> coder, int parameter) {
+  choosers_->SetCoder(coder, parameter);
+  Chosen();
+}
+
 void BlockInspectorWindow::UpdateGeometry() {
-  geometry_ = inspector::ArrangeInRoom(font(), choosers_->sizeHint(), room_);
+  const int coderGrids = coded_ ? inspector::CoderPanel::Grids(coded_->coder) : 0;
+  geometry_ = inspector::ArrangeInRoom(font(), choosers_->sizeHint(), room_, coderGrids);
   setFixedSize(geometry_.size);
   choosers_->setGeometry(geometry_.choosers);
 }
@@ -89,7 +104,22 @@ QSize BlockInspectorWindow::sizeHint() const {
   return geometry_.size;
 }
 
+void BlockInspectorWindow::SetInspection(const zonal::CodedBlock& coded) {
+  const bool rowChanges = !coded_ || coded_->coder != coded.coder;
+  ShowBlock(coded.block);
+  coded_ = coded;
+  if (rowChanges) UpdateGeometry();
+}
+
 void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspection) {
+  if (coded_) {
+    coded_.reset();
+    UpdateGeometry();
+  }
+  ShowBlock(inspection);
+}
+
+void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
   zonal::MethodBlockInspection zonalDct;
   zonalDct.block = inspection;
   inspection_ = zonalDct;
@@ -111,8 +141,8 @@ double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const
 }
 
 void BlockInspectorWindow::CopyText() const {
-  QApplication::clipboard()->setText(
-      QString::fromStdString(zonal::MethodBlockInspectionText(inspection_)));
+  QApplication::clipboard()->setText(QString::fromStdString(
+      coded_ ? zonal::CodedBlockText(*coded_) : zonal::MethodBlockInspectionText(inspection_)));
 }
 
 void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
@@ -128,7 +158,7 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
   const QColor window = palette().color(QPalette::Window);
   for (const QRect& part : background) painter.fillRect(part, window);
   const inspector::PanelContext context{inspection_, basis_, hovered_, geometry_,
-                                        palette(),   font(), texts_};
+                                        palette(),   font(), texts_,   coded_ ? &*coded_ : nullptr};
   for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
     if (asked.intersects(PanelRect(panel))) inspector::LevelPanels::Paint(painter, context, panel);
   }
@@ -136,6 +166,7 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
     inspector::CoefficientPanel::Paint(painter, context);
   }
   if (asked.intersects(PanelRect(Panel::Basis))) inspector::BasisPanel::Paint(painter, context);
+  if (coded_) inspector::CoderPanel::Paint(painter, context, *coded_);
   inspector::FiguresPanel::Paint(painter, context);
 }
 

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "coding/block_coding.h"
 #include "filter/block_inspection.h"
 #include "inspector/cells.h"
 #include "inspector/layout.h"
@@ -45,7 +46,16 @@ class BlockInspectorWindow : public QWidget {
   void SetInspection(const zonal::BlockInspection& inspection);
   // Shows an inspection by any method, whose transform has `basis`.
   void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
+  // Shows a block through a coder: its levels, coefficients and figures as any method's, with
+  // the coder's grids in a row of their own.
+  void SetInspection(const zonal::CodedBlock& coded);
   const zonal::BlockInspection& Inspection() const { return inspection_.block; }
+  // The coder's view of the block while a coder is chosen.
+  const std::optional<zonal::CodedBlock>& CodedInspection() const { return coded_; }
+  // The coder chosen in the window instead of a method, and its Q or B.
+  std::optional<zonal::Coder> ChosenCoder() const;
+  int CoderParameter() const;
+  void SetCoder(std::optional<zonal::Coder> coder, int parameter);
   const zonal::MethodBlockInspection& MethodInspection() const { return inspection_; }
 
   // The method chosen in the window: dct and zone at first.
@@ -69,7 +79,11 @@ class BlockInspectorWindow : public QWidget {
   QRect PanelRect(Panel panel) const { return geometry_.PanelRect(panel); }
   // The coefficient cell [u][v] under the pointer, whose basis pattern is shown.
   std::optional<QPoint> HoveredCoefficient() const { return hovered_; }
-  // Puts the inspection's text (BlockInspectionText) on the clipboard.
+  // A cell of a coder's grid (0, 1 or 2).
+  QRect CoderCellRect(int grid, int column, int row) const {
+    return geometry_.CoderCellRect(grid, column, row);
+  }
+  // Puts the inspection's text (BlockInspectionText, or CodedBlockText) on the clipboard.
   void CopyText() const;
 
   QSize sizeHint() const override;
@@ -93,10 +107,13 @@ class BlockInspectorWindow : public QWidget {
  private:
   // The largest arrangement that fits the room, or the smallest one there is.
   void UpdateGeometry();
+  // Shows the block's levels, coefficients and figures, titled by its place.
+  void ShowBlock(const zonal::BlockInspection& inspection);
   // After a choice in the window: the arrow keys and Ctrl+C go back to the window.
   void Chosen();
 
   zonal::MethodBlockInspection inspection_;
+  std::optional<zonal::CodedBlock> coded_;
   std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
   inspector::Choosers* choosers_;
   inspector::Geometry geometry_;
