@@ -149,6 +149,7 @@ void BlockInspector::Refresh() {
   if (!IsOpen()) return;
   const zonal::Method method = window_->ChosenMethod();
   const int n = form_.TrackBar1->Position();
+  window_->ShowZone(n);
   if (const std::optional<zonal::Coder> coder = window_->ChosenCoder()) {
     // A coder on the pass's area, as zonal-cli --coder runs it on the same picture.
     if (!coding_) {
@@ -161,6 +162,10 @@ void BlockInspector::Refresh() {
                                                     coding_->statistics(), x0_, y0_, *coder,
                                                     window_->CoderParameter()));
     KeepOnScreen();
+  } else if (const std::optional<std::uint64_t> mask = window_->CustomMask()) {
+    // The learner's own mask, the same in every block: zonal-cli --select mask --mask HEX.
+    const zonal::AreaAnalysis& analysis = Analysis(method.transform);
+    window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask), analysis.basis());
   } else if (zonal::IsExactMethod(method)) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
     const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();

@@ -1,13 +1,18 @@
 // The block inspector with a coder chosen: its grids, bits, result and copied text are the core's
 // coding of that block (CodingAnalysis::Code), and the zonal DCT's text is unchanged beside them.
+// And the learner's own mask made by clicks on the coefficients: what zonal-cli --select mask
+// --mask HEX paints, with the block's figures.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +24,9 @@
 #include "filter/block_inspection.h"
 #include "inspector/cells.h"
 #include "io/bmp.h"
+#include "methods/methods.h"
+#include "picture/color.h"
+#include "tool_window_fixture.h"
 #include "window_extras.h"
 
 namespace {
@@ -125,6 +133,84 @@ TEST_F(InspectorCoderTest, GridsBitsAndResultAreTheCoresCoding) {
   inspector.SetMethod({});
   EXPECT_FALSE(inspector.CodedInspection().has_value());
   EXPECT_EQ(Copied(), zonalText);
+}
+
+TEST_F(InspectorCoderTest, ClicksMakeAMaskThatZonalCliPaintsAlike) {
+  using zonal::Rule;
+  using zonal::Transform;
+  window_->TrackBar1->SetPosition(3);
+  QTest::mouseDClick(window_->Image1, Qt::LeftButton, {}, QPoint(100, 300));
+  BlockInspectorWindow& inspector = *inspector_->Window();
+  inspector.SetMethod({Transform::kWht, Rule::kZone});
+  EXPECT_FALSE(inspector.CustomMask().has_value());
+  const zonal::KeptMask zone = inspector.Inspection().kept;
+  std::uint64_t expected = 0;
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      if (zone[u][v]) expected |= std::uint64_t{1} << (v * 8 + u);
+    }
+  }
+  // One cell added, one taken out, one added and taken out again.
+  ASSERT_FALSE(zone[5][2]);
+  ASSERT_TRUE(zone[0][1]);
+  for (const QPoint cell : {QPoint(5, 2), QPoint(0, 1), QPoint(7, 7), QPoint(7, 7)}) {
+    QTest::mouseClick(
+        &inspector, Qt::LeftButton, {},
+        inspector.CellRect(BlockInspectorWindow::Panel::Coefficients, cell.x(), cell.y()).center());
+  }
+  expected ^= (std::uint64_t{1} << (2 * 8 + 5)) | (std::uint64_t{1} << (1 * 8 + 0));
+  ASSERT_EQ(inspector.CustomMask(), expected);
+  auto* rules = inspector.findChildren<QComboBox*>().at(1);
+  EXPECT_EQ(rules->currentText(), "mask");
+  auto* reset = inspector.findChild<QPushButton*>();
+  ASSERT_NE(reset, nullptr);
+  EXPECT_TRUE(reset->isVisible());
+  EXPECT_EQ(reset->text(), "Reset to zone 3");
+
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(expected));
+  const zonal::AreaAnalysis analysis(source_, Transform::kWht);
+  const zonal::MethodBlockInspection core = zonal::InspectMaskBlock(analysis, 96, 296, expected);
+  const std::string text = Copied();
+  EXPECT_EQ(text, zonal::MethodBlockInspectionText(core));
+  EXPECT_NE(text.find("\nmethod\twht\tmask\nmask\t" + std::string(hex) + "\n"), std::string::npos);
+  EXPECT_EQ(inspector.Inspection().mse, core.block.mse);
+  EXPECT_EQ(inspector.Inspection().energyKeptPercent, core.block.energyKeptPercent);
+
+  // zonal-cli with that mask paints the block the inspector shows, with the figures it gives.
+  zonal::test::RunZonalCli(std::string("--transform wht --select mask --mask ") + hex +
+                           " demo.bmp cli.bmp");
+  const zonal::Picture painted = zonal::LoadBmpFile("cli.bmp");
+  int squares = 0;
+  for (int x = 0; x < 8; ++x) {
+    for (int y = 0; y < 8; ++y) {
+      const int level = zonal::RedOf(painted.pixel(96 + x, 296 + y));
+      ASSERT_EQ(inspector.Inspection().result[x][y], level) << x << "," << y;
+      const int diff = level - inspector.Inspection().source[x][y];
+      squares += diff * diff;
+    }
+  }
+  EXPECT_DOUBLE_EQ(inspector.Inspection().mse, squares / 64.0);
+
+  // The mask holds in every block and for another transform, whatever the slider does.
+  window_->TrackBar1->SetPosition(9);
+  inspector.SetMethod({Transform::kHaar, Rule::kMask});
+  EXPECT_EQ(inspector.CustomMask(), expected);
+  QTest::keyClick(&inspector, Qt::Key_Right);
+  EXPECT_EQ(zonal::MethodBlockInspectionText(inspector.MethodInspection()),
+            zonal::MethodBlockInspectionText(zonal::InspectMaskBlock(
+                zonal::AreaAnalysis(source_, Transform::kHaar), 104, 296, expected)));
+
+  // Reset: back to the zone, at the slider's N, for the transform chosen now.
+  EXPECT_EQ(reset->text(), "Reset to zone 9");
+  QTest::mouseClick(reset, Qt::LeftButton);
+  EXPECT_FALSE(inspector.CustomMask().has_value());
+  EXPECT_FALSE(reset->isVisible());
+  EXPECT_EQ(rules->count(), 4);
+  EXPECT_EQ(inspector.ChosenMethod(), (zonal::Method{Transform::kHaar, Rule::kZone}));
+  EXPECT_EQ(zonal::MethodBlockInspectionText(inspector.MethodInspection()),
+            zonal::MethodBlockInspectionText(
+                zonal::InspectBlock(source_, 104, 296, {Transform::kHaar, Rule::kZone}, 9)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -26,7 +27,8 @@ Choosers::Choosers(QWidget* parent)
       transformBox_(new QComboBox(this)),
       ruleBox_(new QComboBox(this)),
       kBox_(new QSpinBox(this)),
-      followBox_(new QCheckBox(tr("Follow the slider"), this)) {
+      followBox_(new QCheckBox(tr("Follow the slider"), this)),
+      resetBox_(new QPushButton(this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   const auto label = [this](const QString& text, QWidget* buddy) {
@@ -52,7 +54,11 @@ Choosers::Choosers(QWidget* parent)
   row->addWidget(kLabel_);
   row->addWidget(kBox_);
   row->addWidget(followBox_);
+  row->addWidget(resetBox_);
   row->addStretch();
+  resetBox_->setFocusPolicy(Qt::NoFocus);  // the arrow keys stay the window's
+  ShowZone(14);
+  connect(resetBox_, &QPushButton::clicked, this, &Choosers::ResetMask);
   connect(transformBox_, &QComboBox::activated, this, [this](int index) {
     const auto transforms = static_cast<int>(zonal::kTransforms.size());
     if (index >= transforms) {
@@ -67,7 +73,10 @@ Choosers::Choosers(QWidget* parent)
     emit Chosen();
   });
   connect(ruleBox_, &QComboBox::activated, this, [this](int index) {
-    method_.rule = zonal::kRules[static_cast<std::size_t>(index)];
+    // The last entry, "mask", is there only while the custom mask is in use.
+    method_.rule = index < static_cast<int>(zonal::kRules.size())
+                       ? zonal::kRules[static_cast<std::size_t>(index)]
+                       : zonal::Rule::kMask;
     ShowChoice();
     emit Chosen();
   });
@@ -94,6 +103,15 @@ void Choosers::ShowChoice() {
   const QSignalBlocker quietRule(ruleBox_);
   const QSignalBlocker quietFollow(followBox_);
   const QSignalBlocker quietK(kBox_);
+  // "mask" is a rule of the chooser only while the custom mask is in use.
+  const bool mask = method_.rule == zonal::Rule::kMask && !coder_;
+  const int rules = static_cast<int>(zonal::kRules.size());
+  if (mask && ruleBox_->count() == rules) {
+    ruleBox_->addItem(QString::fromUtf8(zonal::RuleName(zonal::Rule::kMask)));
+  } else if (!mask && ruleBox_->count() > rules) {
+    ruleBox_->removeItem(rules);
+  }
+  resetBox_->setVisible(mask);
   if (coder_) {
     // A coder: its parameter in K's box, and no rule (it sends what its quantizer leaves).
     const bool jpeg = *coder_ == zonal::Coder::kJpeg;
@@ -119,11 +137,15 @@ void Choosers::ShowChoice() {
       zonal::kTransforms.begin()));
   ruleBox_->setCurrentIndex(static_cast<int>(
       std::find(zonal::kRules.begin(), zonal::kRules.end(), method_.rule) - zonal::kRules.begin()));
-  // The zone rule takes the slider's N; K is then what it keeps.
-  const bool zone = method_.rule == zonal::Rule::kZone;
+  // The zone rule takes the slider's N, and the mask its own cells; K is then what they keep.
+  const bool zone = method_.rule == zonal::Rule::kZone || mask;
   kBox_->setEnabled(!zone);
   followBox_->setEnabled(!zone);
   followBox_->setChecked(followK_ || zone);
+}
+
+void Choosers::ShowZone(int n) {
+  resetBox_->setText(tr("Reset to zone %1").arg(n));
 }
 
 int Choosers::CoderParameter() const {
@@ -159,7 +181,7 @@ void Choosers::SetFollowSlider(bool follow) {
 }
 
 void Choosers::ShowKept(int kept) {
-  if (!followK_ || coder_) return;
+  if ((!followK_ && method_.rule != zonal::Rule::kMask) || coder_) return;
   const QSignalBlocker quiet(kBox_);
   kBox_->setValue(kept);
 }

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace inspector {
@@ -39,6 +40,8 @@ class Choosers : public QWidget {
   std::optional<zonal::Coder> ChosenCoder() const { return coder_; }
   int CoderParameter() const;
   void SetCoder(std::optional<zonal::Coder> coder, int parameter);
+  // The "Reset to zone N" button, shown while the rule is the custom mask, names the slider's N.
+  void ShowZone(int n);
 
  signals:
   // The learner chose another transform or rule, or to follow the slider or not.
@@ -47,6 +50,8 @@ class Choosers : public QWidget {
   void KChosen();
   // The learner has finished with K's box (Return, or the focus left it).
   void KEditingFinished();
+  // The learner asked to leave the custom mask ("Reset to zone N").
+  void ResetMask();
 
  private:
   // Shows the choice in the boxes; K is for the rules other than zone.
@@ -63,6 +68,7 @@ class Choosers : public QWidget {
   QComboBox* ruleBox_;
   QSpinBox* kBox_;
   QCheckBox* followBox_;
+  QPushButton* resetBox_;
 };
 
 }  // namespace inspector

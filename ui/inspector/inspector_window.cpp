@@ -31,6 +31,7 @@ BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
   connect(choosers_, &inspector::Choosers::Chosen, this, &BlockInspectorWindow::Chosen);
   connect(choosers_, &inspector::Choosers::KChosen, this, &BlockInspectorWindow::MethodChosen);
   connect(choosers_, &inspector::Choosers::KEditingFinished, this, [this] { setFocus(); });
+  connect(choosers_, &inspector::Choosers::ResetMask, this, &BlockInspectorWindow::ResetMask);
   // Ctrl+C copies the block's numbers wherever the focus is in the window, but for the K box's own
   // text (a chooser would take the key for a search).
   auto* copy = new QAction(this);
@@ -42,8 +43,46 @@ BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
 }
 
 void BlockInspectorWindow::Chosen() {
+  // Another rule or a coder leaves the custom mask; a transform keeps it.
+  if (mask_ && (ChosenMethod().rule != zonal::Rule::kMask || ChosenCoder())) mask_.reset();
+  UpdateGeometry();  // the reset button shows with the mask
   setFocus();
   emit MethodChosen();
+}
+
+void BlockInspectorWindow::ResetMask() {
+  if (!mask_) return;
+  mask_.reset();
+  // The rule the mask was started from, on the transform chosen now.
+  choosers_->SetMethod({ChosenMethod().transform, beforeMask_.rule});
+  Chosen();
+}
+
+void BlockInspectorWindow::ShowZone(int n) {
+  choosers_->ShowZone(n);
+}
+
+void BlockInspectorWindow::mousePressEvent(QMouseEvent* event) {
+  const std::optional<QPoint> cell =
+      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint());
+  if (event->button() != Qt::LeftButton || !cell || coded_) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  if (!mask_) {
+    // The mask starts as what the block keeps now: the zone's cells, or the method's.
+    std::uint64_t kept = 0;
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        if (inspection_.block.kept[u][v]) kept |= std::uint64_t{1} << (v * 8 + u);
+      }
+    }
+    mask_ = kept;
+    beforeMask_ = ChosenMethod();
+    choosers_->SetMethod({ChosenMethod().transform, zonal::Rule::kMask});
+  }
+  *mask_ ^= std::uint64_t{1} << (cell->y() * 8 + cell->x());
+  Chosen();
 }
 
 zonal::Method BlockInspectorWindow::ChosenMethod() const {

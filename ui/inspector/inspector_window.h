@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
 #include "coding/block_coding.h"
@@ -71,6 +72,14 @@ class BlockInspectorWindow : public QWidget {
   // cos·cos, any other transform's image over its largest magnitude.
   double BasisPatternValue(int u, int v, int x, int y) const;
 
+  // The custom mask, while the rule is the mask: bit v·8 + u keeps (u, v) in every block. A click
+  // on a coefficient adds it or takes it out; the first starts from what the block keeps.
+  std::optional<std::uint64_t> CustomMask() const { return mask_; }
+  // "Reset to zone N": back to the method chosen before the mask.
+  void ResetMask();
+  // The slider's N, which the reset button names.
+  void ShowZone(int n);
+
   // Where a cell of a panel is drawn, in the window's logical coordinates.
   QRect CellRect(Panel panel, int column, int row) const {
     return geometry_.CellRect(panel, column, row);
@@ -100,6 +109,7 @@ class BlockInspectorWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -114,6 +124,8 @@ class BlockInspectorWindow : public QWidget {
 
   zonal::MethodBlockInspection inspection_;
   std::optional<zonal::CodedBlock> coded_;
+  std::optional<std::uint64_t> mask_;
+  zonal::Method beforeMask_;           // the method the mask was started from
   std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
   inspector::Choosers* choosers_;
   inspector::Geometry geometry_;
