@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +77,7 @@ BlockInspector::BlockInspector(WindowExtras& extras)
   connect(form_.TrackBar1, &QSlider::valueChanged, this, &BlockInspector::Refresh);
   connect(&extras, &WindowExtras::SourceChanged, this, [this] {
     for (auto& analysis : analyses_) analysis.reset();
+    coding_.reset();
     Refresh();
   });
 }
@@ -147,7 +149,24 @@ void BlockInspector::Refresh() {
   if (!IsOpen()) return;
   const zonal::Method method = window_->ChosenMethod();
   const int n = form_.TrackBar1->Position();
-  if (zonal::IsExactMethod(method)) {
+  window_->ShowZone(n);
+  if (const std::optional<zonal::Coder> coder = window_->ChosenCoder()) {
+    // A coder on the pass's area, as zonal-cli --coder runs it on the same picture.
+    if (!coding_) {
+      static const zonal::Picture kNoPicture;
+      const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+      coding_ = std::make_unique<zonal::CodingAnalysis>(
+          zonal::ReadArea(source != nullptr ? *source : kNoPicture, false));
+    }
+    window_->SetInspection(zonal::InspectCodedBlock(coding_->area(), coding_->coefficients(),
+                                                    coding_->statistics(), x0_, y0_, *coder,
+                                                    window_->CoderParameter()));
+    KeepOnScreen();
+  } else if (const std::optional<std::uint64_t> mask = window_->CustomMask()) {
+    // The learner's own mask, the same in every block: zonal-cli --select mask --mask HEX.
+    const zonal::AreaAnalysis& analysis = Analysis(method.transform);
+    window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask), analysis.basis());
+  } else if (zonal::IsExactMethod(method)) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
     const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
     window_->SetInspection(
@@ -162,6 +181,22 @@ void BlockInspector::Refresh() {
                            analysis.basis());
   }
   for (QWidget* frame : frames_) static_cast<BlockFrame*>(frame)->SetBlock(x0_, y0_);
+}
+
+void BlockInspector::KeepOnScreen() {
+  // A coder's row makes the window taller: where the room kept clear of the main window's
+  // controls is too short for it, it takes the screen's, and moves back onto the screen.
+  if (!window_->FitsRoom()) window_->SetRoom(ToolWindowRoom(form_));
+  const QScreen* screen = window_->screen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  const QRect frame = window_->frameGeometry();
+  const int x =
+      std::clamp(frame.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width()));
+  const int y =
+      std::clamp(frame.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height()));
+  if (x != frame.x() || y != frame.y())
+    window_->move(window_->pos() + QPoint(x - frame.x(), y - frame.y()));
 }
 
 void BlockInspector::Step(int dx, int dy) {

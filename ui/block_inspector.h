@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 
+#include "coding/coders.h"
 #include "inspector/inspector_window.h"
 #include "methods/methods.h"
 
@@ -55,6 +56,8 @@ class BlockInspector : public QObject {
   // pointer is when the shortcut is pressed), or the top-left block.
   void InspectFromCommand();
   void ShowFrames(bool on);
+  // Keeps the window whole on its screen after it has grown.
+  void KeepOnScreen();
 
   TForm1& form_;
   WindowExtras& extras_;
@@ -66,4 +69,6 @@ class BlockInspector : public QObject {
   int y0_ = 0;
   // Every block of the picture by a transform, kept until a new picture comes.
   std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
+  // The area's blocks for the coders, made when first needed and kept as the analyses are.
+  std::unique_ptr<zonal::CodingAnalysis> coding_;
 };

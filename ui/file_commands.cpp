@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
@@ -15,6 +18,7 @@
 #include <stdexcept>
 
 #include "Unit1.h"
+#include "coding/coders.h"
 #include "filter/whole_pass.h"
 #include "io/atomic_file.h"
 #include "io/bmp_write.h"
@@ -89,11 +93,13 @@ QString AskWithDialog(QWidget* parent, const FileQuestion& question) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(question.proposed);
     // A name typed without an extension gets the one of the type chosen.
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-      dialog.setDefaultSuffix(f.contains(QStringLiteral("*.bmp")) ? QStringLiteral("bmp")
-                                                                  : QStringLiteral("png"));
-    });
+    const bool jpeg = !question.filters.isEmpty() && question.filters.front().contains("*.jpg");
+    dialog.setDefaultSuffix(jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
+    if (!jpeg)
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f.contains(QStringLiteral("*.bmp")) ? QStringLiteral("bmp")
+                                                                    : QStringLiteral("png"));
+      });
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -109,6 +115,14 @@ FileCommands::FileCommands(WindowExtras& extras)
       extras_(extras),
       form_(extras.Form()),
       chooser_(AskWithDialog),
+      qualityChooser_([](QWidget* parent) -> std::optional<int> {
+        bool ok = false;
+        const int quality = QInputDialog::getInt(parent, tr("Save as JPEG"), tr("Quality (1–100):"),
+                                                 zonal::kDefaultQuality, zonal::kMinQuality,
+                                                 zonal::kMaxQuality, 1, &ok);
+        if (!ok) return std::nullopt;
+        return quality;
+      }),
       picturePath_(QFileInfo(QFile::decodeName(StartupPictureName().c_str())).absoluteFilePath()) {
   open_ = extras_.AddAction(tr("Open Picture…"), QKeySequence(Qt::CTRL | Qt::Key_O),
                             [this] { Open(); });
@@ -118,6 +132,8 @@ FileCommands::FileCommands(WindowExtras& extras)
       extras_.AddAction(tr("Save Error Picture As…"),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveErrorAs(); });
   saveError_->setEnabled(false);
+  saveJpeg_ = extras_.AddAction(tr("Save as JPEG…"), QKeySequence(Qt::CTRL | Qt::Key_J),
+                                [this] { SaveJpegAs(); });
   // Connected after the button's own handler, so this runs once the pass is done.
   connect(form_.Button1, &QPushButton::clicked, this, &FileCommands::PassDone);
   form_.setAcceptDrops(true);
@@ -184,6 +200,59 @@ bool FileCommands::SaveErrorPicture(const QString& path) {
     WritePictureFile(path, error);
     saveFolder_ = QFileInfo(path).absolutePath();
   });
+}
+
+std::optional<QString> FileCommands::SaveJpeg(const QString& path, int quality) {
+  QString told;
+  const bool saved = Reported([&] {
+    static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
+    const zonal::Picture* source = form_.Image1->View().picture();
+    const int n = form_.TrackBar1->Position();
+    // The file is opened first, so that a folder that can't be written shows at once.
+    zonal::OutputFile file(LocalName(path));
+    const zonal::CodingAnalysis analysis(
+        zonal::ReadArea(source != nullptr ? *source : kNoPicture, false));
+    const zonal::CodedArea coded =
+        analysis.Code({zonal::Coder::kJpeg, quality, zonal::ZoneMask(n), false});
+    file.write(coded.file);
+    file.finish();
+    file.publish();
+    saveFolder_ = QFileInfo(path).absolutePath();
+    const double bitsPerPixel = double(coded.bits) / double(analysis.area().pixels());
+    told = tr("%1: %2 bytes, %3 bits per pixel (zone N = %4, quality %5)")
+               .arg(QFileInfo(path).fileName())
+               .arg(coded.file.size())
+               .arg(bitsPerPixel, 0, 'f', 3)
+               .arg(n)
+               .arg(quality);
+  });
+  if (!saved) return std::nullopt;
+  return told;
+}
+
+void FileCommands::SaveJpegAs() {
+  const std::optional<int> quality = qualityChooser_(&form_);
+  if (!quality) return;
+  QString base = QFileInfo(picturePath_).completeBaseName();
+  if (base.isEmpty()) base = QStringLiteral("picture");
+  // "demo-3-q75.jpg": the picture, the zone and the quality.
+  const QString proposed =
+      QStringLiteral("%1-%2-q%3.jpg").arg(base).arg(form_.TrackBar1->Position()).arg(*quality);
+  FileQuestion question;
+  question.save = true;
+  question.caption = tr("Save as JPEG");
+  question.folder = saveFolder_.isEmpty() ? QFileInfo(picturePath_).absolutePath() : saveFolder_;
+  question.proposed = proposed;
+  question.filters = {tr("JPEG pictures (*.jpg *.jpeg)")};
+  const QString path = chooser_(&form_, question);
+  if (path.isEmpty()) return;
+  if (const std::optional<QString> told = SaveJpeg(path, *quality)) {
+    // Told without holding anything up: the box closes itself when dismissed.
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Save as JPEG"), *told,
+                                QMessageBox::Ok, &form_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  }
 }
 
 void FileCommands::PassDone() {

@@ -1,6 +1,7 @@
 // The window's file commands: a picture file dropped on the window or chosen with "Open Picture…"
 // replaces the source picture; "Save Result As…" and "Save Error Picture As…" write the result view
-// and the error picture as PNG or BMP files. They come through the context menu and its shortcuts
+// and the error picture as PNG or BMP files; "Save as JPEG…" writes the real JPEG of the zone N
+// at a quality asked for. They come through the context menu and its shortcuts
 // and through drag and drop, never through the window's controls or handlers.
 #pragma once
 
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -27,6 +30,9 @@ struct FileQuestion {
 // Asks for a file name; an empty answer means the question was cancelled.
 using FileChooser = std::function<QString(QWidget* parent, const FileQuestion& question)>;
 
+// Asks for the JPEG quality, 1 … 100; nothing means the question was cancelled.
+using QualityChooser = std::function<std::optional<int>(QWidget* parent)>;
+
 class FileCommands : public QObject {
   Q_OBJECT
 
@@ -39,6 +45,8 @@ class FileCommands : public QObject {
 
   // The modal file dialog by default; the tests put an answer of their own here.
   void SetChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  // The quality dialog (75 proposed) by default; the tests answer it themselves.
+  void SetQualityChooser(QualityChooser chooser) { qualityChooser_ = std::move(chooser); }
 
   // Loads `path` into the source view and gives the result view a white picture again. A failure
   // shows the standard error box and leaves both views as they were. Returns whether it loaded.
@@ -51,7 +59,14 @@ class FileCommands : public QObject {
   // --error writes it.
   bool SaveErrorPicture(const QString& path);
 
+  // Writes the JPEG file of the source's 400 × 400 area coded with the JPEG table at `quality`,
+  // keeping the zone of the slider's N: the bytes `zonal-cli --coder jpeg --quality Q --zone N`
+  // writes, whole or not at all. Then tells the file's size and bits per pixel (the message
+  // returned); a failure shows the standard error box and returns nothing.
+  std::optional<QString> SaveJpeg(const QString& path, int quality);
+
   QAction* OpenAction() const { return open_; }
+  QAction* SaveJpegAction() const { return saveJpeg_; }
   QAction* SaveResultAction() const { return saveResult_; }
   // Enabled only once a pass has run since the source picture was last loaded.
   QAction* SaveErrorAction() const { return saveError_; }
@@ -67,6 +82,7 @@ class FileCommands : public QObject {
   void Open();
   void SaveResultAs();
   void SaveErrorAs();
+  void SaveJpegAs();
   void PassDone();
   QString Ask(bool save, const QString& caption, const QString& proposed);
   QString ProposedName(const QString& what) const;
@@ -74,10 +90,12 @@ class FileCommands : public QObject {
   WindowExtras& extras_;
   TForm1& form_;
   FileChooser chooser_;
+  QualityChooser qualityChooser_;
   QString picturePath_;  // the picture last loaded (or asked for at start), absolute
   QString saveFolder_;   // where the last file was saved; empty until then
   int passZone_ = 0;     // the slider's position at the last pass
   QAction* open_;
   QAction* saveResult_;
   QAction* saveError_;
+  QAction* saveJpeg_;
 };

@@ -50,6 +50,13 @@ int MagnitudeCategory(int value) {
   return std::bit_width(static_cast<unsigned>(std::abs(value)));
 }
 
+std::uint32_t DcDifferenceBits(int difference) {
+  static const std::array<std::uint8_t, 256> dc = CodeLengths(kStandardDcLuminance);
+  const int size = MagnitudeCategory(difference);
+  if (size > 11) throw std::invalid_argument("DcDifferenceBits: a difference beyond baseline JPEG");
+  return std::uint32_t{dc[static_cast<std::size_t>(size)]} + static_cast<std::uint32_t>(size);
+}
+
 std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks) {
   static const std::array<std::uint8_t, 256> dc = CodeLengths(kStandardDcLuminance);
   static const std::array<std::uint8_t, 256> ac = CodeLengths(kStandardAcLuminance);

@@ -33,4 +33,7 @@ int MagnitudeCategory(int value);
 // Their sum is the scan's bits before byte stuffing and the final padding to a whole byte.
 std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks);
 
+// The bits of one DC difference: its category's standard Huffman code and the magnitude bits.
+std::uint32_t DcDifferenceBits(int difference);
+
 }  // namespace zonal

@@ -1,8 +1,10 @@
 // Per-block inspection for any method: one block of the 400 × 400 area with its coefficients, kept
 // mask, result and figures under a transform and a rule, and its text. For dct zone it is the
 // exact filter's own inspection (filter/block_inspection.h).
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -16,40 +18,28 @@
 
 namespace zonal {
 
-MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
-                                   std::int32_t parameter) {
-  if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
-  if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
-  const AreaAnalysis::Data& d = *analysis.data_;
-  MethodBlockInspection out;
-  out.method = {d.transform, rule};
-  const int k = d.Kept(rule, parameter);
-  out.positionBits = PositionBits(rule, k);
-  if (IsExactMethod(out.method)) {
-    Picture picture(x0 + kBlockSize, y0 + kBlockSize);
-    for (int y = 0; y < kBlockSize; ++y) {
-      for (int x = 0; x < kBlockSize; ++x) {
-        picture.setPixel(x0 + x, y0 + y,
-                         Grey(d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x]));
-      }
-    }
-    out.block = InspectBlock(picture, x0, y0, parameter);
-    return out;
-  }
+namespace {
 
-  BlockInspection& b = out.block;
+// (Templates on the analysis's data, which only InspectBlock and InspectMaskBlock may name.)
+template <class Data>
+std::size_t index(const Data& d, int x0, int y0) {
+  return static_cast<std::size_t>(y0 / kBlockSize) * d.blocksAcross + x0 / kBlockSize;
+}
+
+// The block at (x0, y0) keeping the first k coefficients of `order` (positions in the
+// transform's coefficient order), rebuilt by adding them in that order as the area's results are.
+template <class Data>
+void FillBlock(const Data& d, int x0, int y0, std::int32_t parameter, const std::uint8_t* order,
+               int k, BlockInspection& b) {
   b.x0 = x0;
   b.y0 = y0;
   b.n = parameter;
-  const std::size_t index =
-      static_cast<std::size_t>(y0 / kBlockSize) * d.blocksAcross + x0 / kBlockSize;
   for (int x = 0; x < 8; ++x) {
     for (int y = 0; y < 8; ++y) {
       b.source[x][y] = d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x];
     }
   }
-  const double* c = d.coefficients.data() + index * 64;
-  const std::uint8_t* order = d.Order(rule, index);
+  const double* c = d.coefficients.data() + index(d, x0, y0) * 64;
   for (int r = 0; r < 64; ++r) {
     const Frequency f = d.basis.order()[r];
     b.coefficients[f.u][f.v] = c[r];
@@ -82,6 +72,46 @@ MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0,
   }
   b.mse = squares / 64.0;
   b.psnr = PeakSignalToNoise(b.mse);
+}
+
+}  // namespace
+
+MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
+                                   std::int32_t parameter) {
+  if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
+  if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
+  const AreaAnalysis::Data& d = *analysis.data_;
+  MethodBlockInspection out;
+  out.method = {d.transform, rule};
+  const int k = d.Kept(rule, parameter);
+  out.positionBits = PositionBits(rule, k);
+  if (IsExactMethod(out.method)) {
+    Picture picture(x0 + kBlockSize, y0 + kBlockSize);
+    for (int y = 0; y < kBlockSize; ++y) {
+      for (int x = 0; x < kBlockSize; ++x) {
+        picture.setPixel(x0 + x, y0 + y,
+                         Grey(d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x]));
+      }
+    }
+    out.block = InspectBlock(picture, x0, y0, parameter);
+    return out;
+  }
+
+  FillBlock(d, x0, y0, parameter, d.Order(rule, index(d, x0, y0)), k, out.block);
+  return out;
+}
+
+MethodBlockInspection InspectMaskBlock(const AreaAnalysis& analysis, int x0, int y0,
+                                       std::uint64_t mask) {
+  if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
+  if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
+  const AreaAnalysis::Data& d = *analysis.data_;
+  MethodBlockInspection out;
+  out.method = {d.transform, Rule::kMask};
+  out.mask = mask;
+  int k = 0;
+  const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
+  FillBlock(d, x0, y0, 0, order.data(), k, out.block);
   return out;
 }
 
@@ -112,6 +142,14 @@ std::string MethodBlockInspectionText(const MethodBlockInspection& inspection) {
   values += '\t';
   values += RuleName(inspection.method.rule);
   values += '\n';
+  if (inspection.method.rule == Rule::kMask) {
+    // The mask as zonal-cli's --mask takes it: 16 hexadecimal digits, bit v·8 + u for (u, v).
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(inspection.mask));
+    values += "mask\t";
+    values += hex;
+    values += '\n';
+  }
   return text.substr(0, first) + values + text.substr(second);
 }
 

@@ -165,6 +165,7 @@ struct MethodBlockInspection {
   Method method;
   BlockInspection block;
   double positionBits = 0;  // as in the method table
+  std::uint64_t mask = 0;   // the mask rule's mask, bit v·8 + u for (u, v)
 };
 
 // The blocks of a processed area with every coefficient of one transform: what a method needs to
@@ -224,6 +225,8 @@ class AreaAnalysis {
  private:
   friend MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
                                             std::int32_t parameter);
+  friend MethodBlockInspection InspectMaskBlock(const AreaAnalysis& analysis, int x0, int y0,
+                                                std::uint64_t mask);
   struct Data;
   std::unique_ptr<Data> data_;
 };
@@ -245,13 +248,19 @@ std::string CompareTable(const Picture& source, bool whole = false);
 // IsPassBlock(x0, y0), the analysis is of the 400 × 400 area, and the parameter is valid.
 MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
                                    std::int32_t parameter);
+// The block under the mask rule: it keeps the coefficients of `mask` (bit v·8 + u for (u, v)),
+// added in the coefficient order; its result equals analysis.MaskResult(mask) there. block.n is
+// 0, and there are no position bits. Throws as InspectBlock does.
+MethodBlockInspection InspectMaskBlock(const AreaAnalysis& analysis, int x0, int y0,
+                                       std::uint64_t mask);
 // The same for `source`'s 400 × 400 area, building the analysis it needs (for klt its basis).
 MethodBlockInspection InspectBlock(const Picture& source, int x0, int y0, Method method,
                                    std::int32_t parameter);
 
 // The inspection as text: for dct zone exactly BlockInspectionText(inspection.block); for any other
 // method the same with a line "method\tTRANSFORM\tRULE" after the first two, and the zone field
-// "-" outside the zone rule.
+// "-" outside the zone rule; for the mask rule then a line "mask\tHEX", the mask as --mask takes
+// it.
 std::string MethodBlockInspectionText(const MethodBlockInspection& inspection);
 
 }  // namespace zonal

@@ -469,6 +469,39 @@ TEST(MethodsTest, InspectorForEveryMethod) {
                std::invalid_argument);
 }
 
+// A block under the mask rule: what the mask keeps, the area's MaskResult there, and its text
+// naming the mask as --mask takes it.
+TEST(MethodsTest, MaskBlockIsTheMaskResult) {
+  const Picture picture = MadeUpPhoto(400, 400, 4);
+  const std::uint64_t mask = 0x8000000000F00F01u;
+  for (const Transform t : kTransforms) {
+    SCOPED_TRACE(std::string(TransformName(t)));
+    const AreaAnalysis analysis(picture, t);
+    const std::vector<std::uint8_t> result = analysis.MaskResult(mask);
+    for (const auto& [x0, y0] : {std::pair{0, 0}, std::pair{152, 200}, std::pair{392, 392}}) {
+      const MethodBlockInspection b = InspectMaskBlock(analysis, x0, y0, mask);
+      EXPECT_EQ(b.method, (Method{t, Rule::kMask}));
+      EXPECT_EQ(b.block.keptCount, std::popcount(mask));
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) EXPECT_EQ(b.block.kept[u][v], (mask >> (v * 8 + u) & 1) != 0);
+      }
+      for (int x = 0; x < 8; ++x) {
+        for (int y = 0; y < 8; ++y) {
+          ASSERT_EQ(b.block.result[x][y], result[static_cast<std::size_t>(y0 + y) * 400 + x0 + x]);
+        }
+      }
+    }
+  }
+  const std::string text = MethodBlockInspectionText(
+      InspectMaskBlock(AreaAnalysis(picture, Transform::kDct), 8, 16, mask));
+  const std::string head =
+      "block\tx0\ty0\tzone\tkept\nblock\t8\t16\t-\t10\nmethod\tdct\tmask\n"
+      "mask\t8000000000f00f01\nsource\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_THROW(InspectMaskBlock(AreaAnalysis(picture, Transform::kDct), 4, 0, mask),
+               std::invalid_argument);
+}
+
 TEST(MethodsTest, NamesAndTableText) {
   for (Transform t : kTransforms) EXPECT_EQ(ParseTransform(TransformName(t)), t);
   for (Rule r : kRules) EXPECT_EQ(ParseRule(RuleName(r)), r);

@@ -423,8 +423,9 @@ TEST_F(FileCommandsTest, ShortcutsWorkAnywhereAndLeaveTheSliderItsKeys) {
   for (const QAction* action : extras_->Menu().actions()) {
     entries.push_back(action->text() + " " + action->shortcut().toString());
   }
-  EXPECT_EQ(entries, (std::vector<QString>{"Open Picture… Ctrl+O", "Save Result As… Ctrl+S",
-                                           "Save Error Picture As… Ctrl+Shift+S"}));
+  EXPECT_EQ(entries,
+            (std::vector<QString>{"Open Picture… Ctrl+O", "Save Result As… Ctrl+S",
+                                  "Save Error Picture As… Ctrl+Shift+S", "Save as JPEG… Ctrl+J"}));
 
   EXPECT_EQ(QApplication::focusWidget(), w.Button1);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

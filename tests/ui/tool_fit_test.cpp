@@ -116,6 +116,22 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
     EXPECT_FALSE(quality->frameGeometry().intersects(inspectorWindow->frameGeometry()));
   }
 
+  // With a coder's row of grids under the panels the inspector still fits, its cells shrunk.
+  for (const zonal::Coder coder : {zonal::Coder::kJpeg, zonal::Coder::kAllocation}) {
+    inspectorWindow->SetCoder(coder, 50);
+    QTest::qWait(1);
+    const QRect frame = inspectorWindow->frameGeometry();
+    EXPECT_TRUE(free.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(inspectorWindow->width() + kFrameAllowance.width(), free.width());
+    EXPECT_LE(inspectorWindow->height() + kFrameAllowance.height(), free.height());
+    const QFontMetrics metrics(inspectorWindow->font());
+    EXPECT_GE(
+        inspectorWindow->CoderCellRect(2 - (coder == zonal::Coder::kAllocation), 7, 7).width(),
+        metrics.horizontalAdvance(QStringLiteral("-2040")) + 2);
+  }
+  inspectorWindow->SetMethod({});
+
   // However small its cells, every number the inspector shows is drawn whole in its font.
   const QFontMetrics metrics(inspectorWindow->font());
   const QRect coefficient = inspectorWindow->CellRect(Panel::Coefficients, 0, 0);

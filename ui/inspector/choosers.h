@@ -7,10 +7,13 @@
 
 #include <optional>
 
+#include "coding/rd_table.h"
 #include "methods/methods.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace inspector {
@@ -32,6 +35,13 @@ class Choosers : public QWidget {
   void SetFollowSlider(bool follow);
   // While K follows the slider, its box shows `kept`, what the block keeps.
   void ShowKept(int kept);
+  // The coder chosen in the transform box instead of a transform (jpeg or allocation), if any,
+  // and its parameter: the quality Q (75 at first) or the budget B (64 at first), in K's box.
+  std::optional<zonal::Coder> ChosenCoder() const { return coder_; }
+  int CoderParameter() const;
+  void SetCoder(std::optional<zonal::Coder> coder, int parameter);
+  // The "Reset to zone N" button, shown while the rule is the custom mask, names the slider's N.
+  void ShowZone(int n);
 
  signals:
   // The learner chose another transform or rule, or to follow the slider or not.
@@ -40,6 +50,8 @@ class Choosers : public QWidget {
   void KChosen();
   // The learner has finished with K's box (Return, or the focus left it).
   void KEditingFinished();
+  // The learner asked to leave the custom mask ("Reset to zone N").
+  void ResetMask();
 
  private:
   // Shows the choice in the boxes; K is for the rules other than zone.
@@ -47,10 +59,16 @@ class Choosers : public QWidget {
 
   zonal::Method method_;
   bool followK_ = true;
+  std::optional<zonal::Coder> coder_;
+  int quality_ = 75;
+  int budget_ = 64;
+  int k_ = 0;  // K as last set, while it does not follow the slider
+  QLabel* kLabel_ = nullptr;
   QComboBox* transformBox_;
   QComboBox* ruleBox_;
   QSpinBox* kBox_;
   QCheckBox* followBox_;
+  QPushButton* resetBox_;
 };
 
 }  // namespace inspector

@@ -51,6 +51,13 @@ void CoefficientPanel::Paint(QPainter& painter, const PanelContext& context) {
       kept = tr("K = %1: the mask's %1 kept").arg(b.keptCount);
       break;
   }
+  // A coder keeps what its quantizer leaves: the values not rounded to 0, or the positions given
+  // bits.
+  if (const zonal::CodedBlock* coded = context.coded) {
+    kept = coded->coder == zonal::Coder::kJpeg
+               ? tr("Q = %1: %2 of 64 quantized to non-zero").arg(coded->parameter).arg(b.keptCount)
+               : tr("B = %1: %2 of 64 given bits").arg(coded->parameter).arg(b.keptCount);
+  }
   painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent), kept);
   painter.restore();
   for (int k = 0; k < 8; ++k) {

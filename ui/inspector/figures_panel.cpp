@@ -17,8 +17,19 @@ void FiguresPanel::Paint(QPainter& painter, const PanelContext& context) {
   painter.drawText(at + QPoint(0, 2 * line), std::isinf(b.psnr)
                                                  ? tr("PSNR: ∞ (no error)")
                                                  : tr("PSNR: %1 dB").arg(b.psnr, 0, 'f', 2));
-  painter.drawText(at + QPoint(0, 3 * line),
-                   tr("Position bits: %1").arg(context.inspection.positionBits, 0, 'f', 2));
+  const zonal::CodedBlock* coded = context.coded;
+  if (coded == nullptr) {
+    painter.drawText(at + QPoint(0, 3 * line),
+                     tr("Position bits: %1").arg(context.inspection.positionBits, 0, 'f', 2));
+  } else if (coded->coder == zonal::Coder::kJpeg) {
+    // The block's bits under the standard Huffman tables: its DC difference and its AC values.
+    painter.drawText(at + QPoint(0, 3 * line), tr("Bits: %1 DC + %2 AC = %3")
+                                                   .arg(coded->dcBits)
+                                                   .arg(coded->acBits)
+                                                   .arg(coded->dcBits + coded->acBits));
+  } else {
+    painter.drawText(at + QPoint(0, 3 * line), tr("Bits: %1 per block").arg(coded->parameter));
+  }
 }
 
 }  // namespace inspector

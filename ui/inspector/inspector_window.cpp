@@ -11,6 +11,7 @@
 
 #include "inspector/basis_panel.h"
 #include "inspector/choosers.h"
+#include "inspector/coder_panel.h"
 #include "inspector/coefficient_panel.h"
 #include "inspector/figures_panel.h"
 #include "inspector/level_panels.h"
@@ -30,6 +31,7 @@ BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
   connect(choosers_, &inspector::Choosers::Chosen, this, &BlockInspectorWindow::Chosen);
   connect(choosers_, &inspector::Choosers::KChosen, this, &BlockInspectorWindow::MethodChosen);
   connect(choosers_, &inspector::Choosers::KEditingFinished, this, [this] { setFocus(); });
+  connect(choosers_, &inspector::Choosers::ResetMask, this, &BlockInspectorWindow::ResetMask);
   // Ctrl+C copies the block's numbers wherever the focus is in the window, but for the K box's own
   // text (a chooser would take the key for a search).
   auto* copy = new QAction(this);
@@ -41,8 +43,46 @@ BlockInspectorWindow::BlockInspectorWindow(QWidget* parent)
 }
 
 void BlockInspectorWindow::Chosen() {
+  // Another rule or a coder leaves the custom mask; a transform keeps it.
+  if (mask_ && (ChosenMethod().rule != zonal::Rule::kMask || ChosenCoder())) mask_.reset();
+  UpdateGeometry();  // the reset button shows with the mask
   setFocus();
   emit MethodChosen();
+}
+
+void BlockInspectorWindow::ResetMask() {
+  if (!mask_) return;
+  mask_.reset();
+  // The rule the mask was started from, on the transform chosen now.
+  choosers_->SetMethod({ChosenMethod().transform, beforeMask_.rule});
+  Chosen();
+}
+
+void BlockInspectorWindow::ShowZone(int n) {
+  choosers_->ShowZone(n);
+}
+
+void BlockInspectorWindow::mousePressEvent(QMouseEvent* event) {
+  const std::optional<QPoint> cell =
+      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint());
+  if (event->button() != Qt::LeftButton || !cell || coded_) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  if (!mask_) {
+    // The mask starts as what the block keeps now: the zone's cells, or the method's.
+    std::uint64_t kept = 0;
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        if (inspection_.block.kept[u][v]) kept |= std::uint64_t{1} << (v * 8 + u);
+      }
+    }
+    mask_ = kept;
+    beforeMask_ = ChosenMethod();
+    choosers_->SetMethod({ChosenMethod().transform, zonal::Rule::kMask});
+  }
+  *mask_ ^= std::uint64_t{1} << (cell->y() * 8 + cell->x());
+  Chosen();
 }
 
 zonal::Method BlockInspectorWindow::ChosenMethod() const {
@@ -68,8 +108,22 @@ void BlockInspectorWindow::SetFollowSlider(bool follow) {
   Chosen();
 }
 
+std::optional<zonal::Coder> BlockInspectorWindow::ChosenCoder() const {
+  return choosers_->ChosenCoder();
+}
+
+int BlockInspectorWindow::CoderParameter() const {
+  return choosers_->CoderParameter();
+}
+
+void BlockInspectorWindow::SetCoder(std::optional<zonal::Coder> coder, int parameter) {
+  choosers_->SetCoder(coder, parameter);
+  Chosen();
+}
+
 void BlockInspectorWindow::UpdateGeometry() {
-  geometry_ = inspector::ArrangeInRoom(font(), choosers_->sizeHint(), room_);
+  const int coderGrids = coded_ ? inspector::CoderPanel::Grids(coded_->coder) : 0;
+  geometry_ = inspector::ArrangeInRoom(font(), choosers_->sizeHint(), room_, coderGrids);
   setFixedSize(geometry_.size);
   choosers_->setGeometry(geometry_.choosers);
 }
@@ -89,7 +143,22 @@ QSize BlockInspectorWindow::sizeHint() const {
   return geometry_.size;
 }
 
+void BlockInspectorWindow::SetInspection(const zonal::CodedBlock& coded) {
+  const bool rowChanges = !coded_ || coded_->coder != coded.coder;
+  ShowBlock(coded.block);
+  coded_ = coded;
+  if (rowChanges) UpdateGeometry();
+}
+
 void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspection) {
+  if (coded_) {
+    coded_.reset();
+    UpdateGeometry();
+  }
+  ShowBlock(inspection);
+}
+
+void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
   zonal::MethodBlockInspection zonalDct;
   zonalDct.block = inspection;
   inspection_ = zonalDct;
@@ -111,8 +180,8 @@ double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const
 }
 
 void BlockInspectorWindow::CopyText() const {
-  QApplication::clipboard()->setText(
-      QString::fromStdString(zonal::MethodBlockInspectionText(inspection_)));
+  QApplication::clipboard()->setText(QString::fromStdString(
+      coded_ ? zonal::CodedBlockText(*coded_) : zonal::MethodBlockInspectionText(inspection_)));
 }
 
 void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
@@ -128,7 +197,7 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
   const QColor window = palette().color(QPalette::Window);
   for (const QRect& part : background) painter.fillRect(part, window);
   const inspector::PanelContext context{inspection_, basis_, hovered_, geometry_,
-                                        palette(),   font(), texts_};
+                                        palette(),   font(), texts_,   coded_ ? &*coded_ : nullptr};
   for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
     if (asked.intersects(PanelRect(panel))) inspector::LevelPanels::Paint(painter, context, panel);
   }
@@ -136,6 +205,7 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
     inspector::CoefficientPanel::Paint(painter, context);
   }
   if (asked.intersects(PanelRect(Panel::Basis))) inspector::BasisPanel::Paint(painter, context);
+  if (coded_) inspector::CoderPanel::Paint(painter, context, *coded_);
   inspector::FiguresPanel::Paint(painter, context);
 }
 

@@ -11,8 +11,10 @@
 #include <QSize>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 
+#include "coding/block_coding.h"
 #include "filter/block_inspection.h"
 #include "inspector/cells.h"
 #include "inspector/layout.h"
@@ -45,7 +47,16 @@ class BlockInspectorWindow : public QWidget {
   void SetInspection(const zonal::BlockInspection& inspection);
   // Shows an inspection by any method, whose transform has `basis`.
   void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
+  // Shows a block through a coder: its levels, coefficients and figures as any method's, with
+  // the coder's grids in a row of their own.
+  void SetInspection(const zonal::CodedBlock& coded);
   const zonal::BlockInspection& Inspection() const { return inspection_.block; }
+  // The coder's view of the block while a coder is chosen.
+  const std::optional<zonal::CodedBlock>& CodedInspection() const { return coded_; }
+  // The coder chosen in the window instead of a method, and its Q or B.
+  std::optional<zonal::Coder> ChosenCoder() const;
+  int CoderParameter() const;
+  void SetCoder(std::optional<zonal::Coder> coder, int parameter);
   const zonal::MethodBlockInspection& MethodInspection() const { return inspection_; }
 
   // The method chosen in the window: dct and zone at first.
@@ -61,6 +72,14 @@ class BlockInspectorWindow : public QWidget {
   // cos·cos, any other transform's image over its largest magnitude.
   double BasisPatternValue(int u, int v, int x, int y) const;
 
+  // The custom mask, while the rule is the mask: bit v·8 + u keeps (u, v) in every block. A click
+  // on a coefficient adds it or takes it out; the first starts from what the block keeps.
+  std::optional<std::uint64_t> CustomMask() const { return mask_; }
+  // "Reset to zone N": back to the method chosen before the mask.
+  void ResetMask();
+  // The slider's N, which the reset button names.
+  void ShowZone(int n);
+
   // Where a cell of a panel is drawn, in the window's logical coordinates.
   QRect CellRect(Panel panel, int column, int row) const {
     return geometry_.CellRect(panel, column, row);
@@ -69,7 +88,11 @@ class BlockInspectorWindow : public QWidget {
   QRect PanelRect(Panel panel) const { return geometry_.PanelRect(panel); }
   // The coefficient cell [u][v] under the pointer, whose basis pattern is shown.
   std::optional<QPoint> HoveredCoefficient() const { return hovered_; }
-  // Puts the inspection's text (BlockInspectionText) on the clipboard.
+  // A cell of a coder's grid (0, 1 or 2).
+  QRect CoderCellRect(int grid, int column, int row) const {
+    return geometry_.CoderCellRect(grid, column, row);
+  }
+  // Puts the inspection's text (BlockInspectionText, or CodedBlockText) on the clipboard.
   void CopyText() const;
 
   QSize sizeHint() const override;
@@ -86,6 +109,7 @@ class BlockInspectorWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -93,10 +117,15 @@ class BlockInspectorWindow : public QWidget {
  private:
   // The largest arrangement that fits the room, or the smallest one there is.
   void UpdateGeometry();
+  // Shows the block's levels, coefficients and figures, titled by its place.
+  void ShowBlock(const zonal::BlockInspection& inspection);
   // After a choice in the window: the arrow keys and Ctrl+C go back to the window.
   void Chosen();
 
   zonal::MethodBlockInspection inspection_;
+  std::optional<zonal::CodedBlock> coded_;
+  std::optional<std::uint64_t> mask_;
+  zonal::Method beforeMask_;           // the method the mask was started from
   std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
   inspector::Choosers* choosers_;
   inspector::Geometry geometry_;

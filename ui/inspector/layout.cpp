@@ -32,8 +32,17 @@ QRect Geometry::PanelRect(Panel panel) const {
   }
 }
 
+QRect Geometry::CoderCellRect(int grid, int column, int row) const {
+  const QPoint at = coderOrigin[static_cast<std::size_t>(grid)];
+  return QRect(at.x() + column * coderWidth, at.y() + row * coderHeight, coderWidth, coderHeight);
+}
+
+QRect Geometry::CoderRect(int grid) const {
+  return CoderCellRect(grid, 0, 0).united(CoderCellRect(grid, 7, 7)).adjusted(0, -line - 6, 0, 0);
+}
+
 Geometry Arrange(const QFontMetrics& metrics, QSize choosers, const Cells& cells,
-                 bool figuresBeside) {
+                 bool figuresBeside, int coderGrids) {
   Geometry g;
   g.line = metrics.height();
   g.pixelCell = cells.pixel;
@@ -66,22 +75,41 @@ Geometry Arrange(const QFontMetrics& metrics, QSize choosers, const Cells& cells
                   ? QPoint(at(Panel::Basis).x() + basisGrid + gap, at(Panel::Basis).y())
                   : QPoint(at(Panel::Basis).x(), at(Panel::Basis).y() + basisGrid + margin);
 
-  const int right =
-      std::max(at(Panel::Difference).x() + pixelGrid, at(Panel::Basis).x() + basisGrid);
-  const int figuresWidth =
-      std::max(metrics.horizontalAdvance(QStringLiteral("Energy kept: 100.00 %")),
-               metrics.horizontalAdvance(QStringLiteral("Position bits: 50.00")));
+  int right = std::max(at(Panel::Difference).x() + pixelGrid, at(Panel::Basis).x() + basisGrid);
+  const int figuresWidth = std::max(
+      {metrics.horizontalAdvance(QStringLiteral("Energy kept: 100.00 %")),
+       metrics.horizontalAdvance(QStringLiteral("Position bits: 50.00")),
+       coderGrids > 0 ? metrics.horizontalAdvance(QStringLiteral("Bits: 11 DC + 999 AC = 999"))
+                      : 0});
+  const int figureLines = coderGrids > 0 ? 5 : 4;
+  int bottomEdge =
+      std::max({at(Panel::Coefficients).y() + 8 * g.coefHeight, at(Panel::Basis).y() + basisGrid,
+                g.figures.y() + figureLines * g.line});
+  // A coder's grids: its numbers (a table entry, a quantized value, q·Z up to ±2040) in cells as
+  // high as the coefficients' and as wide as those numbers need, in a column right of the rest
+  // (the screen's height is the shorter room), each under a line of title.
+  g.coderGrids = coderGrids;
+  if (coderGrids > 0) {
+    g.coderWidth = std::max(g.pixelCell, metrics.horizontalAdvance(QStringLiteral("-2040")) + 4);
+    g.coderHeight = g.coefHeight;
+    const int x = std::max(right, g.figures.x() + figuresWidth) + gap;
+    for (int i = 0; i < coderGrids; ++i) {
+      g.coderOrigin[static_cast<std::size_t>(i)] =
+          QPoint(x, top + i * (8 * g.coderHeight + margin + g.line + 4));
+    }
+    right = x + 8 * g.coderWidth;
+    bottomEdge = std::max(bottomEdge, g.coderOrigin[static_cast<std::size_t>(coderGrids - 1)].y() +
+                                          8 * g.coderHeight);
+  }
   const int width =
       std::max({right, g.figures.x() + figuresWidth, margin + choosers.width()}) + margin;
-  const int height = std::max({at(Panel::Coefficients).y() + 8 * g.coefHeight,
-                               at(Panel::Basis).y() + basisGrid, g.figures.y() + 4 * g.line}) +
-                     margin;
+  const int height = bottomEdge + margin;
   g.size = QSize(width, height);
   g.choosers = QRect(margin, margin, width - 2 * margin, choosers.height());
   return g;
 }
 
-Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room) {
+Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room, int coderGrids) {
   const QFontMetrics metrics(font);
   const int line = metrics.height();
   // The widest numbers each kind of cell shows: a level difference and a coefficient (|F| ≤ 2040).
@@ -102,7 +130,7 @@ Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room) {
   const auto fits = [room](const Geometry& g) {
     return g.size.width() <= room.width() && g.size.height() <= room.height();
   };
-  Geometry geometry = Arrange(metrics, choosers, full, false);
+  Geometry geometry = Arrange(metrics, choosers, full, false, coderGrids);
   if (!fits(geometry)) {
     // Every cell shrinks in the same proportion of its way from full size to the smallest.
     constexpr int kSteps = 64;
@@ -110,7 +138,7 @@ Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room) {
       const auto size = [step](int from, int to) { return to + (from - to) * step / kSteps; };
       const Cells cells{size(full.pixel, least.pixel), size(full.coefWidth, least.coefWidth),
                         size(full.coefHeight, least.coefHeight)};
-      geometry = Arrange(metrics, choosers, cells, true);
+      geometry = Arrange(metrics, choosers, cells, true, coderGrids);
       if (fits(geometry)) break;
     }
   }

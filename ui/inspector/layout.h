@@ -34,6 +34,11 @@ struct Geometry {
   QRect choosers;                  // the row of choosers over the panels
   std::array<QPoint, 5> origin{};  // top-left of each panel's grid, by Panel
   QPoint figures;                  // top-left of the figures' text
+  // A coder's row under the others: its grids (none, 2 or 3), their cells and top-left corners.
+  int coderGrids = 0;
+  int coderWidth = 0;
+  int coderHeight = 0;
+  std::array<QPoint, 3> coderOrigin{};
   QSize size;
 
   // Top-left of a panel's grid.
@@ -42,14 +47,18 @@ struct Geometry {
   QRect CellRect(Panel panel, int column, int row) const;
   // A panel's grid with its titles and index labels.
   QRect PanelRect(Panel panel) const;
+  // A cell of the coder's grid `grid`, and that grid with its title.
+  QRect CoderCellRect(int grid, int column, int row) const;
+  QRect CoderRect(int grid) const;
 };
 
 // The places for cells of `cells` in the font of `metrics`, under a row of choosers whose size is
-// `choosers`, with the figures under the basis pattern or beside it.
+// `choosers`, with the figures under the basis pattern or beside it, and a row of `coderGrids`
+// grids of a coder's numbers under everything.
 Geometry Arrange(const QFontMetrics& metrics, QSize choosers, const Cells& cells,
-                 bool figuresBeside);
+                 bool figuresBeside, int coderGrids = 0);
 
 // The largest arrangement in `font` that fits `room`, or the smallest one there is.
-Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room);
+Geometry ArrangeInRoom(const QFont& font, QSize choosers, QSize room, int coderGrids = 0);
 
 }  // namespace inspector

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "coding/block_coding.h"
 #include "inspector/cells.h"
 #include "inspector/layout.h"
 #include "methods/methods.h"
@@ -24,6 +25,7 @@ struct PanelContext {
   const QPalette& palette;
   const QFont& font;
   CellTexts& texts;
+  const zonal::CodedBlock* coded = nullptr;  // the block through a coder, while one is chosen
 };
 
 }  // namespace inspector

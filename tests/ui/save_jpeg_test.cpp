@@ -1,0 +1,109 @@
+// "Save as JPEG…": the quality asked for, the name proposed, and the file: the very bytes zonal-cli
+// writes for that zone and quality; a file that can't be written shows the standard error box.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "file_commands.h"
+#include "tool_window_fixture.h"
+#include "window_extras.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char> ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SaveJpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    previous_ = fs::current_path();
+    fs::current_path(folder_.path().toStdString());
+    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    Application->OnErrorBox = [this](const TErrorBox& box) { boxes_.push_back(box.Text); };
+    window_ = std::make_unique<TForm1>();
+    window_->AfterConstruction();
+    auto* extras = new WindowExtras(*window_);
+    commands_ = new FileCommands(*extras);
+    commands_->SetChooser([this](QWidget*, const FileQuestion& question) {
+      questions_.push_back(question);
+      return answer_;
+    });
+    commands_->SetQualityChooser([this](QWidget*) { return quality_; });
+  }
+  void TearDown() override {
+    window_.reset();
+    Application->OnErrorBox = nullptr;
+    fs::current_path(previous_);
+  }
+
+  QTemporaryDir folder_;
+  fs::path previous_;
+  std::unique_ptr<TForm1> window_;
+  FileCommands* commands_ = nullptr;
+  std::optional<int> quality_;
+  QString answer_;
+  std::vector<FileQuestion> questions_;
+  std::vector<QString> boxes_;
+};
+
+TEST_F(SaveJpegTest, WritesZonalClisBytesForTheSlidersZoneAndTheQualityAskedFor) {
+  const QString cwd = QString::fromStdString(fs::current_path().string());
+  const struct {
+    int n;
+    int quality;
+  } cases[] = {{3, 75}, {14, 20}, {1, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " q" + std::to_string(c.quality));
+    window_->TrackBar1->SetPosition(c.n);
+    quality_ = c.quality;
+    answer_ = cwd + "/saved.jpg";
+    questions_.clear();
+    commands_->SaveJpegAction()->trigger();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_TRUE(questions_[0].save);
+    EXPECT_EQ(questions_[0].proposed, QStringLiteral("demo-%1-q%2.jpg").arg(c.n).arg(c.quality));
+    zonal::test::RunZonalCli("--coder jpeg --quality " + std::to_string(c.quality) + " --zone " +
+                             std::to_string(c.n) + " demo.bmp cli.jpg");
+    const std::vector<char> saved = ReadBytes("saved.jpg");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved, ReadBytes("cli.jpg"));
+    // What it tells: the size and the bits per pixel over the 400 × 400 area.
+    const std::optional<QString> told = commands_->SaveJpeg(answer_, c.quality);
+    ASSERT_TRUE(told.has_value());
+    EXPECT_TRUE(told->contains(QStringLiteral("%1 bytes").arg(saved.size())));
+    EXPECT_TRUE(told->contains(
+        QStringLiteral("%1 bits per pixel").arg(8.0 * saved.size() / 160000.0, 0, 'f', 3)));
+    for (QMessageBox* box : window_->findChildren<QMessageBox*>()) box->close();
+  }
+  EXPECT_TRUE(boxes_.empty());
+
+  // Cancelled quality: nothing asked or written.
+  quality_.reset();
+  questions_.clear();
+  commands_->SaveJpegAction()->trigger();
+  EXPECT_TRUE(questions_.empty());
+
+  // A folder that isn't there: the standard error box, and no file.
+  EXPECT_FALSE(commands_->SaveJpeg(cwd + "/missing/x.jpg", 75).has_value());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(fs::exists("missing"));
+}
+
+}  // namespace
