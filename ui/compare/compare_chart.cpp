@@ -428,7 +428,7 @@ void CurveChart::UpdateRate() {
   double highest = -1;
   double lowestSsim = 1;
   for (RateCurve curve : shown) {
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality)) {
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
       if (std::isfinite(row.psnr)) highest = std::max(highest, row.psnr);
       if (row.ssim) lowestSsim = std::min(lowestSsim, *row.ssim);
     }
@@ -477,7 +477,7 @@ void CurveChart::UpdateRate() {
     // The zone's fifteen points are far apart: show each.
     series->setPointsVisible(curve == RateCurve::kZone);
     QList<QPointF> points;
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality)) {
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
       if (ssim && !row.ssim) continue;
       points.append(
           QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "coding/jpeg_file.h"
 #include "filter/pass.h"
 
 namespace compare {
@@ -94,15 +95,29 @@ const zonal::CodingAnalysis& Sweeps::Coding() {
   return *coding_;
 }
 
-const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality) {
+const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality, bool ssim) {
   const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
-  std::vector<zonal::RdRow>& rows = rates_[{static_cast<int>(curve), quality}];
-  if (!rows.empty()) return rows;
+  RateFigures& figures = rates_[{static_cast<int>(curve), quality}];
+  std::vector<zonal::RdRow>& rows = figures.rows;
+  if (!rows.empty() && (figures.ssim || !ssim)) return rows;
+  rows.clear();
+  figures.ssim = ssim;
   const BusyCursor busy;
   const zonal::CodingAnalysis& coding = Coding();
-  // As RdTable goes through them, one coder at a time, without optimized Huffman tables.
+  // As RdTable goes through them, one coder at a time, without optimized Huffman tables. jpeg's
+  // file is written as Code writes it, without the blocks' bits under the standard tables, which
+  // the rows don't need.
+  const zonal::GreyArea& area = coding.area();
   const auto add = [&](const char* coder, int parameter, const zonal::CoderSettings& settings) {
-    rows.push_back(coding.Measure(coder, parameter, coding.Code(settings)));
+    if (settings.coder == zonal::Coder::kJpeg) {
+      zonal::CodedArea coded = coding.JpegRebuild(settings.parameter, settings.keep);
+      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
+                                                coded.table, settings.optimize);
+      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
+      rows.push_back(coding.Measure(coder, parameter, coded, ssim));
+    } else {
+      rows.push_back(coding.Measure(coder, parameter, coding.Code(settings), ssim));
+    }
   };
   switch (curve) {
     case RateCurve::kJpeg:

@@ -54,8 +54,9 @@ class Sweeps {
   // The coders' view of the same area (ReadArea of the copy: what zonal-cli reads).
   const zonal::CodingAnalysis& Coding();
   // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
-  // table's order; `zoneQuality` counts for kZone only.
-  const std::vector<zonal::RdRow>& RateRows(RateCurve curve, int zoneQuality);
+  // table's order; `zoneQuality` counts for kZone only. Without `ssim` they may lack their SSIM,
+  // worked out only when asked for, as for the sweeps.
+  const std::vector<zonal::RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim = true);
   // What zonal-cli --rd --quality `zoneQuality` prints for the area, from the curves' rows.
   std::string RdText(int zoneQuality);
 
@@ -68,7 +69,11 @@ class Sweeps {
   std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
   std::map<std::pair<int, int>, SweepFigures> sweeps_;
   std::unique_ptr<zonal::CodingAnalysis> coding_;
-  std::map<std::pair<int, int>, std::vector<zonal::RdRow>> rates_;  // by curve and zone quality
+  struct RateFigures {
+    std::vector<zonal::RdRow> rows;
+    bool ssim = false;  // whether they hold their SSIM
+  };
+  std::map<std::pair<int, int>, RateFigures> rates_;  // by curve and zone quality
 };
 
 }  // namespace compare
