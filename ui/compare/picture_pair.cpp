@@ -71,6 +71,9 @@ QHBoxLayout* PicturePair::Row() {
     parameter->setVisible(false);
     auto*& caption = captions_[Side(side)];
     caption = new QLabel(&window_);
+    // However long its text, the caption takes the room left beside the chooser, no more.
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->setMinimumWidth(0);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
     top->addWidget(parameter);
@@ -188,8 +191,9 @@ bool PicturePair::SameSize() {
 
 QString PicturePair::RatesText() const {
   if (!coders_[0] || !coders_[1]) return QString();
-  return QStringLiteral("Left %1, right %2")
-      .arg(Rate(rows_[0].bitsPerPixel), Rate(rows_[1].bitsPerPixel));
+  return QStringLiteral("%1 bpp, left %2 bpp")
+      .arg(QString::number(rows_[1].bitsPerPixel, 'f', 4),
+           QString::number(rows_[0].bitsPerPixel, 'f', 4));
 }
 
 void PicturePair::UpdateRates() {
@@ -199,6 +203,7 @@ void PicturePair::UpdateRates() {
   sameSize_->setEnabled(both);
   if (both) {
     captions_[1]->setText(RatesText());
+    captions_[1]->setToolTip(QStringLiteral("Bits per pixel of the right picture and the left"));
   } else if (coders_[1]) {
     captions_[1]->setText(Rate(rows_[1].bitsPerPixel));
   }

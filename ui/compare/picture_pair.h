@@ -58,7 +58,7 @@ class PicturePair : public QObject {
   // Sets the right coder's parameter to the one whose bits per pixel come closest to the left
   // coder's (the lower on a tie); false, changing nothing, unless both sides show a coder.
   bool SameSize();
-  // "… bits per pixel; left …", the right caption, when both sides show a coder; else empty.
+  // "… bpp, left … bpp" (the right caption) when both sides show a coder; empty otherwise.
   QString RatesText() const;
 
   // Makes both pictures again for `k` coefficients kept per block.
