@@ -376,7 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
     Coders, SameSizeTest,
     ::testing::Values(SameSizeCase{zonal::Coder::kJpeg, 50, zonal::Coder::kAllocation},
                       SameSizeCase{zonal::Coder::kAllocation, 128, zonal::Coder::kJpeg},
-                      SameSizeCase{zonal::Coder::kJpeg, 30, zonal::Coder::kLibjpeg}));
+                      SameSizeCase{zonal::Coder::kJpeg, 30, zonal::Coder::kLibjpeg}),
+    [](const ::testing::TestParamInfo<SameSizeCase>& info) {
+      return std::string(zonal::CoderName(info.param.left)) +
+             std::to_string(info.param.leftParameter) + "_" +
+             std::string(zonal::CoderName(info.param.right));
+    });
 
 TEST_F(CompareWindowTest, SameSizeNeedsACoderOnBothSides) {
   CompareWindow& window = Open();
