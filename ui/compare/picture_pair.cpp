@@ -179,9 +179,9 @@ bool PicturePair::SameSize() {
       consider(b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels()));
     }
   } else {
-    // Every quality: the rate curve's rows, Q = 1 … 100.
+    // Every quality: the rate curve's rows, Q = 1 … 100 (their rates need no SSIM).
     const RateCurve curve = *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg;
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, zonal::kDefaultQuality)) {
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, zonal::kDefaultQuality, false)) {
       consider(row.parameter, row.bitsPerPixel);
     }
   }
