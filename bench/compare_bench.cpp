@@ -53,6 +53,49 @@ BENCHMARK(BM_CompareAddCurve)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Switching an open window to a rate figure (PSNR or SSIM against bits per pixel) for a new
+// picture: the default rate curves (jpeg, allocation, the zone at Q = 75) worked out afresh.
+void BM_CompareRateFigure(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  const auto figure =
+      state.range(0) == 0 ? CompareWindow::Figure::PsnrRate : CompareWindow::Figure::SsimRate;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetFigure(CompareWindow::Figure::Psnr);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetFigure(figure);
+    benchmark::DoNotOptimize(window.RatePoints(compare::RateCurve::kJpeg).size());
+  }
+}
+BENCHMARK(BM_CompareRateFigure)->ArgName("ssim")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One rate curve ticked on a rate figure (PSNR or SSIM against bits per pixel), worked out afresh:
+// jpeg or libjpeg (Q = 1 … 100), allocation (B = 0, 8 … 512) or the zone (N = 0 … 14).
+void BM_CompareAddRateCurve(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  const auto curve = compare::kRateCurves[static_cast<std::size_t>(state.range(0))];
+  window.SetFigure(state.range(1) == 0 ? CompareWindow::Figure::PsnrRate
+                                       : CompareWindow::Figure::SsimRate);
+  for (compare::RateCurve other : compare::kRateCurves) window.SetRateCurveShown(other, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetRateCurveShown(curve, false);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetRateCurveShown(curve, true);
+    benchmark::DoNotOptimize(window.RatePoints(curve).size());
+  }
+}
+BENCHMARK(BM_CompareAddRateCurve)
+    ->ArgNames({"curve", "ssim"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -45,6 +46,7 @@ CompareWindow::CompareWindow(TForm1& form)
   kRow->addWidget(followBox_);
   right->addLayout(kRow);
   right->addLayout(pictures_.Row(), 1);
+  kRow->addWidget(pictures_.SameSizeButton());
 
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 1);
@@ -73,11 +75,13 @@ CompareWindow::CompareWindow(TForm1& form)
   kBox_->setValue(k_);
   kSlider_->setValue(k_);
   chart_.MarkK(k_);
+  chart_.MarkZone(form_.TrackBar1->Position());
 
   connect(kBox_, &QSpinBox::valueChanged, this, &CompareWindow::SetK);
   connect(kSlider_, &QSlider::valueChanged, this, &CompareWindow::SetK);
   connect(followBox_, &QCheckBox::toggled, this, &CompareWindow::SetFollowSlider);
   connect(form_.TrackBar1, &QSlider::valueChanged, this, [this] {
+    chart_.MarkZone(form_.TrackBar1->Position());
     if (following_) FollowSliderNow();
   });
 
@@ -140,8 +144,13 @@ QString CompareWindow::CompareText() {
   return QString::fromStdString(zonal::MethodTable(rows));
 }
 
+QString CompareWindow::RdText() {
+  const compare::BusyCursor busy;
+  return QString::fromStdString(sweeps_.RdText(chart_.ZoneQuality()));
+}
+
 void CompareWindow::CopyText() {
-  QGuiApplication::clipboard()->setText(CompareText());
+  QGuiApplication::clipboard()->setText(compare::IsRate(ShownFigure()) ? RdText() : CompareText());
 }
 
 bool CompareWindow::SaveChart(const QString& path, QString* error) {

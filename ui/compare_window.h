@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "compare/compare_chart.h"
@@ -59,6 +60,16 @@ class CompareWindow : public QWidget {
   void SetFigure(Figure figure) { chart_.SetFigure(figure); }
   QChart& Chart() const { return chart_.Chart(); }
 
+  // The rate figures' curves (compare/compare_chart.h).
+  std::vector<compare::RateCurve> RateCurves() const { return chart_.RateCurves(); }
+  void SetRateCurveShown(compare::RateCurve curve, bool shown) {
+    chart_.SetRateCurveShown(curve, shown);
+  }
+  QList<QPointF> RatePoints(compare::RateCurve curve) const { return chart_.RatePoints(curve); }
+  int ZoneQuality() const { return chart_.ZoneQuality(); }
+  void SetZoneQuality(int quality) { chart_.SetZoneQuality(quality); }
+  QList<QPointF> MarkedPoints() const { return chart_.MarkedPoints(); }
+
   // K: the coefficients kept per block by both pictures, marked on the chart.
   int K() const { return k_; }
   // Sets K as the learner does in this window; it stops following the slider.
@@ -77,8 +88,22 @@ class CompareWindow : public QWidget {
   const zonal::MethodFigures& PictureFigures(int side) const { return pictures_.Figures(side); }
   QString PictureFiguresText(int side) const { return pictures_.FiguresText(side); }
 
+  // The pictures' coders (compare/picture_pair.h): a side shows a coder instead of a method.
+  std::optional<zonal::Coder> PictureCoder(int side) const { return pictures_.Coder(side); }
+  int PictureCoderParameter(int side) const { return pictures_.CoderParameter(side); }
+  void SetPictureCoder(int side, zonal::Coder coder, int parameter) {
+    pictures_.SetCoder(side, coder, parameter);
+  }
+  const zonal::RdRow& PictureRates(int side) const { return pictures_.CodedFigures(side); }
+  // "Same size": the right coder at the rate nearest the left one's.
+  bool SameSize() { return pictures_.SameSize(); }
+  QString RatesText() const { return pictures_.RatesText(); }
+
   // What zonal-cli --compare prints for the same picture: what Ctrl+C copies.
   QString CompareText();
+  // What zonal-cli --rd --quality Q prints for it, Q the zone curve's quality: what Ctrl+C copies
+  // while the chart shows a rate figure.
+  QString RdText();
 
   // Writes the chart to `path`: PNG or SVG by the name's extension, complete or not at all.
   bool SaveChart(const QString& path, QString* error = nullptr);

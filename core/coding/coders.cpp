@@ -102,8 +102,8 @@ CodedArea CodingAnalysis::Code(const CoderSettings& settings) const {
   throw std::invalid_argument("unknown coder");
 }
 
-RdRow CodingAnalysis::Measure(const std::string& coder, int parameter,
-                              const CodedArea& coded) const {
+RdRow CodingAnalysis::Measure(const std::string& coder, int parameter, const CodedArea& coded,
+                              bool ssim) const {
   const GreyArea& area = data_->area;
   RdRow row;
   row.coder = coder;
@@ -114,6 +114,7 @@ RdRow CodingAnalysis::Measure(const std::string& coder, int parameter,
   errors.row(0, coded.levels, area.levels);
   row.mse = errors.meanSquaredError();
   row.psnr = PeakSignalToNoise(row.mse);
+  if (!ssim) return row;
   if (!data_->similarity) {
     data_->similarity = std::make_unique<SourceSimilarity>(area.levels, area.width, area.height);
   }

@@ -71,7 +71,10 @@ class CodingAnalysis {
   // The table's row for a coded area: `coder` and `parameter` as printed; bytes the file's size
   // (none without a file); bits per pixel over the area's pixels; MSE, PSNR and SSIM of the
   // rebuilt levels against the area's. One call at a time (SSIM uses buffers of its own).
-  RdRow Measure(const std::string& coder, int parameter, const CodedArea& coded) const;
+  // Without `ssim` the row has no SSIM (the rest is the same): half the work, for those that
+  // need no SSIM.
+  RdRow Measure(const std::string& coder, int parameter, const CodedArea& coded,
+                bool ssim = true) const;
 
   // Every row of the table, in the order RdRows counts them; the zone rows are jpeg at
   // `zoneQuality` keeping u + v ≤ N. `progress`, when given, steps once per row.

@@ -1,7 +1,9 @@
 // The "Compare" window: opened from the main window's menu and by Ctrl+T, its curves the method
 // table's figures, K following the slider until set, its pictures those zonal-cli writes, Ctrl+C
-// giving exactly zonal-cli --compare's text, and new figures after a new picture. Each test runs
-// in a temporary folder holding demo.bmp.
+// giving exactly zonal-cli --compare's text, and new figures after a new picture; its rate
+// figures the rows of zonal-cli --rd (and Ctrl+C its text), its coders' pictures those zonal-cli
+// --coder writes, and "Same size" the nearest rate. Each test runs in a temporary folder holding
+// demo.bmp.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,8 +25,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Unit1.h"
+#include "coding/coders.h"
 #include "compare_window.h"
 #include "io/bmp.h"
 #include "methods/methods.h"
@@ -241,6 +245,155 @@ TEST_F(CompareWindowTest, NewPictureGivesNewFigures) {
     EXPECT_EQ(window.CurvePoints(zone)[static_cast<qsizetype>(i)].y(), rows[i].psnr);
   }
   EXPECT_EQ(window.CompareText().toStdString(), zonal::CompareTable(other));
+}
+
+// The rows of zonal-cli --rd's table for the demo picture, as the core makes them (the CLI's own
+// text is checked against them).
+std::vector<zonal::RdRow> RdRowsOf(const char* path, int zoneQuality) {
+  const zonal::CodingAnalysis analysis(zonal::ReadArea(zonal::LoadBmpFile(path), false));
+  return analysis.RdTable(zoneQuality, false);
+}
+
+std::vector<zonal::RdRow> RowsOf(const std::vector<zonal::RdRow>& table, const char* coder) {
+  std::vector<zonal::RdRow> rows;
+  for (const auto& row : table) {
+    if (row.coder == coder) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(CompareWindowTest, RateCurvesAreZonalCliRdRows) {
+  CompareWindow& window = Open();
+  form_->TrackBar1->setValue(5);
+  window.SetFigure(CompareWindow::Figure::PsnrRate);
+  window.SetZoneQuality(50);
+  for (compare::RateCurve curve : compare::kRateCurves) window.SetRateCurveShown(curve, true);
+  const std::vector<zonal::RdRow> table = RdRowsOf("demo.bmp", 50);
+  ASSERT_EQ(zonal::RdTableText(table), RunZonalCli("--rd --quality 50 demo.bmp"));
+
+  const struct {
+    compare::RateCurve curve;
+    const char* coder;
+  } curves[] = {{compare::RateCurve::kJpeg, "jpeg"},
+                {compare::RateCurve::kLibjpeg, "libjpeg"},
+                {compare::RateCurve::kAllocation, "allocation"},
+                {compare::RateCurve::kZone, "zone"}};
+  for (CompareWindow::Figure figure :
+       {CompareWindow::Figure::PsnrRate, CompareWindow::Figure::SsimRate}) {
+    window.SetFigure(figure);
+    for (const auto& c : curves) {
+      SCOPED_TRACE(c.coder);
+      const std::vector<zonal::RdRow> rows = RowsOf(table, c.coder);
+      const QList<QPointF> points = window.RatePoints(c.curve);
+      ASSERT_EQ(points.size(), static_cast<qsizetype>(rows.size()));
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QPointF point = points[static_cast<qsizetype>(i)];
+        EXPECT_EQ(point.x(), rows[i].bitsPerPixel);
+        EXPECT_EQ(point.y(),
+                  figure == CompareWindow::Figure::PsnrRate ? rows[i].psnr : rows[i].ssim.value());
+      }
+    }
+    // Marked: jpeg and libjpeg at Q = 50, the zone at the slider's N = 5.
+    const QList<QPointF> marks = window.MarkedPoints();
+    EXPECT_EQ(marks.size(), 3);
+    EXPECT_TRUE(marks.contains(window.RatePoints(compare::RateCurve::kJpeg)[49]));
+    EXPECT_TRUE(marks.contains(window.RatePoints(compare::RateCurve::kLibjpeg)[49]));
+    EXPECT_TRUE(marks.contains(window.RatePoints(compare::RateCurve::kZone)[5]));
+  }
+  // The bits-per-pixel axis: 0 … 2 unless widened.
+  const auto* axis = qobject_cast<QValueAxis*>(window.Chart().axes(Qt::Horizontal).value(0));
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->min(), 0.0);
+  EXPECT_EQ(axis->max(), 2.0);
+}
+
+TEST_F(CompareWindowTest, CtrlCOnARateFigureCopiesWhatZonalCliRdPrints) {
+  CompareWindow& window = Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.SetFigure(CompareWindow::Figure::PsnrRate);
+  QApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+  QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+  const std::string expected = RunZonalCli("--rd demo.bmp");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+}
+
+// "Same size": the left coder at its parameter, the right coder set to the parameter whose rate
+// comes closest; the right picture is then what zonal-cli --coder writes.
+struct SameSizeCase {
+  zonal::Coder left;
+  int leftParameter;
+  zonal::Coder right;
+};
+
+class SameSizeTest : public CompareWindowTest,
+                     public ::testing::WithParamInterface<SameSizeCase> {};
+
+TEST_P(SameSizeTest, PicksTheNearestRate) {
+  const SameSizeCase& c = GetParam();
+  CompareWindow& window = Open();
+  window.SetPictureCoder(0, c.left, c.leftParameter);
+  window.SetPictureCoder(1, c.right, 1);
+  ASSERT_TRUE(window.SameSize());
+  const int chosen = window.PictureCoderParameter(1);
+  const double target = window.PictureRates(0).bitsPerPixel;
+  const double gap = std::abs(window.PictureRates(1).bitsPerPixel - target);
+
+  const zonal::CodingAnalysis analysis(zonal::ReadArea(zonal::LoadBmpFile("demo.bmp"), false));
+  const auto rateFor = [&](zonal::Coder coder, int parameter) {
+    return analysis.Measure("", parameter, analysis.Code({coder, parameter}), false).bitsPerPixel;
+  };
+  const auto rateOf = [&](int parameter) { return rateFor(c.right, parameter); };
+  EXPECT_EQ(target, rateFor(c.left, c.leftParameter));
+  EXPECT_EQ(window.PictureRates(1).bitsPerPixel, rateOf(chosen));
+  if (c.right == zonal::Coder::kAllocation) {
+    // Its bits grow with the budget: no nearer one on either side means none at all.
+    for (int other : {chosen - 1, chosen + 1}) {
+      if (other >= zonal::kMinBudget && other <= zonal::kMaxBudget) {
+        EXPECT_LE(gap, std::abs(rateOf(other) - target)) << "B = " << other;
+      }
+    }
+  } else {
+    for (const zonal::RdRow& row :
+         RowsOf(RdRowsOf("demo.bmp", 75), std::string(zonal::CoderName(c.right)).c_str())) {
+      EXPECT_LE(gap, std::abs(row.bitsPerPixel - target)) << "Q = " << row.parameter;
+    }
+  }
+  // The caption gives both rates.
+  EXPECT_TRUE(window.RatesText().contains(QString::number(target, 'f', 4)));
+  EXPECT_TRUE(
+      window.RatesText().contains(QString::number(window.PictureRates(1).bitsPerPixel, 'f', 4)));
+
+  const std::string option = c.right == zonal::Coder::kAllocation ? "--budget " : "--quality ";
+  RunZonalCli("--coder " + std::string(zonal::CoderName(c.right)) + " " + option +
+              std::to_string(chosen) + " demo.bmp cli.png");
+  const QImage cli = QImage(QStringLiteral("cli.png")).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_EQ(cli.size(), QSize(400, 400));
+  EXPECT_EQ(window.Picture(1), cli);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Coders, SameSizeTest,
+    ::testing::Values(SameSizeCase{zonal::Coder::kJpeg, 50, zonal::Coder::kAllocation},
+                      SameSizeCase{zonal::Coder::kAllocation, 128, zonal::Coder::kJpeg},
+                      SameSizeCase{zonal::Coder::kJpeg, 30, zonal::Coder::kLibjpeg}),
+    [](const ::testing::TestParamInfo<SameSizeCase>& info) {
+      return std::string(zonal::CoderName(info.param.left)) +
+             std::to_string(info.param.leftParameter) + "_" +
+             std::string(zonal::CoderName(info.param.right));
+    });
+
+TEST_F(CompareWindowTest, SameSizeNeedsACoderOnBothSides) {
+  CompareWindow& window = Open();
+  window.SetPictureCoder(1, zonal::Coder::kAllocation, 64);
+  const QImage before = window.Picture(1);
+  EXPECT_FALSE(window.SameSize());  // the left side shows a method
+  EXPECT_EQ(window.PictureCoderParameter(1), 64);
+  EXPECT_EQ(window.Picture(1), before);
+  EXPECT_TRUE(window.RatesText().isEmpty());
+  // Back to a method, the side has no coder.
+  window.SetPictureMethod(1, Method{Transform::kDct, Rule::kZone});
+  EXPECT_FALSE(window.PictureCoder(1).has_value());
 }
 
 // The pictures are drawn whole-pixel, centred: at 1:1 in the window's own size, at 2:1 or more

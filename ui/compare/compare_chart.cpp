@@ -4,6 +4,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QPen>
 #include <QScatterSeries>
 #include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -69,6 +72,20 @@ QPen CurvePen(Method method) {
   return pen;
 }
 
+QPen RatePen(RateCurve curve) {
+  switch (curve) {
+    case RateCurve::kJpeg:
+      return QPen(QColor(0x1f, 0x5f, 0xbf), 2);
+    case RateCurve::kLibjpeg:
+      return QPen(QColor(0x20, 0xa0, 0xc0), 2, Qt::DashLine);
+    case RateCurve::kAllocation:
+      return QPen(QColor(0xd0, 0x60, 0x10), 2);
+    case RateCurve::kZone:
+      break;
+  }
+  return QPen(QColor(0x2a, 0x8f, 0x3a), 2);
+}
+
 }  // namespace
 
 CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
@@ -84,8 +101,10 @@ QVBoxLayout* CurveChart::Column() {
   auto* figureRow = new QHBoxLayout;
   auto* figureLabel = new QLabel(QStringLiteral("&Figure:"), &window_);
   figureLabel->setBuddy(figureBox_);
-  figureBox_->addItems(
-      {QStringLiteral("PSNR"), QStringLiteral("SSIM"), QStringLiteral("Energy lost (log scale)")});
+  figureBox_->addItems({QStringLiteral("PSNR"), QStringLiteral("SSIM"),
+                        QStringLiteral("Energy lost (log scale)"),
+                        QStringLiteral("PSNR against bits per pixel"),
+                        QStringLiteral("SSIM against bits per pixel")});
   figureRow->addWidget(figureLabel);
   figureRow->addWidget(figureBox_);
   figureRow->addStretch();
@@ -95,28 +114,72 @@ QVBoxLayout* CurveChart::Column() {
   view_->setFocusPolicy(Qt::StrongFocus);
   left->addWidget(view_, 1);
 
-  auto* grid = new QGridLayout;
+  // Below the chart, in one place: the methods' grid for the figures against K, the rate
+  // curves' boxes for the rate figures.
+  curveChoice_ = new QStackedWidget(&window_);
+  auto* methodPage = new QWidget(curveChoice_);
+  auto* grid = new QGridLayout(methodPage);
+  grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(2);
-  grid->addWidget(new QLabel(QStringLiteral("Curves:"), &window_), 0, 0);
+  grid->addWidget(new QLabel(QStringLiteral("Curves:"), methodPage), 0, 0);
   for (std::size_t r = 0; r < zonal::kRules.size(); ++r) {
-    grid->addWidget(new QLabel(QString::fromUtf8(zonal::RuleName(zonal::kRules[r])), &window_), 0,
+    grid->addWidget(new QLabel(QString::fromUtf8(zonal::RuleName(zonal::kRules[r])), methodPage), 0,
                     static_cast<int>(r) + 1, Qt::AlignCenter);
   }
   for (std::size_t t = 0; t < zonal::kTransforms.size(); ++t) {
     const Transform transform = zonal::kTransforms[t];
-    grid->addWidget(new QLabel(QString::fromUtf8(zonal::TransformName(transform)), &window_),
+    grid->addWidget(new QLabel(QString::fromUtf8(zonal::TransformName(transform)), methodPage),
                     static_cast<int>(t) + 1, 0);
     for (std::size_t r = 0; r < zonal::kRules.size(); ++r) {
       const Method method{transform, zonal::kRules[r]};
-      auto* box = new QCheckBox(&window_);
+      auto* box = new QCheckBox(methodPage);
       box->setToolTip(MethodName(method));
       box->setAccessibleName(MethodName(method));
       grid->addWidget(box, static_cast<int>(t) + 1, static_cast<int>(r) + 1, Qt::AlignCenter);
       curveBoxes_[Key(method)] = box;
     }
   }
-  left->addLayout(grid);
+  curveChoice_->addWidget(methodPage);
+
+  auto* ratePage = new QWidget(curveChoice_);
+  // Three rows, fewer than the methods' grid, so that the place keeps its height: the coders,
+  // the zone curve with its quality, and the axis' end.
+  auto* rateGrid = new QGridLayout(ratePage);
+  rateGrid->setContentsMargins(0, 0, 0, 0);
+  rateGrid->setVerticalSpacing(2);
+  rateGrid->addWidget(new QLabel(QStringLiteral("Curves:"), ratePage), 0, 0);
+  for (std::size_t c = 0; c < kRateCurves.size(); ++c) {
+    const RateCurve curve = kRateCurves[c];
+    auto* box = new QCheckBox(
+        curve == RateCurve::kZone ? QStringLiteral("zone N at &quality") : RateCurveName(curve, 0),
+        ratePage);
+    box->setChecked(curve != RateCurve::kLibjpeg);  // libjpeg's lies close on jpeg's
+    if (curve == RateCurve::kZone) {
+      rateGrid->addWidget(box, 1, 1, 1, 2);
+    } else {
+      rateGrid->addWidget(box, 0, static_cast<int>(c) + 1);
+    }
+    rateBoxes_[c] = box;
+  }
+  qualityBox_ = new QSpinBox(ratePage);
+  qualityBox_->setRange(zonal::kMinQuality, zonal::kMaxQuality);
+  qualityBox_->setValue(zonal::kDefaultQuality);
+  qualityBox_->setAccessibleName(QStringLiteral("Quality Q"));
+  rateGrid->addWidget(qualityBox_, 1, 3);
+  auto* endLabel = new QLabel(QStringLiteral("&Bits per pixel up to:"), ratePage);
+  rateEndBox_ = new QDoubleSpinBox(ratePage);
+  rateEndBox_->setRange(0.25, 16.0);
+  rateEndBox_->setSingleStep(0.5);
+  rateEndBox_->setDecimals(2);
+  rateEndBox_->setValue(kDefaultRateEnd);
+  endLabel->setBuddy(rateEndBox_);
+  rateGrid->addWidget(endLabel, 2, 1, 1, 2);
+  rateGrid->addWidget(rateEndBox_, 2, 3);
+  rateGrid->setColumnStretch(4, 1);
+  rateGrid->setRowStretch(3, 1);
+  curveChoice_->addWidget(ratePage);
+  left->addWidget(curveChoice_);
 
   // The legend lists the curves down one side, inside the plot where the curves leave room.
   QLegend* legend = chart_->legend();
@@ -138,6 +201,11 @@ QVBoxLayout* CurveChart::Column() {
   for (const auto& [key, box] : curveBoxes_) {
     connect(box, &QCheckBox::toggled, this, [this] { Update(); });
   }
+  for (QCheckBox* box : rateBoxes_) {
+    connect(box, &QCheckBox::toggled, this, [this] { Update(); });
+  }
+  connect(qualityBox_, &QSpinBox::valueChanged, this, [this] { Update(); });
+  connect(rateEndBox_, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
   connect(figureBox_, &QComboBox::currentIndexChanged, this,
           [this](int index) { SetFigure(static_cast<Figure>(index)); });
   return left;
@@ -160,6 +228,48 @@ QList<QPointF> CurveChart::CurvePoints(Method method) const {
   return found == curveSeries_.end() ? QList<QPointF>() : found->second->points();
 }
 
+std::vector<RateCurve> CurveChart::RateCurves() const {
+  std::vector<RateCurve> shown;
+  for (std::size_t c = 0; c < kRateCurves.size(); ++c) {
+    if (rateBoxes_[c]->isChecked()) shown.push_back(kRateCurves[c]);
+  }
+  return shown;
+}
+
+void CurveChart::SetRateCurveShown(RateCurve curve, bool shown) {
+  rateBoxes_[static_cast<std::size_t>(curve)]->setChecked(shown);
+}
+
+QList<QPointF> CurveChart::RatePoints(RateCurve curve) const {
+  const auto found = rateSeries_.find(static_cast<int>(curve));
+  return found == rateSeries_.end() ? QList<QPointF>() : found->second->points();
+}
+
+int CurveChart::ZoneQuality() const {
+  return qualityBox_->value();
+}
+
+void CurveChart::SetZoneQuality(int quality) {
+  qualityBox_->setValue(quality);
+}
+
+double CurveChart::RateEnd() const {
+  return rateEndBox_->value();
+}
+
+void CurveChart::SetRateEnd(double end) {
+  rateEndBox_->setValue(end);
+}
+
+QList<QPointF> CurveChart::MarkedPoints() const {
+  return rateMarks_ == nullptr ? QList<QPointF>() : rateMarks_->points();
+}
+
+void CurveChart::MarkZone(int n) {
+  zone_ = n;
+  UpdateRateMarks();
+}
+
 void CurveChart::SetFigure(Figure figure) {
   figure_ = figure;
   {
@@ -176,6 +286,8 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
     case Figure::Ssim:
       return f.ssim.value_or(0.0);
     case Figure::EnergyLost:
+    case Figure::PsnrRate:  // drawn by UpdateRate
+    case Figure::SsimRate:
       break;
   }
   const double lost = 1.0 - f.energy;
@@ -183,6 +295,13 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
 }
 
 void CurveChart::Update() {
+  curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : 0);
+  rateSeries_.clear();
+  rateMarks_ = nullptr;
+  if (IsRate(figure_)) {
+    UpdateRate();
+    return;
+  }
   const std::vector<Method> shown = Curves();
   // The figures first: the axes' ranges depend on them.
   double highest = -1;
@@ -302,6 +421,97 @@ void CurveChart::Update() {
   view_->viewport()->update();
 }
 
+void CurveChart::UpdateRate() {
+  const std::vector<RateCurve> shown = RateCurves();
+  const int quality = ZoneQuality();
+  const bool ssim = figure_ == Figure::SsimRate;
+  double highest = -1;
+  double lowestSsim = 1;
+  for (RateCurve curve : shown) {
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
+      if (std::isfinite(row.psnr)) highest = std::max(highest, row.psnr);
+      if (row.ssim) lowestSsim = std::min(lowestSsim, *row.ssim);
+    }
+  }
+  top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
+
+  chart_->removeAllSeries();
+  curveSeries_.clear();
+  markerLine_ = nullptr;
+  edgePoints_ = nullptr;
+  for (QAbstractAxis* axis : chart_->axes()) {
+    chart_->removeAxis(axis);
+    delete axis;
+  }
+  auto* rateAxis = new QValueAxis;
+  rateAxis->setRange(0, RateEnd());
+  rateAxis->setTickCount(9);
+  rateAxis->setLabelFormat(QStringLiteral("%.2f"));
+  rateAxis->setTitleText(QStringLiteral("Bits per pixel"));
+  chart_->addAxis(rateAxis, Qt::AlignBottom);
+  kAxis_ = rateAxis;
+  auto* axis = new QValueAxis;
+  if (ssim) {
+    const double low = std::min(0.9, std::floor(lowestSsim * 10) / 10);
+    axis->setRange(low, 1.0);
+    axis->setTickCount(static_cast<int>(std::lround((1.0 - low) * 10)) + 1);
+    axis->setLabelFormat(QStringLiteral("%.2f"));
+    axis->setTitleText(QStringLiteral("SSIM"));
+  } else {
+    axis->setRange(0, top_);
+    axis->setTickCount(static_cast<int>(top_ / 10) + 1);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setTitleText(QStringLiteral("PSNR (dB)"));
+  }
+  valueAxis_ = axis;
+  chart_->addAxis(valueAxis_, Qt::AlignLeft);
+  const auto add = [this](QAbstractSeries* series) {
+    chart_->addSeries(series);
+    series->attachAxis(kAxis_);
+    series->attachAxis(valueAxis_);
+  };
+  for (RateCurve curve : shown) {
+    auto* series = new QLineSeries;
+    series->setName(RateCurveName(curve, quality));
+    series->setPen(RatePen(curve));
+    // The zone's fifteen points are far apart: show each.
+    series->setPointsVisible(curve == RateCurve::kZone);
+    QList<QPointF> points;
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
+      if (ssim && !row.ssim) continue;
+      points.append(
+          QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));
+    }
+    series->replace(points);
+    add(series);
+    rateSeries_[static_cast<int>(curve)] = series;
+  }
+  rateMarks_ = new QScatterSeries;
+  rateMarks_->setColor(QColor(0x30, 0x30, 0x30));
+  rateMarks_->setMarkerSize(9);
+  add(rateMarks_);
+  KeepOutOfLegend(*chart_, rateMarks_);
+  UpdateRateMarks();
+  PlaceLegend();
+  view_->viewport()->update();
+}
+
+void CurveChart::UpdateRateMarks() {
+  if (rateMarks_ == nullptr || !IsRate(figure_)) return;
+  // The jpeg curves' points at Q (the quality's row, Q − 1) and the zone curve's at N.
+  QList<QPointF> marks;
+  for (const auto& [curve, series] : rateSeries_) {
+    const bool zone = curve == static_cast<int>(RateCurve::kZone);
+    if (curve == static_cast<int>(RateCurve::kAllocation)) continue;
+    const qsizetype at = zone ? zone_ : ZoneQuality() - zonal::kMinQuality;
+    const QList<QPointF> points = series->points();
+    if (at >= 0 && at < points.size()) marks.append(points[at]);
+  }
+  rateMarks_->replace(marks);
+  chart_->setTitle(
+      QStringLiteral("Marked: jpeg at Q = %1, zone N = %2").arg(ZoneQuality()).arg(zone_));
+}
+
 void CurveChart::PlaceLegend() {
   // Each figure leaves a corner of the plot empty: PSNR climbs slowly until its jump to ∞ at 64,
   // leaving the top left; SSIM rises to near 1 within a few coefficients, leaving the bottom
@@ -317,9 +527,14 @@ void CurveChart::PlaceLegend() {
     widest = std::max(widest, metrics.horizontalAdvance(series->name()));
     ++lines;
   }
+  for (const auto& [key, series] : rateSeries_) {
+    widest = std::max(widest, metrics.horizontalAdvance(series->name()));
+    ++lines;
+  }
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
-  const bool left = figure_ != Figure::Ssim;
+  // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
+  const bool left = figure_ != Figure::Ssim && !IsRate(figure_);
   const bool top = figure_ == Figure::Psnr;
   const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
   const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
@@ -333,7 +548,7 @@ void CurveChart::MarkK(int k) {
 }
 
 void CurveChart::UpdateMarker() {
-  if (markerLine_ == nullptr) return;
+  if (markerLine_ == nullptr || IsRate(figure_)) return;
   const QList<QPointF> line = markerLine_->points();
   markerLine_->replace({{double(k_), line.value(0).y()}, {double(k_), line.value(1).y()}});
   chart_->setTitle(QStringLiteral("K = %1 coefficients kept per block").arg(k_));

@@ -1,8 +1,10 @@
 // The Compare window's chart: a figure (PSNR, SSIM or the share of energy lost) against K = 0 … 64
 // coefficients kept per block, a curve for each method checked in the grid of transforms × rules
 // below it, a dashed line at the window's K, and a legend placed in the corner the curves leave
-// empty. It owns its controls (the view, the figure's chooser and the curves' check boxes) and
-// draws from the window's sweeps.
+// empty. Or a rate figure (PSNR or SSIM against bits per pixel): a curve for each coder checked
+// in its place (the rows of zonal-cli --rd), the zone's point at the slider's N and the jpeg
+// points at the chosen quality marked. It owns its controls (the view, the figure's chooser and the
+// curves' check boxes) and draws from the window's sweeps.
 #pragma once
 
 #include <QList>
@@ -10,10 +12,12 @@
 #include <QPointF>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "compare/sweeps.h"
 #include "methods/methods.h"
 
 class QAbstractAxis;
@@ -21,6 +25,9 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QSpinBox;
+class QStackedWidget;
 class QLineSeries;
 class QScatterSeries;
 class QVBoxLayout;
@@ -28,10 +35,14 @@ class QWidget;
 
 namespace compare {
 
-class Sweeps;
+// What the chart shows: against K, or (the rate figures) against bits per pixel.
+enum class Figure { Psnr, Ssim, EnergyLost, PsnrRate, SsimRate };
+inline bool IsRate(Figure figure) {
+  return figure == Figure::PsnrRate || figure == Figure::SsimRate;
+}
 
-// What the chart shows against K.
-enum class Figure { Psnr, Ssim, EnergyLost };
+// Where the bits-per-pixel axis ends unless widened.
+inline constexpr double kDefaultRateEnd = 2.0;
 
 class CurveChart : public QObject {
  public:
@@ -53,6 +64,22 @@ class CurveChart : public QObject {
   Figure ShownFigure() const { return figure_; }
   void SetFigure(Figure figure);
   QChart& Chart() const { return *chart_; }
+
+  // The rate curves drawn on the rate figures, in the table's order.
+  std::vector<RateCurve> RateCurves() const;
+  void SetRateCurveShown(RateCurve curve, bool shown);
+  // A rate curve's points (bits per pixel, figure) as the chart holds them; empty unless drawn.
+  QList<QPointF> RatePoints(RateCurve curve) const;
+  // The quality of the zone curve's jpeg, marked on the jpeg curves too (default 75).
+  int ZoneQuality() const;
+  void SetZoneQuality(int quality);
+  // Where the bits-per-pixel axis ends (2 unless widened).
+  double RateEnd() const;
+  void SetRateEnd(double end);
+  // The points marked on a rate figure: jpeg and libjpeg at the chosen quality, the zone at N.
+  QList<QPointF> MarkedPoints() const;
+  // Marks the zone curve's point at `n` (the main window's slider).
+  void MarkZone(int n);
   QChartView& View() const { return *view_; }
 
   // Draws the checked curves again from the sweeps (after a new picture, say).
@@ -62,6 +89,8 @@ class CurveChart : public QObject {
 
  private:
   void UpdateMarker();
+  void UpdateRate();
+  void UpdateRateMarks();
   void PlaceLegend();
   double PlottedValue(const zonal::MethodFigures& figures) const;
 
@@ -73,6 +102,14 @@ class CurveChart : public QObject {
   double bottom_ = 0;  // where losses of zero are drawn (energy)
   std::map<std::pair<int, int>, QCheckBox*> curveBoxes_;
   std::map<std::pair<int, int>, QLineSeries*> curveSeries_;
+
+  int zone_ = 0;  // the N marked on the zone curve
+  std::map<int, QLineSeries*> rateSeries_;
+  std::array<QCheckBox*, kRateCurves.size()> rateBoxes_{};
+  QSpinBox* qualityBox_ = nullptr;
+  QDoubleSpinBox* rateEndBox_ = nullptr;
+  QStackedWidget* curveChoice_ = nullptr;  // the methods' grid, or the rate curves' boxes
+  QScatterSeries* rateMarks_ = nullptr;
 
   QChart* chart_;
   QChartView* view_;

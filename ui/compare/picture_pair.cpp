@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +28,27 @@ QString Psnr(double psnr) {
   return std::isinf(psnr) ? QStringLiteral("∞") : QString::number(psnr, 'f', 2) + " dB";
 }
 
+// The coders, after the methods in the choosers.
+constexpr std::array<zonal::Coder, 3> kCoders{zonal::Coder::kJpeg, zonal::Coder::kLibjpeg,
+                                              zonal::Coder::kAllocation};
+
+QString CoderLabel(zonal::Coder coder) {
+  return QString::fromUtf8(zonal::CoderName(coder));
+}
+
+bool IsBudget(zonal::Coder coder) {
+  return coder == zonal::Coder::kAllocation;
+}
+
+// Where a coder starts when chosen: the default quality, or a budget of one bit per pixel.
+int DefaultParameter(zonal::Coder coder) {
+  return IsBudget(coder) ? 64 : zonal::kDefaultQuality;
+}
+
+QString Rate(double bitsPerPixel) {
+  return QString::number(bitsPerPixel, 'f', 4) + " bits per pixel";
+}
+
 }  // namespace
 
 PicturePair::PicturePair(QWidget& window, Sweeps& sweeps)
@@ -42,10 +65,18 @@ QHBoxLayout* PicturePair::Row() {
     auto*& box = boxes_[Side(side)];
     box = new QComboBox(&window_);
     for (const zonal::Method& m : methods) box->addItem(MethodName(m));
+    for (zonal::Coder coder : kCoders) box->addItem(CoderLabel(coder));
+    auto*& parameter = parameterBoxes_[Side(side)];
+    parameter = new QSpinBox(&window_);
+    parameter->setVisible(false);
     auto*& caption = captions_[Side(side)];
     caption = new QLabel(&window_);
+    // However long its text, the caption takes the room left beside the chooser, no more.
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->setMinimumWidth(0);
     auto* top = new QHBoxLayout;
     top->addWidget(box);
+    top->addWidget(parameter);
     top->addWidget(caption, 1);
     column->addLayout(top);
     pictures_[Side(side)] = new ZoomedPicture(&window_);
@@ -56,25 +87,132 @@ QHBoxLayout* PicturePair::Row() {
     column->addWidget(figures);
     sides->addLayout(column);
   }
+  sameSize_ = new QPushButton(QStringLiteral("Sa&me size"), &window_);
+  sameSize_->setToolTip(
+      QStringLiteral("Sets the right coder's parameter to the one whose bits per pixel come "
+                     "closest to the left coder's"));
   for (int side = 0; side < 2; ++side) {
-    const auto at = std::find(methods.begin(), methods.end(), methods_[Side(side)]);
-    boxes_[Side(side)]->setCurrentIndex(static_cast<int>(at - methods.begin()));
+    ShowChoice(side);
     connect(boxes_[Side(side)], &QComboBox::currentIndexChanged, this,
             [this, side, methods](int index) {
-              if (index >= 0) SetMethod(side, methods[static_cast<std::size_t>(index)]);
+              if (index < 0) return;
+              const auto i = static_cast<std::size_t>(index);
+              if (i < methods.size()) {
+                SetMethod(side, methods[i]);
+              } else {
+                const zonal::Coder coder = kCoders[i - methods.size()];
+                SetCoder(side, coder, DefaultParameter(coder));
+              }
             });
+    connect(parameterBoxes_[Side(side)], &QSpinBox::valueChanged, this, [this, side] {
+      if (coders_[Side(side)]) UpdatePicture(side);
+    });
   }
+  connect(sameSize_, &QPushButton::clicked, this, [this] { SameSize(); });
+  UpdateRates();
   return sides;
+}
+
+void PicturePair::ShowChoice(int side) {
+  // The chooser's entry and the parameter's box for what the side shows, quietly.
+  const std::vector<zonal::Method> methods = AllMethods();
+  QComboBox* box = boxes_[Side(side)];
+  QSpinBox* parameter = parameterBoxes_[Side(side)];
+  const QSignalBlocker quiet(box);
+  const QSignalBlocker quietParameter(parameter);
+  if (const std::optional<zonal::Coder> coder = coders_[Side(side)]) {
+    box->setCurrentIndex(static_cast<int>(methods.size()) + static_cast<int>(*coder));
+    if (IsBudget(*coder)) {
+      parameter->setRange(zonal::kMinBudget, zonal::kMaxBudget);
+      parameter->setPrefix(QStringLiteral("B = "));
+    } else {
+      parameter->setRange(zonal::kMinQuality, zonal::kMaxQuality);
+      parameter->setPrefix(QStringLiteral("Q = "));
+    }
+    parameter->setAccessibleName(IsBudget(*coder) ? QStringLiteral("Budget B")
+                                                  : QStringLiteral("Quality Q"));
+    parameter->setVisible(true);
+  } else {
+    const auto at = std::find(methods.begin(), methods.end(), methods_[Side(side)]);
+    box->setCurrentIndex(static_cast<int>(at - methods.begin()));
+    parameter->setVisible(false);
+  }
+}
+
+int PicturePair::CoderParameter(int side) const {
+  return parameterBoxes_[Side(side)]->value();
+}
+
+void PicturePair::SetCoder(int side, zonal::Coder coder, int parameter) {
+  coders_[Side(side)] = coder;
+  ShowChoice(side);
+  {
+    const QSignalBlocker quiet(parameterBoxes_[Side(side)]);
+    parameterBoxes_[Side(side)]->setValue(parameter);
+  }
+  UpdatePicture(side);
+}
+
+bool PicturePair::SameSize() {
+  const std::optional<zonal::Coder> right = coders_[1];
+  if (!coders_[0] || !right) return false;
+  const double target = rows_[0].bitsPerPixel;
+  int best = 0;
+  double bestGap = -1;
+  const auto consider = [&](int parameter, double bitsPerPixel) {
+    const double gap = std::abs(bitsPerPixel - target);
+    if (bestGap < 0 || gap < bestGap) {
+      best = parameter;
+      bestGap = gap;
+    }
+  };
+  const BusyCursor busy;
+  const zonal::CodingAnalysis& coding = sweeps_.Coding();
+  if (IsBudget(*right)) {
+    // Every budget: its bits are the budget's per block and the side information, as Code counts
+    // them, without rebuilding the picture.
+    const zonal::GreyArea& area = coding.area();
+    for (int b = zonal::kMinBudget; b <= zonal::kMaxBudget; ++b) {
+      const std::uint64_t bits =
+          static_cast<std::uint64_t>(b) * area.blocks() +
+          zonal::AllocationSideBits(zonal::AllocateBits(coding.statistics(), b));
+      consider(b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels()));
+    }
+  } else {
+    // Every quality: the rate curve's rows, Q = 1 … 100 (their rates need no SSIM).
+    const RateCurve curve = *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg;
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, zonal::kDefaultQuality, false)) {
+      consider(row.parameter, row.bitsPerPixel);
+    }
+  }
+  SetCoder(1, *right, best);
+  return true;
+}
+
+QString PicturePair::RatesText() const {
+  if (!coders_[0] || !coders_[1]) return QString();
+  return QStringLiteral("%1 bpp, left %2 bpp")
+      .arg(QString::number(rows_[1].bitsPerPixel, 'f', 4),
+           QString::number(rows_[0].bitsPerPixel, 'f', 4));
+}
+
+void PicturePair::UpdateRates() {
+  // The right caption gives both rates while both sides show a coder.
+  if (sameSize_ == nullptr) return;
+  const bool both = coders_[0] && coders_[1];
+  sameSize_->setEnabled(both);
+  if (both) {
+    captions_[1]->setText(RatesText());
+    captions_[1]->setToolTip(QStringLiteral("Bits per pixel of the right picture and the left"));
+  } else if (coders_[1]) {
+    captions_[1]->setText(Rate(rows_[1].bitsPerPixel));
+  }
 }
 
 void PicturePair::SetMethod(int side, zonal::Method method) {
   methods_[Side(side)] = method;
-  const std::vector<zonal::Method> methods = AllMethods();
-  {
-    const QSignalBlocker quiet(boxes_[Side(side)]);
-    boxes_[Side(side)]->setCurrentIndex(
-        static_cast<int>(std::find(methods.begin(), methods.end(), method) - methods.begin()));
-  }
+  coders_[Side(side)].reset();
+  ShowChoice(side);
   UpdatePicture(side);
 }
 
@@ -89,32 +227,68 @@ void PicturePair::Update(int k) {
 }
 
 void PicturePair::UpdatePicture(int side) {
-  const zonal::Method method = methods_[Side(side)];
-  const zonal::AreaAnalysis& analysis = sweeps_.Analysis(method.transform);
-  int parameter = k_;
-  if (method.rule == Rule::kZone) {
-    // The largest zone that keeps no more than K; none of them (N = −1) keeps nothing.
-    parameter = -1;
-    for (int n = 0; n <= analysis.basis().maxFrequency(); ++n) {
-      if (analysis.basis().ZoneKept(n) <= k_) parameter = n;
+  if (coders_[Side(side)]) {
+    UpdateCoded(side);
+  } else {
+    const zonal::Method method = methods_[Side(side)];
+    const zonal::AreaAnalysis& analysis = sweeps_.Analysis(method.transform);
+    int parameter = k_;
+    if (method.rule == Rule::kZone) {
+      // The largest zone that keeps no more than K; none of them (N = −1) keeps nothing.
+      parameter = -1;
+      for (int n = 0; n <= analysis.basis().maxFrequency(); ++n) {
+        if (analysis.basis().ZoneKept(n) <= k_) parameter = n;
+      }
     }
+    parameters_[Side(side)] = parameter;
+    const std::vector<std::uint8_t> levels = analysis.Result(method.rule, parameter);
+    QImage image(analysis.width(), analysis.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+      std::copy_n(levels.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
+                  image.scanLine(y));
+    }
+    pictures_[Side(side)]->SetPicture(image);
+    const MethodFigures& f = figures_[Side(side)] = analysis.Figures(method.rule, parameter);
+    captions_[Side(side)]->setText(
+        method.rule == Rule::kZone ? QStringLiteral("N = %1 keeps %2").arg(parameter).arg(f.kept)
+                                   : QStringLiteral("K = %1").arg(f.kept));
+    figureLabels_[Side(side)]->setText(FiguresText(side));
   }
-  parameters_[Side(side)] = parameter;
-  const std::vector<std::uint8_t> levels = analysis.Result(method.rule, parameter);
-  QImage image(analysis.width(), analysis.height(), QImage::Format_Grayscale8);
+  UpdateRates();
+}
+
+void PicturePair::UpdateCoded(int side) {
+  // The coder's picture and its row of the rate table, as zonal-cli --coder makes them.
+  const zonal::Coder coder = *coders_[Side(side)];
+  const int parameter = CoderParameter(side);
+  const BusyCursor busy;
+  const zonal::CodingAnalysis& coding = sweeps_.Coding();
+  const zonal::CodedArea coded = coding.Code({coder, parameter, zonal::kAllCoefficients, false});
+  bits_[Side(side)] = coded.bits;
+  const zonal::RdRow& row = rows_[Side(side)] =
+      coding.Measure(std::string(zonal::CoderName(coder)), parameter, coded);
+  const zonal::GreyArea& area = coding.area();
+  QImage image(area.width, area.height, QImage::Format_Grayscale8);
   for (int y = 0; y < image.height(); ++y) {
-    std::copy_n(levels.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
+    std::copy_n(coded.levels.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
                 image.scanLine(y));
   }
   pictures_[Side(side)]->SetPicture(image);
-  const MethodFigures& f = figures_[Side(side)] = analysis.Figures(method.rule, parameter);
-  captions_[Side(side)]->setText(method.rule == Rule::kZone
-                                     ? QStringLiteral("N = %1 keeps %2").arg(parameter).arg(f.kept)
-                                     : QStringLiteral("K = %1").arg(f.kept));
+  captions_[Side(side)]->setText(Rate(row.bitsPerPixel));
   figureLabels_[Side(side)]->setText(FiguresText(side));
 }
 
 QString PicturePair::FiguresText(int side) const {
+  if (coders_[Side(side)]) {
+    const zonal::RdRow& row = rows_[Side(side)];
+    // Allocation writes no file: its size is its bits, whole bytes.
+    const QString bytes = row.bytes ? QStringLiteral("%1 bytes").arg(*row.bytes)
+                                    : QStringLiteral("%1 bytes").arg((bits_[Side(side)] + 7) / 8);
+    return QStringLiteral("MSE %1, PSNR %2\nSSIM %3\n%4, %5")
+        .arg(QString::number(row.mse, 'f', 2), Psnr(row.psnr),
+             row.ssim ? QString::number(*row.ssim, 'f', 4) : QStringLiteral("-"), bytes,
+             Rate(row.bitsPerPixel));
+  }
   const MethodFigures& f = figures_[Side(side)];
   return QStringLiteral("MSE %1, PSNR %2\nSSIM %3, energy kept %4 %\nposition bits %5 per block")
       .arg(QString::number(f.mse, 'f', 2), Psnr(f.psnr),

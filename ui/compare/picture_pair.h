@@ -1,6 +1,8 @@
 // The Compare window's two pictures side by side: each a method's rebuilt picture at the window's
 // K, under a chooser of its method and a caption of the N or K it was made with, over its figures
-// (MSE, PSNR, SSIM, energy kept, position bits).
+// (MSE, PSNR, SSIM, energy kept, position bits); or a coder's (jpeg, libjpeg at a quality Q,
+// allocation at a budget B) with its bytes and bits per pixel. "Same size" sets the right coder's
+// parameter to the one whose rate comes closest to the left one's.
 #pragma once
 
 #include <QImage>
@@ -9,12 +11,17 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
+#include "coding/coders.h"
 #include "methods/methods.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
+class QSpinBox;
 class QWidget;
 class ZoomedPicture;
 
@@ -28,8 +35,9 @@ class PicturePair : public QObject {
   PicturePair(QWidget& window, Sweeps& sweeps);
 
   // Makes both pictures' controls as children of the window and lays them out side by side, for
-  // the window to place.
+  // the window to place; and the "Same size" button, which the window places.
   QHBoxLayout* Row();
+  QPushButton* SameSizeButton() const { return sameSize_; }
 
   // The methods of the left (0) and right (1) pictures and what they show.
   zonal::Method Method(int side) const { return methods_[Side(side)]; }
@@ -41,12 +49,27 @@ class PicturePair : public QObject {
   const zonal::MethodFigures& Figures(int side) const { return figures_[Side(side)]; }
   QString FiguresText(int side) const;
 
+  // The coder a side shows, if any (else its method), and its Q or B.
+  std::optional<zonal::Coder> Coder(int side) const { return coders_[Side(side)]; }
+  int CoderParameter(int side) const;
+  void SetCoder(int side, zonal::Coder coder, int parameter);
+  // A coder side's row of zonal-cli --rd's table (bytes, bits per pixel, MSE, PSNR, SSIM).
+  const zonal::RdRow& CodedFigures(int side) const { return rows_[Side(side)]; }
+  // Sets the right coder's parameter to the one whose bits per pixel come closest to the left
+  // coder's (the lower on a tie); false, changing nothing, unless both sides show a coder.
+  bool SameSize();
+  // "… bpp, left … bpp" (the right caption) when both sides show a coder; empty otherwise.
+  QString RatesText() const;
+
   // Makes both pictures again for `k` coefficients kept per block.
   void Update(int k);
 
  private:
   static std::size_t Side(int side) { return side == 0 ? 0 : 1; }
   void UpdatePicture(int side);
+  void UpdateCoded(int side);
+  void UpdateRates();
+  void ShowChoice(int side);
 
   QWidget& window_;
   Sweeps& sweeps_;
@@ -58,6 +81,11 @@ class PicturePair : public QObject {
   std::array<ZoomedPicture*, 2> pictures_{};
   std::array<QLabel*, 2> captions_{};
   std::array<QLabel*, 2> figureLabels_{};
+  std::array<std::optional<zonal::Coder>, 2> coders_{};
+  std::array<zonal::RdRow, 2> rows_{};
+  std::array<std::uint64_t, 2> bits_{};  // a coder side's bits
+  std::array<QSpinBox*, 2> parameterBoxes_{};
+  QPushButton* sameSize_ = nullptr;
 };
 
 }  // namespace compare

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "coding/jpeg_file.h"
 #include "filter/pass.h"
 
 namespace compare {
@@ -23,6 +24,20 @@ std::vector<zonal::Method> AllMethods() {
     for (zonal::Rule r : zonal::kRules) all.push_back({t, r});
   }
   return all;
+}
+
+QString RateCurveName(RateCurve curve, int zoneQuality) {
+  switch (curve) {
+    case RateCurve::kJpeg:
+      return QStringLiteral("jpeg");
+    case RateCurve::kLibjpeg:
+      return QStringLiteral("libjpeg");
+    case RateCurve::kAllocation:
+      return QStringLiteral("allocation");
+    case RateCurve::kZone:
+      break;
+  }
+  return QStringLiteral("zone N at quality %1").arg(zoneQuality);
 }
 
 BusyCursor::BusyCursor() {
@@ -47,6 +62,8 @@ void Sweeps::SetSource(const zonal::Picture* picture) {
   }
   for (auto& analysis : analyses_) analysis.reset();
   sweeps_.clear();
+  coding_.reset();
+  rates_.clear();
 }
 
 const zonal::AreaAnalysis& Sweeps::Analysis(zonal::Transform transform) {
@@ -65,6 +82,75 @@ const std::vector<zonal::MethodFigures>& Sweeps::Sweep(zonal::Method method, boo
     sweep.ssim = ssim;
   }
   return sweep.figures;
+}
+
+}  // namespace compare
+
+namespace compare {
+
+const zonal::CodingAnalysis& Sweeps::Coding() {
+  if (!coding_) {
+    coding_ = std::make_unique<zonal::CodingAnalysis>(zonal::ReadArea(source_, false));
+  }
+  return *coding_;
+}
+
+const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality, bool ssim) {
+  const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
+  RateFigures& figures = rates_[{static_cast<int>(curve), quality}];
+  std::vector<zonal::RdRow>& rows = figures.rows;
+  if (!rows.empty() && (figures.ssim || !ssim)) return rows;
+  rows.clear();
+  figures.ssim = ssim;
+  const BusyCursor busy;
+  const zonal::CodingAnalysis& coding = Coding();
+  // As RdTable goes through them, one coder at a time, without optimized Huffman tables. jpeg's
+  // file is written as Code writes it, without the blocks' bits under the standard tables, which
+  // the rows don't need.
+  const zonal::GreyArea& area = coding.area();
+  const auto add = [&](const char* coder, int parameter, const zonal::CoderSettings& settings) {
+    if (settings.coder == zonal::Coder::kJpeg) {
+      zonal::CodedArea coded = coding.JpegRebuild(settings.parameter, settings.keep);
+      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
+                                                coded.table, settings.optimize);
+      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
+      rows.push_back(coding.Measure(coder, parameter, coded, ssim));
+    } else {
+      rows.push_back(coding.Measure(coder, parameter, coding.Code(settings), ssim));
+    }
+  };
+  switch (curve) {
+    case RateCurve::kJpeg:
+      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
+        add("jpeg", q, {zonal::Coder::kJpeg, q, zonal::kAllCoefficients, false});
+      }
+      break;
+    case RateCurve::kLibjpeg:
+      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
+        add("libjpeg", q, {zonal::Coder::kLibjpeg, q, zonal::kAllCoefficients, false});
+      }
+      break;
+    case RateCurve::kAllocation:
+      for (int b = 0; b <= zonal::kRdBudgetLast; b += zonal::kRdBudgetStep) {
+        add("allocation", b, {zonal::Coder::kAllocation, b, zonal::kAllCoefficients, false});
+      }
+      break;
+    case RateCurve::kZone:
+      for (int n = 0; n <= zonal::kRdZoneLast; ++n) {
+        add("zone", n, {zonal::Coder::kJpeg, zoneQuality, zonal::ZoneMask(n), false});
+      }
+      break;
+  }
+  return rows;
+}
+
+std::string Sweeps::RdText(int zoneQuality) {
+  std::vector<zonal::RdRow> table;
+  for (RateCurve curve : kRateCurves) {
+    const std::vector<zonal::RdRow>& rows = RateRows(curve, zoneQuality);
+    table.insert(table.end(), rows.begin(), rows.end());
+  }
+  return zonal::RdTableText(table);
 }
 
 }  // namespace compare

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "coding/coders.h"
 #include "methods/methods.h"
 #include "picture/picture.h"
 
@@ -23,6 +24,14 @@ std::pair<int, int> Key(zonal::Method method);
 QString MethodName(zonal::Method method);
 // Every method, in the order of the method table.
 std::vector<zonal::Method> AllMethods();
+
+// The curves of the rate figures: the rows of zonal-cli --rd's table, coder by coder. `kZone` is
+// jpeg at a chosen quality keeping the zone u + v <= N, N = 0 … 14.
+enum class RateCurve { kJpeg, kLibjpeg, kAllocation, kZone };
+inline constexpr std::array<RateCurve, 4> kRateCurves{RateCurve::kJpeg, RateCurve::kLibjpeg,
+                                                      RateCurve::kAllocation, RateCurve::kZone};
+// "jpeg", "libjpeg", "allocation", "zone N at quality 75".
+QString RateCurveName(RateCurve curve, int zoneQuality);
 
 // The wait cursor while a computation runs on the UI thread, restored however it ends.
 struct BusyCursor {
@@ -42,6 +51,15 @@ class Sweeps {
   // may lack their SSIM, which costs as much as the rest: it is worked out only when asked for.
   const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
 
+  // The coders' view of the same area (ReadArea of the copy: what zonal-cli reads).
+  const zonal::CodingAnalysis& Coding();
+  // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
+  // table's order; `zoneQuality` counts for kZone only. Without `ssim` they may lack their SSIM,
+  // worked out only when asked for, as for the sweeps.
+  const std::vector<zonal::RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim = true);
+  // What zonal-cli --rd --quality `zoneQuality` prints for the area, from the curves' rows.
+  std::string RdText(int zoneQuality);
+
  private:
   struct SweepFigures {
     std::vector<zonal::MethodFigures> figures;
@@ -50,6 +68,12 @@ class Sweeps {
   zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
   std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
   std::map<std::pair<int, int>, SweepFigures> sweeps_;
+  std::unique_ptr<zonal::CodingAnalysis> coding_;
+  struct RateFigures {
+    std::vector<zonal::RdRow> rows;
+    bool ssim = false;  // whether they hold their SSIM
+  };
+  std::map<std::pair<int, int>, RateFigures> rates_;  // by curve and zone quality
 };
 
 }  // namespace compare
