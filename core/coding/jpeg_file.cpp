@@ -74,13 +74,9 @@ void SetUpErrors(Job* job, j_common_ptr common) {
   common->client_data = &job->scope;
 }
 
-// Writes the file of `job`'s blocks; false on an error, with the message in the job.
-bool WriteCoefficientsStep(CompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    return false;
-  }
+// Creates `job`'s compressor writing to memory, set up for one grey component of the job's size
+// with libjpeg-turbo's defaults. Called after the step's setjmp, so that its errors land there.
+j_compress_ptr StartGreyCompress(CompressJob* job) {
   jpeg_create_compress(&job->cinfo);
   j_compress_ptr cinfo = &job->cinfo;
   jpeg_mem_dest(cinfo, &job->buffer, &job->size);
@@ -89,6 +85,17 @@ bool WriteCoefficientsStep(CompressJob* job) {
   cinfo->input_components = 1;
   cinfo->in_color_space = JCS_GRAYSCALE;
   jpeg_set_defaults(cinfo);
+  return cinfo;
+}
+
+// Writes the file of `job`'s blocks; false on an error, with the message in the job.
+bool WriteCoefficientsStep(CompressJob* job) {
+  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_compress(&job->cinfo);
+    return false;
+  }
+  j_compress_ptr cinfo = StartGreyCompress(job);
   unsigned int table[64];
   for (int i = 0; i < 64; ++i) table[i] = job->table[i];
   // Scale 100 with baseline limits keeps every entry as given (they are 1 … 255 already).
@@ -120,14 +127,7 @@ bool CompressLevelsStep(CompressJob* job) {
     jpeg_destroy_compress(&job->cinfo);
     return false;
   }
-  jpeg_create_compress(&job->cinfo);
-  j_compress_ptr cinfo = &job->cinfo;
-  jpeg_mem_dest(cinfo, &job->buffer, &job->size);
-  cinfo->image_width = static_cast<JDIMENSION>(job->width);
-  cinfo->image_height = static_cast<JDIMENSION>(job->height);
-  cinfo->input_components = 1;
-  cinfo->in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(cinfo);
+  j_compress_ptr cinfo = StartGreyCompress(job);
   jpeg_set_quality(cinfo, job->quality, TRUE);
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
   jpeg_start_compress(cinfo, TRUE);

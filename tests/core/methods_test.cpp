@@ -30,23 +30,7 @@ namespace zonal {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Gradients, soft and hard edges and noise: what a photograph gives the transforms.
-Picture MadeUpPhoto(int width, int height, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 6.0);
-  Picture picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      double level = 60 + 0.3 * x + 40 * std::sin(y / 17.0) + noise(rng);
-      if ((x - 150) * (x - 150) + (y - 120) * (y - 120) < 70 * 70) level += 90;  // a disc
-      if (y > 260 && x % 40 < 20) level -= 50;                                   // stripes
-      const auto red = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
-      picture.setPixel(x, y, MakeColor(red, 99, 17));
-    }
-  }
-  return picture;
-}
+using test::MadeUpPhoto;
 
 Picture Demo() {
   return LoadPicture(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp");
