@@ -1,7 +1,6 @@
 #include "coding/block_coding.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -117,14 +116,6 @@ void AppendGrid(std::string& text, const char* title, Value value) {
   }
 }
 
-// Six decimals in the C locale whatever the process's (the window sets its own).
-std::string Decimal(double value) {
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-  return std::string(buffer, end.ptr);
-}
-
 }  // namespace
 
 std::string CodedBlockText(const CodedBlock& coded) {
@@ -153,7 +144,7 @@ std::string CodedBlockText(const CodedBlock& coded) {
   } else {
     AppendGrid(text, "allocation",
                [&](int u, int v) { return std::to_string(coded.allocation[natural(u, v)]); });
-    AppendGrid(text, "quantized", [&](int u, int v) { return Decimal(coded.decoded[u][v]); });
+    AppendGrid(text, "quantized", [&](int u, int v) { return FixedDecimal(coded.decoded[u][v]); });
   }
   return text;
 }

@@ -114,6 +114,12 @@ void AppendRows(std::string& text, const char* title, Cell cell) {
 
 }  // namespace
 
+std::string FixedDecimal(double value) {
+  std::string text;
+  Append(text, value);
+  return text;
+}
+
 std::string BlockInspectionText(const BlockInspection& b) {
   std::string text = "block\tx0\ty0\tzone\tkept\nblock\t";
   Append(text, b.x0);

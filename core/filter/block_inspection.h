@@ -55,4 +55,8 @@ BlockInspection InspectBlock(const Picture& source, int x0, int y0, std::int32_t
 // text is a well-formed text file and can be appended to another without joining lines.
 std::string BlockInspectionText(const BlockInspection& inspection);
 
+// `value` with six decimals and a '.' for the point, as the inspection text writes its figures,
+// whatever the process's locale.
+std::string FixedDecimal(double value);
+
 }  // namespace zonal
