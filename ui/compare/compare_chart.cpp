@@ -86,6 +86,25 @@ QPen RatePen(RateCurve curve) {
   return QPen(QColor(0x2a, 0x8f, 0x3a), 2);
 }
 
+// The value axis of a PSNR or an SSIM figure: PSNR from 0 dB to `top` in steps of 10; SSIM from
+// the tenth below the lowest value shown (0.9 at most) up to 1, in steps of 0.1.
+QValueAxis* MeasureAxis(bool ssim, double lowestSsim, double top) {
+  auto* axis = new QValueAxis;
+  if (ssim) {
+    const double low = std::min(0.9, std::floor(lowestSsim * 10) / 10);
+    axis->setRange(low, 1.0);
+    axis->setTickCount(static_cast<int>(std::lround((1.0 - low) * 10)) + 1);
+    axis->setLabelFormat(QStringLiteral("%.2f"));
+    axis->setTitleText(QStringLiteral("SSIM"));
+  } else {
+    axis->setRange(0, top);
+    axis->setTickCount(static_cast<int>(top / 10) + 1);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setTitleText(QStringLiteral("PSNR (dB)"));
+  }
+  return axis;
+}
+
 }  // namespace
 
 CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
@@ -348,20 +367,9 @@ void CurveChart::Update() {
     valueAxis_ = axis;
     axisLow = bottom_;
   } else {
-    auto* axis = new QValueAxis;
-    if (figure_ == Figure::Psnr) {
-      axis->setRange(0, top_);
-      axis->setTickCount(static_cast<int>(top_ / 10) + 1);
-      axis->setLabelFormat(QStringLiteral("%.0f"));
-      axis->setTitleText(QStringLiteral("PSNR (dB)"));
-      axisHigh = top_;
-    } else {
-      axisLow = std::min(0.9, std::floor(lowestSsim * 10) / 10);
-      axis->setRange(axisLow, 1.0);
-      axis->setTickCount(static_cast<int>(std::lround((1.0 - axisLow) * 10)) + 1);
-      axis->setLabelFormat(QStringLiteral("%.2f"));
-      axis->setTitleText(QStringLiteral("SSIM"));
-    }
+    auto* axis = MeasureAxis(figure_ == Figure::Ssim, lowestSsim, top_);
+    axisLow = axis->min();
+    axisHigh = axis->max();
     valueAxis_ = axis;
   }
   chart_->addAxis(valueAxis_, Qt::AlignLeft);
@@ -450,20 +458,7 @@ void CurveChart::UpdateRate() {
   rateAxis->setTitleText(QStringLiteral("Bits per pixel"));
   chart_->addAxis(rateAxis, Qt::AlignBottom);
   kAxis_ = rateAxis;
-  auto* axis = new QValueAxis;
-  if (ssim) {
-    const double low = std::min(0.9, std::floor(lowestSsim * 10) / 10);
-    axis->setRange(low, 1.0);
-    axis->setTickCount(static_cast<int>(std::lround((1.0 - low) * 10)) + 1);
-    axis->setLabelFormat(QStringLiteral("%.2f"));
-    axis->setTitleText(QStringLiteral("SSIM"));
-  } else {
-    axis->setRange(0, top_);
-    axis->setTickCount(static_cast<int>(top_ / 10) + 1);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setTitleText(QStringLiteral("PSNR (dB)"));
-  }
-  valueAxis_ = axis;
+  valueAxis_ = MeasureAxis(ssim, lowestSsim, top_);
   chart_->addAxis(valueAxis_, Qt::AlignLeft);
   const auto add = [this](QAbstractSeries* series) {
     chart_->addSeries(series);
