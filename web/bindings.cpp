@@ -23,6 +23,7 @@
 #include "io/bmp.h"
 #include "io/picture_header.h"
 #include "methods/methods.h"
+#include "page_state.h"
 #include "picture/color.h"
 #include "picture/error.h"
 #include "picture/picture.h"
@@ -31,51 +32,7 @@
 namespace {
 
 using emscripten::val;
-
-constexpr int kView = zonal::kPassArea;
-// The window's progress bar: 0 … 800, 16 a step, so one pass of 50 steps fills it exactly.
-constexpr int kBarMax = 800;
-constexpr int kBarStep = 16;
-
-struct Page {
-  zonal::Picture source;  // empty until a picture is loaded: the pass then reads white
-  zonal::Picture result{kView, kView, zonal::kWhite};
-  std::vector<std::uint8_t> input;  // a file's bytes, or a decoded picture's RGBA
-  std::vector<std::uint8_t> view;   // 400 × 400 RGBA, handed to the script
-  int bar = 0;
-  zonal::Method method;  // the zonal DCT unless the page's choosers say otherwise
-  // The source's blocks taken apart by the method's transform, made when a method other than the
-  // zonal DCT first needs it, and dropped with the picture.
-  std::optional<zonal::AreaAnalysis> analysis;
-};
-
-Page& ThePage() {
-  static Page page;
-  return page;
-}
-
-// The text of the window's error box: the message with a capital first letter, and a period when
-// its last character sorts above "." (as the desktop's error box adds it).
-std::string BoxText(std::string message) {
-  if (!message.empty() && message.front() >= 'a' && message.front() <= 'z') {
-    message.front() = static_cast<char>(message.front() - 'a' + 'A');
-  }
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
-
-// Runs `work`; returns "" when it ran to its end, else the error box's text for what it threw.
-template <class Work>
-std::string Reported(Work work) {
-  try {
-    work();
-    return "";
-  } catch (const std::bad_alloc&) {
-    return BoxText(zonal::SystemError(ENOMEM).what());
-  } catch (const std::exception& error) {
-    return BoxText(error.what());
-  }
-}
+using namespace zonal::page;
 
 // A new picture in the source view; the result view turns white again, as in the window.
 void TakeSource(zonal::Picture picture) {
@@ -173,26 +130,6 @@ std::string SourceFromRgba(int width, int height) {
   page.input.clear();
   page.input.shrink_to_fit();
   return error;
-}
-
-// A view's 400 × 400 pixels as RGBA: the picture from its top-left corner, cut off at the view's
-// edges, and transparent where it does not reach (the page's background shows there).
-std::uintptr_t ViewPixels(const zonal::Picture& picture) {
-  std::vector<std::uint8_t>& view = ThePage().view;
-  view.assign(std::size_t{kView} * kView * 4, 0);
-  const int width = std::min(picture.width(), kView);
-  const int height = std::min(picture.height(), kView);
-  for (int y = 0; y < height; ++y) {
-    const zonal::TColor* row = picture.row(y);
-    std::uint8_t* out = view.data() + std::size_t{4} * kView * y;
-    for (int x = 0; x < width; ++x, out += 4) {
-      out[0] = zonal::RedOf(row[x]);
-      out[1] = zonal::GreenOf(row[x]);
-      out[2] = zonal::BlueOf(row[x]);
-      out[3] = 255;
-    }
-  }
-  return reinterpret_cast<std::uintptr_t>(view.data());
 }
 
 std::uintptr_t SourcePixels() {
