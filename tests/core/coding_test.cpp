@@ -24,6 +24,7 @@
 #include "coding/jpeg_file.h"
 #include "coding/quantization.h"
 #include "coding/rd_table.h"
+#include "coding/same_size.h"
 #include "coding_oracle.h"
 #include "filter/pass.h"
 #include "io/load.h"
@@ -462,6 +463,36 @@ TEST(CodingTable, RowsAndText) {
   // Bits per pixel over the picture's own pixels, with headers.
   EXPECT_EQ(q30.bitsPerPixel, 8.0 * double(*q30.bytes) / 3000.0);
   EXPECT_EQ(rows[200].bitsPerPixel, 256.0 / 3000.0);
+}
+
+// "Same size": allocation's rates are Code's without coding, and the nearest rate wins, the first
+// (the lower parameter) of two equally near.
+TEST(CodingSameSize, AllocationRatesAndTheNearest) {
+  const CodingAnalysis analysis(ReadArea(MadeUpPhoto(60, 50, 8), true));
+  const std::vector<RatePoint> rates = AllocationRates(analysis.area(), analysis.statistics());
+  ASSERT_EQ(rates.size(), 1025u);
+  for (int b : {0, 1, 52, 640, 1024}) {
+    const RdRow row =
+        analysis.Measure("allocation", b, analysis.Code({Coder::kAllocation, b}), false);
+    EXPECT_EQ(rates[static_cast<std::size_t>(b)].parameter, b);
+    EXPECT_EQ(rates[static_cast<std::size_t>(b)].bitsPerPixel, row.bitsPerPixel) << "B = " << b;
+  }
+  EXPECT_EQ(AllocationRates(GreyArea{}, analysis.statistics())[9].bitsPerPixel, 0.0);
+
+  const std::vector<RatePoint> some{{10, 0.5}, {20, 1.0}, {30, 1.5}, {40, 1.5}};
+  struct Case {
+    double target;
+    int want;
+  };
+  for (const Case& c : {Case{0.0, 10}, Case{0.74, 10}, Case{0.75, 10}, Case{0.76, 20},
+                        Case{1.5, 30}, Case{9.0, 30}}) {
+    EXPECT_EQ(NearestRateParameter(some, c.target), c.want) << "target " << c.target;
+  }
+  std::vector<RdRow> rows(2);
+  rows[0] = {"jpeg", 1, 300, 0.2, 0, 0, std::nullopt};
+  rows[1] = {"jpeg", 2, 400, 0.3, 0, 0, std::nullopt};
+  EXPECT_EQ(NearestRateParameter(RowRates(rows), 0.26), 2);
+  EXPECT_THROW(NearestRateParameter({}, 1.0), std::invalid_argument);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "coding/same_size.h"
 #include "compare/sweeps.h"
 #include "compare/zoomed_picture.h"
 
@@ -156,36 +157,16 @@ void PicturePair::SetCoder(int side, zonal::Coder coder, int parameter) {
 bool PicturePair::SameSize() {
   const std::optional<zonal::Coder> right = coders_[1];
   if (!coders_[0] || !right) return false;
-  const double target = rows_[0].bitsPerPixel;
-  int best = 0;
-  double bestGap = -1;
-  const auto consider = [&](int parameter, double bitsPerPixel) {
-    const double gap = std::abs(bitsPerPixel - target);
-    if (bestGap < 0 || gap < bestGap) {
-      best = parameter;
-      bestGap = gap;
-    }
-  };
   const BusyCursor busy;
   const zonal::CodingAnalysis& coding = sweeps_.Coding();
-  if (IsBudget(*right)) {
-    // Every budget: its bits are the budget's per block and the side information, as Code counts
-    // them, without rebuilding the picture.
-    const zonal::GreyArea& area = coding.area();
-    for (int b = zonal::kMinBudget; b <= zonal::kMaxBudget; ++b) {
-      const std::uint64_t bits =
-          static_cast<std::uint64_t>(b) * area.blocks() +
-          zonal::AllocationSideBits(zonal::AllocateBits(coding.statistics(), b));
-      consider(b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels()));
-    }
-  } else {
-    // Every quality: the rate curve's rows, Q = 1 … 100 (their rates need no SSIM).
-    const RateCurve curve = *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg;
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, zonal::kDefaultQuality, false)) {
-      consider(row.parameter, row.bitsPerPixel);
-    }
-  }
-  SetCoder(1, *right, best);
+  // Every budget, its rate from its bits alone; or every quality, from the rate curve's rows
+  // (Q = 1 … 100, whose rates need no SSIM).
+  const std::vector<zonal::RatePoint> rates =
+      IsBudget(*right) ? zonal::AllocationRates(coding.area(), coding.statistics())
+                       : zonal::RowRates(sweeps_.RateRows(
+                             *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg,
+                             zonal::kDefaultQuality, false));
+  SetCoder(1, *right, zonal::NearestRateParameter(rates, rows_[0].bitsPerPixel));
   return true;
 }
 

@@ -1,0 +1,42 @@
+#include "coding/same_size.h"
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+namespace zonal {
+
+std::vector<RatePoint> AllocationRates(const GreyArea& area,
+                                       const CoefficientStatistics& statistics) {
+  std::vector<RatePoint> rates;
+  rates.reserve(kMaxBudget - kMinBudget + 1);
+  for (int b = kMinBudget; b <= kMaxBudget; ++b) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(b) * area.blocks() +
+                               AllocationSideBits(AllocateBits(statistics, b));
+    rates.push_back({b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels())});
+  }
+  return rates;
+}
+
+std::vector<RatePoint> RowRates(std::span<const RdRow> rows) {
+  std::vector<RatePoint> rates;
+  rates.reserve(rows.size());
+  for (const RdRow& row : rows) rates.push_back({row.parameter, row.bitsPerPixel});
+  return rates;
+}
+
+int NearestRateParameter(std::span<const RatePoint> rates, double target) {
+  if (rates.empty()) throw std::invalid_argument("no rates to choose from");
+  int best = rates.front().parameter;
+  double bestGap = std::abs(rates.front().bitsPerPixel - target);
+  for (const RatePoint& rate : rates.subspan(1)) {
+    const double gap = std::abs(rate.bitsPerPixel - target);
+    if (gap < bestGap) {
+      best = rate.parameter;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+}  // namespace zonal
