@@ -36,16 +36,6 @@ namespace {
 using emscripten::val;
 using namespace zonal::page;
 
-// A new picture in the source view; the result view turns white again, as in the window.
-void TakeSource(zonal::Picture picture) {
-  Page& page = ThePage();
-  zonal::Picture white(kView, kView, zonal::kWhite);
-  page.analysis.reset();
-  page.coding.reset();
-  page.source = std::move(picture);
-  page.result = std::move(white);
-}
-
 bool Exact() {
   return zonal::IsExactMethod(ThePage().method);
 }
@@ -69,11 +59,13 @@ std::int32_t Parameter(int n, int k) {
 // transform chooses that coder, which works on the DCT's coefficients and takes no rule.
 bool SetMethod(const std::string& transform, const std::string& rule) {
   Page& page = ThePage();
-  const auto r = zonal::ParseRule(rule);
+  // "mask" is a rule of the choosers only while your own mask is in use, and keeps it.
+  const auto r = rule == "mask" ? std::optional(zonal::Rule::kMask) : zonal::ParseRule(rule);
   if (!r) return false;
   if (const auto coder = zonal::ParseCoder(transform)) {
     page.coder = coder;
-    page.method = {zonal::Transform::kDct, *r};
+    // A coder leaves your own mask: it keeps what its quantizer leaves.
+    page.method = {zonal::Transform::kDct, *r == zonal::Rule::kMask ? page.beforeMask : *r};
     return true;
   }
   const auto t = zonal::ParseTransform(transform);
@@ -145,7 +137,7 @@ std::string SourceFromRgba(int width, int height) {
 }
 
 std::uintptr_t SourcePixels() {
-  return ViewPixels(ThePage().source);
+  return ViewPixels(ShownSource());
 }
 std::uintptr_t ResultPixels() {
   return ViewPixels(ThePage().result);
@@ -174,7 +166,10 @@ int Process(int n, int k) {
     return page.bar;
   }
   const std::vector<std::uint8_t> levels =
-      page.coder ? CodedLevels() : Analysis().Result(page.method.rule, Parameter(n, k));
+      page.coder ? CodedLevels()
+      : page.method.rule == zonal::Rule::kMask
+          ? Analysis().MaskResult(page.mask)
+          : Analysis().Result(page.method.rule, Parameter(n, k));
   for (int y = 0; y < kView; ++y) {
     zonal::TColor* row = page.result.row(y);
     for (int x = 0; x < kView; ++x) row[x] = zonal::Grey(levels[std::size_t{kView} * y + x]);
@@ -197,6 +192,11 @@ val Inspect(int x0, int y0, int n, int k) {
   if (Exact()) {
     b = zonal::InspectBlock(ThePage().source, x0, y0, n);
     text = zonal::BlockInspectionText(b);
+  } else if (method.rule == zonal::Rule::kMask) {
+    const zonal::MethodBlockInspection m =
+        zonal::InspectMaskBlock(Analysis(), x0, y0, ThePage().mask);
+    b = m.block;
+    text = zonal::MethodBlockInspectionText(m);
   } else {
     const zonal::MethodBlockInspection m =
         zonal::InspectBlock(Analysis(), x0, y0, method.rule, Parameter(n, k));
@@ -204,9 +204,13 @@ val Inspect(int x0, int y0, int n, int k) {
     text = zonal::MethodBlockInspectionText(m);
   }
   val out = InspectionFields(b);
-  out.set("keptCaption", (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(b.n)
-                                                            : "K = " + std::to_string(k)) +
-                             ": " + std::to_string(b.keptCount) + " of 64 kept");
+  const std::string kept = std::to_string(b.keptCount);
+  out.set("keptCaption", method.rule == zonal::Rule::kMask
+                             ? "K = " + kept + ": the mask's " + kept + " kept"
+                             : (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(b.n)
+                                                                  : "K = " + std::to_string(k)) +
+                                   ": " + kept + " of 64 kept");
+  out.set("keptMask", MaskHex(KeptBits(b.kept)));
   out.set("text", text);
   return out;
 }
@@ -236,17 +240,10 @@ val Basis(int u, int v) {
   return out;
 }
 
-// A point of the quality curve: its parameter (N or K), figures, table line and caption.
-val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<double> ssim,
-               const std::string& line) {
-  val row = val::object();
-  row.set("x", parameter);
-  row.set("kept", kept);
-  row.set("psnr", psnr);  // Infinity when the pass is exact
-  row.set("ssim", ssim ? *ssim : std::nan(""));
-  row.set("line", line);
+// "PSNR 28.31 dB, SSIM 0.7773, 10 of 64 coefficients kept".
+std::string FiguresCaption(double psnr, std::optional<double> ssim, int kept) {
   char number[64];
-  std::string text = (zone ? "N = " : "K = ") + std::to_string(parameter) + ": PSNR ";
+  std::string text = "PSNR ";
   if (std::isinf(psnr)) {
     text += "∞ (no error)";
   } else {
@@ -257,7 +254,24 @@ val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<do
     std::snprintf(number, sizeof number, ", SSIM %.4f", *ssim);
     text += number;
   }
-  row.set("caption", text + ", " + std::to_string(kept) + " of 64 coefficients kept");
+  return text + ", " + std::to_string(kept) + " of 64 coefficients kept";
+}
+
+std::string FiguresCaption(const zonal::MethodFigures& f) {
+  return FiguresCaption(f.psnr, f.ssim, f.kept);
+}
+
+// A point of the quality curve: its parameter (N or K), figures, table line and caption.
+val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<double> ssim,
+               const std::string& line) {
+  val row = val::object();
+  row.set("x", parameter);
+  row.set("kept", kept);
+  row.set("psnr", psnr);  // Infinity when the pass is exact
+  row.set("ssim", ssim ? *ssim : std::nan(""));
+  row.set("line", line);
+  row.set("caption", (zone ? "N = " : "K = ") + std::to_string(parameter) + ": " +
+                         FiguresCaption(psnr, ssim, kept));
   return row;
 }
 
@@ -265,12 +279,23 @@ val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<do
 // 64 (other rules) for the source picture, and the text zonal-cli --sweep prints for them (with
 // --transform and --select for a method other than the zonal DCT).
 val Sweep() {
-  if (ThePage().coder) return CoderCurve();
+  Page& page = ThePage();
+  if (page.coder) return CoderCurve();
   val rows = val::array();
   val out = val::object();
-  const zonal::Method method = ThePage().method;
+  // Your own mask has no N or K to sweep: the curve stays the one of the rule it was started
+  // from, and the caption and the text give the mask's figures, as zonal-cli --select mask
+  // --mask HEX --report prints them.
+  const bool mask = page.method.rule == zonal::Rule::kMask;
+  std::string maskText;
+  if (mask) {
+    const zonal::MethodFigures f = Analysis().MaskFigures(page.mask);
+    out.set("maskCaption", "Mask " + MaskHex(page.mask) + ": " + FiguresCaption(f));
+    maskText = zonal::MethodTable({&f, 1});
+  }
+  const zonal::Method method{page.method.transform, mask ? page.beforeMask : page.method.rule};
   out.set("zone", method.rule == zonal::Rule::kZone);
-  if (Exact()) {
+  if (zonal::IsExactMethod(method)) {
     const std::vector<zonal::ZoneFigures> figures = zonal::AreaSweep(ThePage().source);
     for (std::size_t i = 0; i < figures.size(); ++i) {
       const zonal::ZoneFigures& f = figures[i];
@@ -278,7 +303,7 @@ val Sweep() {
                                                f.ssim, zonal::FiguresLine(f)));
     }
     out.set("rows", rows);
-    out.set("text", zonal::FiguresTable(figures));
+    out.set("text", mask ? maskText : zonal::FiguresTable(figures));
     return out;
   }
   const std::vector<zonal::MethodFigures> figures = Analysis().Sweep(method.rule);
@@ -289,7 +314,7 @@ val Sweep() {
                                              zonal::MethodFiguresLine(f)));
   }
   out.set("rows", rows);
-  out.set("text", zonal::MethodTable(figures));
+  out.set("text", mask ? maskText : zonal::MethodTable(figures));
   return out;
 }
 

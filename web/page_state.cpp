@@ -13,6 +13,55 @@ Page& ThePage() {
   return page;
 }
 
+namespace {
+
+// The source changed: what was worked out from it goes.
+void SourceChanged(Page& page) {
+  page.analysis.reset();
+  page.coding.reset();
+  ++page.version;
+}
+
+}  // namespace
+
+void TakeSource(zonal::Picture picture) {
+  Page& page = ThePage();
+  zonal::Picture white(kView, kView, zonal::kWhite);
+  // Everything new is made before anything is replaced: a picture too large to copy leaves the
+  // page as it was.
+  if (page.luma) {
+    zonal::Picture grey = picture;
+    zonal::ToLuma(grey);
+    page.colour = std::move(picture);
+    page.source = std::move(grey);
+  } else {
+    page.source = std::move(picture);
+  }
+  page.result = std::move(white);
+  SourceChanged(page);
+}
+
+void SetLuma(bool luma) {
+  Page& page = ThePage();
+  if (luma == page.luma) return;
+  if (luma) {
+    zonal::Picture grey = page.source;
+    zonal::ToLuma(grey);
+    page.colour = std::move(page.source);
+    page.source = std::move(grey);
+  } else {
+    page.source = std::move(page.colour);
+    page.colour = zonal::Picture();
+  }
+  page.luma = luma;
+  SourceChanged(page);
+}
+
+const zonal::Picture& ShownSource() {
+  const Page& page = ThePage();
+  return page.luma ? page.colour : page.source;
+}
+
 std::string BoxText(std::string message) {
   if (!message.empty() && message.front() >= 'a' && message.front() <= 'z') {
     message.front() = static_cast<char>(message.front() - 'a' + 'A');
@@ -37,6 +86,22 @@ std::uintptr_t ViewPixels(const zonal::Picture& picture) {
     }
   }
   return reinterpret_cast<std::uintptr_t>(view.data());
+}
+
+std::uint64_t KeptBits(const std::array<std::array<bool, 8>, 8>& kept) {
+  std::uint64_t bits = 0;
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      if (kept[u][v]) bits |= std::uint64_t{1} << (v * 8 + u);
+    }
+  }
+  return bits;
+}
+
+std::string MaskHex(std::uint64_t mask) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(mask));
+  return hex;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <emscripten/val.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -27,7 +28,15 @@ constexpr int kBarMax = 800;
 constexpr int kBarStep = 16;
 
 struct Page {
-  zonal::Picture source;  // empty until a picture is loaded: the pass then reads white
+  // What every pass reads: the picture as loaded, or with "Luma" its luma (ToLuma, as zonal-cli
+  // --channel luma reads it). Empty until a picture is loaded: the pass then reads white.
+  zonal::Picture source;
+  // With "Luma", the picture as loaded, which the source view still shows; empty otherwise.
+  zonal::Picture colour;
+  bool luma = false;
+  // Counts the changes of `source`: what is worked out from it elsewhere is made again when it
+  // has moved on.
+  std::uint64_t version = 0;
   zonal::Picture result{kView, kView, zonal::kWhite};
   std::vector<std::uint8_t> input;   // a file's bytes, or a decoded picture's RGBA
   std::vector<std::uint8_t> view;    // 400 × 400 RGBA, handed to the script
@@ -45,9 +54,21 @@ struct Page {
   // The source's area and its blocks' exact coefficients, for the coders and "Save as JPEG": made
   // when first needed, and dropped with the picture.
   std::optional<zonal::CodingAnalysis> coding;
+  // Your own mask (the rule kMask): bit v·8 + u keeps (u, v) in every block. `beforeMask` is the
+  // rule it was started from, which "Reset to zone N" goes back to.
+  std::uint64_t mask = 0;
+  zonal::Rule beforeMask = zonal::Rule::kZone;
 };
 
 Page& ThePage();
+
+// A new picture as loaded (read as its luma while "Luma" is on); the result view turns white
+// again, as in the window, and everything worked out from the old source goes.
+void TakeSource(zonal::Picture picture);
+// "Luma" on or off: the passes read the loaded picture's luma or its red component from now on.
+void SetLuma(bool luma);
+// The picture the source view shows: the picture as loaded.
+const zonal::Picture& ShownSource();
 
 // The text of the window's error box: the message with a capital first letter, and a period when
 // its last character sorts above "." (as the desktop's error box adds it).
@@ -70,6 +91,11 @@ std::string Reported(Work work) {
 // corner, cut off at the view's edges, and transparent where it does not reach (the page's
 // background shows there). Returns the buffer's address for the script.
 std::uintptr_t ViewPixels(const zonal::Picture& picture);
+
+// A block's kept coefficients as a mask, bit v·8 + u for (u, v).
+std::uint64_t KeptBits(const std::array<std::array<bool, 8>, 8>& kept);
+// The mask as zonal-cli's --mask takes it: 16 hexadecimal digits.
+std::string MaskHex(std::uint64_t mask);
 
 // What the inspector shows of any block, for the script: x0, y0, n, keptCount; the source and
 // result levels, the coefficients (and as the cells write them, one decimal) and which are kept,

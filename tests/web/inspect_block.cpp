@@ -1,9 +1,14 @@
 // Prints what the block inspector copies for one block of a picture: BlockInspectionText of
 // InspectBlock(FILE, X0, Y0, N), or with a transform and a rule (and K = N for a rule other than
 // the zone) MethodBlockInspectionText, or with a coder (jpeg at Q = N, allocation at B = N) the
-// CodedBlockText of the picture's 400 × 400 area, as the desktop's inspector copies it. The
-// page's tests hold the page's text against it.
+// CodedBlockText of the picture's 400 × 400 area, as the desktop's inspector copies it; with a
+// transform and "mask HEX" the block under that mask (InspectMaskBlock). --luma first reads the
+// picture's luma, as zonal-cli --channel luma does. The page's tests hold the page's text
+// against it.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -16,13 +21,20 @@
 #include "methods/methods.h"
 
 int main(int argc, char** argv) {
-  if (argc < 5 || argc > 7) {
+  const bool luma = argc > 1 && std::strcmp(argv[1], "--luma") == 0;
+  if (luma) {
+    --argc;
+    ++argv;
+  }
+  if (argc < 5 || argc > 8) {
     std::fprintf(stderr,
-                 "usage: zonal-inspect-block FILE X0 Y0 N|K|Q|B [TRANSFORM RULE | CODER]\n");
+                 "usage: zonal-inspect-block [--luma] FILE X0 Y0 N|K|Q|B "
+                 "[TRANSFORM RULE | TRANSFORM mask HEX | CODER]\n");
     return 2;
   }
   try {
-    const zonal::Picture picture = zonal::LoadPicture(argv[1]);
+    zonal::Picture picture = zonal::LoadPicture(argv[1]);
+    if (luma) zonal::ToLuma(picture);
     const int x0 = std::stoi(argv[2]), y0 = std::stoi(argv[3]), parameter = std::stoi(argv[4]);
     if (argc == 5) {
       const zonal::BlockInspection inspection = zonal::InspectBlock(picture, x0, y0, parameter);
@@ -42,6 +54,20 @@ int main(int argc, char** argv) {
       return 0;
     }
     const std::optional<zonal::Transform> transform = zonal::ParseTransform(argv[5]);
+    if (transform && argc == 8 && std::strcmp(argv[6], "mask") == 0) {
+      std::uint64_t mask = 0;
+      const char* end = argv[7] + std::strlen(argv[7]);
+      const auto parsed = std::from_chars(argv[7], end, mask, 16);
+      if (parsed.ec != std::errc() || parsed.ptr != end) {
+        std::fprintf(stderr, "zonal-inspect-block: the mask is not hexadecimal\n");
+        return 2;
+      }
+      const zonal::AreaAnalysis analysis(picture, *transform);
+      std::fputs(
+          zonal::MethodBlockInspectionText(zonal::InspectMaskBlock(analysis, x0, y0, mask)).c_str(),
+          stdout);
+      return 0;
+    }
     const std::optional<zonal::Rule> rule = zonal::ParseRule(argv[6]);
     if (!transform || !rule) {
       std::fprintf(stderr, "zonal-inspect-block: unknown transform or rule\n");

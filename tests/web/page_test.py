@@ -36,6 +36,7 @@ SITE = WEB_BUILD / "site"
 SINGLE = WEB_BUILD / "zonal.html"
 CLI = os.environ["ZONAL_CLI"]
 INSPECT = os.environ["ZONAL_INSPECT_BLOCK"]
+SAME_SIZE = os.environ["ZONAL_SAME_SIZE"]
 SOURCE = pathlib.Path(os.environ["ZONAL_SOURCE_DIR"])
 DATA = SOURCE / "tests" / "data"
 DEMO = SOURCE / "samples" / "demo.bmp"
@@ -570,6 +571,421 @@ class SaveJpegSingleFileTest(SaveJpegTest):
     """The same files from zonal.html opened from disk."""
 
     served = False
+
+
+# ----- Compare, your own mask and luma -----
+
+def table(text):
+    """A tab-separated table as a list of rows, each a dict by the header's names."""
+    header, *lines = [line.split("\t") for line in text.splitlines()]
+    return [dict(zip(header, line)) for line in lines]
+
+
+@functools.lru_cache(maxsize=None)
+def cli_text(*args):
+    out = run(CLI, *args)
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+def cli_picture(path, *args):
+    """zonal-cli's picture for INPUT with those options, as grey levels."""
+    out = run(CLI, *args, str(path[0]), str(path[1]))
+    assert out.returncode == 0, out.stderr
+    return Image.open(path[1]).convert("L").tobytes()
+
+
+def same_number(page, cli, decimals):
+    """A figure the page holds in full against zonal-cli's, printed to `decimals` places."""
+    if cli == "inf":
+        return page == float("inf")
+    return f"{page:.{decimals}f}" == cli
+
+
+class CompareDriving(PageTest):
+    """Opening Compare and reading its chart."""
+
+    def open_compare(self):
+        before = int(self.js("return document.body.dataset.compareShown || '0'"))
+        self.element("compare-open").click()
+        self.wait(lambda: int(self.js("return document.body.dataset.compareShown || '0'")) > before,
+                  "Compare")
+        self.assertTrue(self.element("compare").is_displayed())
+
+    def curves(self):
+        """Each curve drawn, by its name: its points as the core gave them, (x, value)."""
+        drawn = self.js("""return Array.from(document.querySelectorAll('#compare-chart .series'),
+                                             (s) => [s.dataset.curve, s.dataset.points]);""")
+        return {name: [tuple(float(v) for v in p.split(":")) for p in points.split()]
+                for name, points in drawn}
+
+    def choose_figure(self, figure):
+        Select(self.element("compare-figure")).select_by_value(figure)
+
+    def assert_method_curves(self, picture, *channel):
+        rows = table(cli_text(*channel, "--compare", str(picture)))
+        checks = [("psnr", "psnr_db", 4), ("ssim", "ssim", 6), ("energy", "energy", None)]
+        for figure, column, decimals in checks:
+            self.choose_figure(figure)
+            curves = self.curves()
+            # The desktop's defaults: dct zone and largest, the other transforms with zigzag.
+            self.assertEqual(sorted(curves), sorted(["dct zone", "dct largest", "dft zigzag",
+                                                     "wht zigzag", "haar zigzag", "klt zigzag"]))
+            for name, points in curves.items():
+                want = [r for r in rows if f"{r['transform']} {r['select']}" == name]
+                self.assertEqual([int(x) for x, _ in points], [int(r["kept"]) for r in want], name)
+                for (_, value), row in zip(points, want):
+                    if decimals is None:  # the energy lost, against the share kept
+                        self.assertLessEqual(abs(1 - value - float(row[column])), 5e-7, name)
+                    else:
+                        self.assertTrue(same_number(value, row[column], decimals),
+                                        f"{name} K = {row['kept']}: {value} against {row[column]}")
+
+
+class CompareTest(CompareDriving):
+    """Compare's curves are zonal-cli --compare's and --rd's rows, and Copy gives their text."""
+
+    def test_curves_and_copy_equal_zonal_cli(self):
+        for picture in (DEMO, PICTURES[1]):
+            with self.subTest(picture=picture.name):
+                if picture != DEMO:
+                    self.load()
+                    self.open(picture)
+                self.open_compare()
+                self.assert_method_curves(picture)
+                self.capture_clipboard()
+                self.element("compare-copy").click()
+                self.assertEqual(self.copied(), [cli_text("--compare", str(picture))])
+
+                # The rate figure: jpeg, allocation and the zone at Q = 75 (libjpeg unticked).
+                self.choose_figure("psnr-rate")
+                rows = table(cli_text("--rd", str(picture)))
+                curves = self.curves()
+                self.assertEqual(sorted(curves), ["allocation", "jpeg", "zone"])
+                for name, points in curves.items():
+                    want = [r for r in rows if r["coder"] == name]
+                    self.assertEqual(len(points), len(want), name)
+                    for (rate, psnr), row in zip(points, want):
+                        self.assertTrue(same_number(rate, row["bits_per_pixel"], 4), (name, row))
+                        self.assertTrue(same_number(psnr, row["psnr_db"], 4), (name, row))
+                # jpeg at Q and the zone at the slider's N are marked.
+                marks = self.js("""return Array.from(document.querySelectorAll('#compare-chart .chart-mark'),
+                                                     (m) => m.dataset.point);""")
+                self.assertEqual([tuple(float(v) for v in m.split(":")) for m in marks],
+                                 [curves["jpeg"][74], curves["zone"][14]])
+                self.type_number("compare-quality", 60)
+                self.assertTrue(self.element("compare-caption").text.startswith(
+                    "Marked: jpeg at Q = 60, zone N = 14"))
+                self.element("compare-copy").click()
+                self.assertEqual(self.copied()[-1], cli_text("--rd", "--quality", "60", str(picture)))
+
+    def test_k_follows_the_slider_until_set(self):
+        self.open_compare()
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "64")
+        self.set_zone(3)
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "10")
+        self.assertTrue(self.element("compare-caption").text.startswith(
+            "K = 10 coefficients kept per block"))
+        self.assertEqual(self.element("compare-left").find_element(
+            By.CSS_SELECTOR, ".side-caption").text, "K = 10")
+        # Set here, K stays when the slider moves, until it follows again.
+        self.type_number("compare-k", 20)
+        self.assertFalse(self.element("compare-follow").is_selected())
+        self.set_zone(5)
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "20")
+        self.assertTrue(self.element("compare-caption").text.startswith("K = 20 "))
+        self.element("compare-follow").click()
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "21")
+        self.assertEqual(self.element("compare-k-slider").get_attribute("value"), "21")
+
+
+class CompareSingleFileTest(CompareTest):
+    """The same curves and texts from zonal.html opened from disk."""
+
+    served = False
+
+
+class ComparePicturesTest(CompareDriving):
+    """The two pictures are zonal-cli's for a method and for a coder, and "Same size" picks the
+    parameter the desktop picks."""
+
+    def side(self, name):
+        return self.element(f"compare-{name}")
+
+    def choose(self, name, value, parameter=None):
+        figure = self.side(name)
+        Select(figure.find_element(By.CSS_SELECTOR, ".side-choice")).select_by_value(value)
+        if parameter is not None:
+            box = figure.find_element(By.CSS_SELECTOR, ".side-parameter input")
+            box.send_keys(Keys.CONTROL, "a")
+            box.send_keys(str(parameter))
+
+    def picture(self, name):
+        return self.canvas_rgba(f"compare-{name}-picture")[0::4]
+
+    def text(self, name, part):
+        return self.side(name).find_element(By.CSS_SELECTOR, part).text
+
+    def test_pictures_equal_zonal_cli(self):
+        self.open_compare()
+        self.type_number("compare-k", 10)
+        files = (DEMO, self.temp / "want.png")
+        cases = [
+            ("left", "dct zigzag", None, ["--select", "zigzag", "--keep", "10"], "K = 10"),
+            ("right", "dct zone", None, ["--zone", "3"], "N = 3 keeps 10"),
+            ("right", "wht largest", None, ["--transform", "wht", "--select", "largest",
+                                            "--keep", "10"], "K = 10"),
+            ("left", "coder jpeg", 50, ["--coder", "jpeg", "--quality", "50"], None),
+            ("right", "coder allocation", 52, ["--coder", "allocation", "--budget", "52"], None),
+            ("right", "coder libjpeg", 40, ["--coder", "libjpeg", "--quality", "40"], None),
+        ]
+        for name, choice, parameter, options, caption in cases:
+            with self.subTest(side=name, choice=choice):
+                self.choose(name, choice, parameter)
+                self.assertEqual(self.picture(name), cli_picture(files, *options))
+                report = table(run(CLI, *options, "--report", *map(str, files)).stdout)[0]
+                figures = self.text(name, ".side-figures").splitlines()
+                mse, psnr = figures[0].removeprefix("MSE ").split(", PSNR ")
+                self.assertLessEqual(abs(float(mse) - float(report["mse"])), 0.005 + 1e-6)
+                self.assertLessEqual(abs(float(psnr.removesuffix(" dB")) - float(report["psnr_db"])),
+                                     0.005 + 1e-6)
+                if caption:
+                    self.assertEqual(self.text(name, ".side-caption"), caption)
+                else:
+                    # A coder's bytes and rate are zonal-cli --report's row.
+                    size = report["bytes"] if report["bytes"] != "-" else None
+                    rate = report["bits_per_pixel"]
+                    self.assertTrue(figures[2].endswith(f" bytes, {rate} bits per pixel"), figures)
+                    if size:
+                        self.assertTrue(figures[2].startswith(f"{size} bytes"), figures)
+
+    def test_same_size_picks_the_desktops_parameter(self):
+        self.open_compare()
+        for left, parameter, right in [("jpeg", 50, "allocation"), ("allocation", 128, "jpeg"),
+                                       ("jpeg", 30, "libjpeg")]:
+            with self.subTest(left=f"{left} {parameter}", right=right):
+                self.choose("left", f"coder {left}", parameter)
+                self.choose("right", f"coder {right}", 1)
+                self.element("compare-same-size").click()
+                out = run(SAME_SIZE, str(DEMO), left, str(parameter), right)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                chosen = out.stdout.strip()
+                box = self.side("right").find_element(By.CSS_SELECTOR, ".side-parameter input")
+                self.assertEqual(box.get_attribute("value"), chosen)
+                option = "--budget" if right == "allocation" else "--quality"
+                files = (DEMO, self.temp / "want.png")
+                self.assertEqual(self.picture("right"),
+                                 cli_picture(files, "--coder", right, option, chosen))
+                rates = [table(run(CLI, "--coder", coder, opt, str(p), "--report",
+                                   *map(str, files)).stdout)[0]["bits_per_pixel"]
+                         for coder, opt, p in [(right, option, chosen),
+                                               (left, "--budget" if left == "allocation"
+                                                else "--quality", parameter)]]
+                self.assertEqual(self.text("right", ".side-caption"),
+                                 f"{rates[0]} bpp, left {rates[1]} bpp")
+        # A method on one side: nothing to match.
+        self.choose("left", "dct zone")
+        self.assertFalse(self.element("compare-same-size").is_enabled())
+
+
+class CompareLayoutTest(CompareDriving):
+    """Compare fits a 1280 × 800 screen, stays usable on a 390 × 844 phone, and every control is
+    reachable with Tab and labelled."""
+
+    def metrics(self, width, height):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": 1,
+                                     "mobile": width < 600})
+
+    def tearDown(self):
+        self.metrics(1280, 800)
+
+    def rect(self, id_):
+        return self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                       "return [r.left, r.top, r.right, r.bottom];", id_)
+
+    def test_fits_a_1280_by_800_screen(self):
+        self.open_compare()
+        left, top, right, bottom = self.rect("compare")
+        self.assertGreaterEqual(top, 0)
+        self.assertLessEqual(bottom, 800)
+        self.assertLessEqual(right, 1280)
+        chart = self.rect("compare-chart")
+        self.assertGreaterEqual(chart[1], 0)
+        self.assertLessEqual(chart[3], 800)
+        # The pictures side by side, at 1:1.
+        self.assertEqual(self.rect("compare-left-picture")[1], self.rect("compare-right-picture")[1])
+        self.assertEqual(self.element("compare-left-picture").rect["width"], 400)
+        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 1280)
+
+    def test_phone_stacks_and_scrolls_only_the_chart(self):
+        self.metrics(390, 844)
+        self.load()
+        self.open_compare()
+        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 390)
+        left, right = self.rect("compare-left-picture"), self.rect("compare-right-picture")
+        self.assertGreaterEqual(right[1], left[3])
+        self.assertLessEqual(left[2], 390)
+        # The chart keeps its legible size and scrolls within its own box.
+        box = self.js("const b = document.querySelector('#compare .chart-scroll');"
+                      "return [b.scrollWidth, b.clientWidth, b.getBoundingClientRect().right];")
+        self.assertGreater(box[0], box[1])
+        self.assertLessEqual(box[2], 390)
+        for id_ in ("compare-figure", "compare-k", "compare-copy", "compare-same-size"):
+            self.assertLessEqual(self.rect(id_)[2], 390, id_)
+
+    def test_keyboard_reaches_every_control_and_each_has_a_label(self):
+        self.open_compare()
+        controls = self.js("""
+            return Array.from(document.querySelectorAll(
+                '#compare button, #compare input, #compare select, #luma, #mask-reset, #compare-open'),
+              (c) => [c.id || c.dataset.method || c.dataset.rate || c.className,
+                      c.tabIndex,
+                      (c.labels && c.labels.length > 0 && c.labels[0].textContent.trim()) ||
+                        c.getAttribute('aria-label') || c.textContent.trim()]);""")
+        for name, tab_index, label in controls:
+            self.assertGreaterEqual(tab_index, 0, name)
+            self.assertTrue(label, name)
+        # Tab goes from Copy through the chart's controls to the pictures' choosers.
+        self.js("document.getElementById('compare-copy').focus()")
+        reached = []
+        for _ in range(40):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            reached.append(self.js("const e = document.activeElement;"
+                                   "return e.id || e.dataset.method || e.dataset.rate || e.className;"))
+        for name in ("compare-close", "compare-figure", "dct zone", "klt largest", "compare-k",
+                     "compare-k-slider", "compare-follow", "side-choice"):
+            self.assertIn(name, reached)
+        # Escape closes Compare and gives the focus back to its button.
+        self.keys("compare-k", Keys.ESCAPE)
+        self.assertFalse(self.element("compare").is_displayed())
+        self.assertEqual(self.js("return document.activeElement.id"), "compare-open")
+
+
+def zone_mask(n):
+    return sum(1 << (v * 8 + u) for u in range(8) for v in range(8) if u + v <= n)
+
+
+class MaskTest(PageTest):
+    """Your own mask, clicked in the inspector, is zonal-cli --select mask --mask HEX."""
+
+    def cell(self, u, v):
+        return self.driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[v * 8 + u]
+
+    def inspector_text(self):
+        return self.js("return document.getElementById('inspector-text').textContent")
+
+    def assert_mask(self, mask, transform="dct"):
+        hex_ = f"{mask:016x}"
+        self.assertEqual(self.element("rule").get_attribute("value"), "mask")
+        native = run(INSPECT, str(DEMO), "24", "40", "0", transform, "mask", hex_)
+        self.assertEqual(native.returncode, 0, native.stderr)
+        self.assertEqual(self.inspector_text(), native.stdout)
+        self.assertIn(f"mask\t{hex_}\n", native.stdout)
+        kept = bin(mask).count("1")
+        self.assertEqual(self.element("kept-caption").text, f"K = {kept}: the mask's {kept} kept")
+
+        self.element("process").click()
+        files = (DEMO, self.temp / "want.png")
+        options = ["--transform", transform, "--select", "mask", "--mask", hex_]
+        self.assertEqual(self.canvas_rgba("result")[0::4], cli_picture(files, *options))
+        report = run(CLI, *options, "--report", *map(str, files))
+        self.assertEqual(report.returncode, 0, report.stderr)
+        self.capture_clipboard()
+        self.element("curve-copy").click()
+        self.assertEqual(self.copied(), [report.stdout])
+        row = table(report.stdout)[0]
+        self.assertTrue(self.element("curve-caption").text.startswith(
+            f"Mask {hex_}: PSNR {float(row['psnr_db']):.2f} dB"))
+
+    def test_clicks_make_the_mask_and_reset_leaves_it(self):
+        self.set_zone(3)
+        InspectorTest.click_pixel(self, "source", 28, 45)
+        self.assertFalse(self.element("mask-reset").is_displayed())
+        # The mask starts as the zone's ten; (4, 0) goes in, (0, 1) comes out.
+        self.cell(4, 0).click()
+        self.assertTrue(self.element("mask-reset").is_displayed())
+        self.assertEqual(self.element("mask-reset").text, "Reset to zone 3")
+        self.cell(0, 1).click()
+        mask = zone_mask(3) | 1 << 4
+        mask &= ~(1 << 8)
+        self.assert_mask(mask)
+        # Another transform keeps the mask.
+        Select(self.element("transform")).select_by_value("wht")
+        self.assert_mask(mask, "wht")
+        Select(self.element("transform")).select_by_value("dct")
+        # With the keyboard: the grid takes the focus, the arrows choose, Space toggles.
+        self.element("inspector").find_element(By.CSS_SELECTOR, ".grid.coefficients").send_keys(
+            Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ARROW_DOWN, " ")
+        self.assertEqual(self.element("basis-caption").text.splitlines()[0], "Basis u = 2, v = 1")
+        self.assertEqual(self.element("inspector-title").text, "Block 24, 40")
+        self.assert_mask(mask & ~(1 << (1 * 8 + 2)))
+        # "Reset to zone 3": the zone rule again, and no mask among the rules.
+        self.element("mask-reset").click()
+        self.assertEqual(self.element("rule").get_attribute("value"), "zone")
+        self.assertEqual(self.js("return document.querySelector('#rule option[value=mask]')"), None)
+        self.assertFalse(self.element("mask-reset").is_displayed())
+        self.assertEqual(self.inspector_text(), InspectorTest.native_text(self, 24, 40, 3))
+
+    def test_a_coder_leaves_the_mask_and_takes_no_clicks(self):
+        InspectorTest.click_pixel(self, "source", 28, 45)
+        self.cell(7, 7).click()
+        self.assertEqual(self.element("rule").get_attribute("value"), "mask")
+        Select(self.element("transform")).select_by_value("jpeg")
+        self.assertFalse(self.element("mask-reset").is_displayed())
+        before = self.inspector_text()
+        self.cell(0, 0).click()
+        self.assertEqual(self.inspector_text(), before)
+        Select(self.element("transform")).select_by_value("dct")
+        self.assertEqual(self.element("rule").get_attribute("value"), "zone")
+        self.assertEqual(self.inspector_text(), InspectorTest.native_text(self, 24, 40, 14))
+
+
+class LumaTest(CompareDriving):
+    """With "Luma" every pass reads the luma, as zonal-cli --channel luma does."""
+
+    def test_every_pass_reads_the_luma(self):
+        picture = PICTURES[2]  # a colour photograph, through the browser's JPEG decoder
+        self.open(picture)
+        luma = self.element("luma")
+        self.assertFalse(luma.is_selected())
+        self.assertEqual(self.js("return document.getElementById('luma').labels[0].textContent.trim()"),
+                         "Luma")
+        source = self.canvas_rgba("source")
+        luma.click()
+        files = (picture, self.temp / "want.png")
+        self.set_zone(3)
+        self.element("process").click()
+        self.assertEqual(self.canvas_rgba("result")[0::4],
+                         cli_picture(files, "--channel", "luma", "--zone", "3"))
+        self.assertEqual(self.canvas_rgba("source"), source)  # the picture as loaded
+
+        self.capture_clipboard()
+        self.element("curve-copy").click()
+        self.assertEqual(self.copied(), [cli_text("--channel", "luma", "--sweep", str(picture))])
+        self.assertTrue(self.element("curve-caption").text.endswith(" (luma)"))
+
+        InspectorTest.click_pixel(self, "source", 28, 45)
+        native = run(INSPECT, "--luma", str(picture), "24", "40", "3")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         native.stdout)
+        self.assertTrue(self.element("kept-caption").text.endswith(" (luma)"))
+
+        self.open_compare()
+        self.assertTrue(self.element("compare-caption").text.endswith(" (luma)"))
+        rows = table(cli_text("--channel", "luma", "--compare", str(picture)))
+        zone = [r for r in rows if r["transform"] == "dct" and r["select"] == "zone"]
+        points = self.curves()["dct zone"]
+        self.assertEqual([int(x) for x, _ in points], [int(r["kept"]) for r in zone])
+        for (_, psnr), row in zip(points, zone):
+            self.assertTrue(same_number(psnr, row["psnr_db"], 4), row)
+
+        # Off again: the red component.
+        luma.click()
+        self.element("process").click()
+        self.assertEqual(self.canvas_rgba("result")[0::4], cli_picture(files, "--zone", "3"))
+        self.assertFalse(self.element("curve-caption").text.endswith(" (luma)"))
 
 
 if __name__ == "__main__":

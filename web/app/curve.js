@@ -5,6 +5,7 @@
 // those rows of zonal-cli --rd's table.
 import {$, copyText, zonal} from './page.js';
 import {coderParameter} from './coders.js';
+import {channelNote} from './luma.js';
 import {keep} from './methods.js';
 import {zone} from './views.js';
 
@@ -128,7 +129,9 @@ export function markCurve() {
   const at = CHART.left + ((CHART.right - CHART.left) * row.x) / axisEnd(rows);
   mark.setAttribute('x1', at);
   mark.setAttribute('x2', at);
-  $('curve-caption').textContent = row.caption;
+  // Your own mask has no N or K on the curve: the caption gives its figures instead.
+  mark.style.display = sweep.maskCaption ? 'none' : '';
+  $('curve-caption').textContent = (sweep.maskCaption || row.caption) + channelNote();
 }
 
 $('curve-copy').addEventListener('click', () => {

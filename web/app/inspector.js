@@ -1,9 +1,12 @@
 // The block inspector: a block of either view taken apart (its source and result levels, their
 // difference, the coefficients and which were kept, the basis pattern under the pointer, the
 // figures and the numbers as text), opened by a click or Enter on a view, moved by the arrows,
-// closed by Escape, copied by Ctrl+C. The frames on the views mark the block inspected.
+// closed by Escape, copied by Ctrl+C. The frames on the views mark the block inspected. A click
+// on a coefficient (or Space on the one chosen with the arrows in the grid) puts it into your own
+// mask or takes it out, as on the desktop.
 import {$, BLOCK, LAST_BLOCK, VIEW, copyText, zonal} from './page.js';
-import {keep} from './methods.js';
+import {channelNote} from './luma.js';
+import {keep, toggleMask} from './methods.js';
 import {views, zone} from './views.js';
 
 const frames = Array.from(document.querySelectorAll('.view .frame'));
@@ -12,6 +15,7 @@ const inspectorSection = $('inspector');
 let inspected = null; // {x0, y0} while the inspector is open
 let cursor = {x0: 0, y0: 0}; // the block Enter inspects
 let hovered = null; // {u, v} under the pointer in the coefficients
+let shown = null; // what the core gave for the block shown
 
 function blockAt(canvas, event) {
   const box = canvas.getBoundingClientRect();
@@ -112,7 +116,8 @@ function paintInspector(b) {
   paintLevels(document.querySelector('#panel-difference .grid'),
     b.result.map((r, i) => r - b.source[i]), true);
 
-  $('kept-caption').textContent = b.keptCaption;
+  shown = b;
+  $('kept-caption').textContent = b.keptCaption + channelNote();
   const boxes = cells(document.querySelector('#panel-coefficients .grid'), 64);
   for (let i = 0; i < 64; ++i) {
     const u = i % 8, v = Math.floor(i / 8);
@@ -234,16 +239,50 @@ $('inspector-close').addEventListener('click', () => {
 $('inspector-copy').addEventListener('click', () => copyText($('inspector-text').textContent));
 
 const coefficientGrid = document.querySelector('#panel-coefficients .grid');
+
+function hover(u, v) {
+  hovered = u === null ? null : {u, v};
+  for (const box of coefficientGrid.children) {
+    box.classList.toggle('hovered', hovered !== null &&
+      Number(box.dataset.u) === u && Number(box.dataset.v) === v);
+  }
+  paintBasis();
+}
+
+// Your own mask: a coder's block has no keptMask (it keeps what its quantizer leaves).
+function toggleCell(u, v) {
+  if (!shown || !shown.keptMask) return;
+  toggleMask(shown.keptMask, u, v);
+}
+
 coefficientGrid.addEventListener('pointerover', (event) => {
   const box = event.target.closest('.coefficients > div');
-  if (!box) return;
-  hovered = {u: Number(box.dataset.u), v: Number(box.dataset.v)};
-  for (const other of coefficientGrid.children) other.classList.toggle('hovered', other === box);
-  paintBasis();
+  if (box) hover(Number(box.dataset.u), Number(box.dataset.v));
 });
 coefficientGrid.addEventListener('pointerleave', () => {
-  hovered = null;
-  for (const other of coefficientGrid.children) other.classList.remove('hovered');
-  paintBasis();
+  if (document.activeElement !== coefficientGrid) hover(null);
+});
+coefficientGrid.addEventListener('click', (event) => {
+  const box = event.target.closest('.coefficients > div');
+  if (box) toggleCell(Number(box.dataset.u), Number(box.dataset.v));
+});
+// With the keyboard: the grid takes the focus once; the arrows then choose a coefficient (not the
+// block), and Space or Enter puts it into the mask or takes it out.
+coefficientGrid.addEventListener('focus', () => {
+  if (!hovered) hover(0, 0);
+});
+coefficientGrid.addEventListener('blur', () => hover(null));
+coefficientGrid.addEventListener('keydown', (event) => {
+  if (event.key in arrows && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    event.preventDefault();
+    event.stopPropagation();
+    const [du, dv] = arrows[event.key];
+    const at = hovered || {u: 0, v: 0};
+    hover(Math.min(7, Math.max(0, at.u + du)), Math.min(7, Math.max(0, at.v + dv)));
+  } else if ((event.key === ' ' || event.key === 'Enter') && hovered) {
+    event.preventDefault();
+    event.stopPropagation();
+    toggleCell(hovered.u, hovered.v);
+  }
 });
 window.addEventListener('resize', placeFrames);

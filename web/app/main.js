@@ -3,9 +3,11 @@
 // into one script by web/tools/assemble.py.
 import {setCore, setState, zonal} from './page.js';
 import {coderChanges} from './coders.js';
+import {compareFollowsZone, refreshCompare} from './compare.js';
 import {markCurve, refreshCurve} from './curve.js';
 import {openPicture, pictureOpens, showError} from './files.js';
 import {refreshInspector} from './inspector.js';
+import {lumaChanges} from './luma.js';
 import {keepChanges, methodChanges} from './methods.js';
 import './progress.js';
 import './save.js';
@@ -14,6 +16,7 @@ import {showResult, zoneChanged, zoneChanges} from './views.js';
 zoneChanges.listen(() => {
   refreshInspector();
   markCurve();
+  compareFollowsZone();
 });
 methodChanges.listen(() => {
   refreshInspector();
@@ -29,8 +32,16 @@ coderChanges.listen(() => {
 });
 pictureOpens.listen(() => {
   refreshInspector();
-  // The curve's 15 passes come once the picture shows.
-  setTimeout(refreshCurve, 0);
+  // The curve's 15 passes, and Compare's curves, come once the picture shows.
+  setTimeout(() => {
+    refreshCurve();
+    refreshCompare();
+  }, 0);
+});
+lumaChanges.listen(() => {
+  refreshInspector();
+  refreshCurve();
+  refreshCompare();
 });
 
 function fromBase64(text) {

@@ -1,0 +1,217 @@
+// Compare, as the desktop's Compare window: the chart of a figure against K (PSNR, SSIM, the
+// energy lost) for the methods ticked, or against bits per pixel for the coders' rate curves;
+// two pictures side by side, each a method at K or a coder at its Q or B, with their figures;
+// "Same size"; K following the slider until it is set here; and "Copy", which gives what
+// zonal-cli --compare prints (or --rd on a rate figure). The core works everything out and lays
+// the chart out; this module reads the controls, hands them over and shows what comes back.
+import {$, copyText, zonal} from './page.js';
+import {drawChart} from './chart.js';
+import {showError} from './files.js';
+import {channelNote} from './luma.js';
+import {zone} from './views.js';
+
+const section = $('compare');
+const figureBox = $('compare-figure');
+const kBox = $('compare-k');
+const kSlider = $('compare-k-slider');
+const followBox = $('compare-follow');
+const sameSize = $('compare-same-size');
+const qualityBox = $('compare-quality');
+const rateEndBox = $('compare-rate-end');
+
+const sides = ['compare-left', 'compare-right'].map((id) => {
+  const figure = $(id);
+  return {
+    choice: figure.querySelector('.side-choice'),
+    parameterLabel: figure.querySelector('.side-parameter'),
+    letter: figure.querySelector('.side-letter'),
+    parameter: figure.querySelector('.side-parameter input'),
+    caption: figure.querySelector('.side-caption'),
+    canvas: figure.querySelector('canvas'),
+    figures: figure.querySelector('.side-figures'),
+    shown: null, // what the core gave for the picture shown
+  };
+});
+
+let following = true;
+let k = 64;
+
+export function compareOpen() {
+  return !section.hidden;
+}
+
+function rateFigure() {
+  return figureBox.value.endsWith('-rate');
+}
+
+// A whole number from a box, within its range; `fallback` when it holds none.
+function boxValue(box, fallback) {
+  const value = Math.round(Number(box.value));
+  if (box.value === '' || !Number.isFinite(value)) return fallback;
+  return Math.min(Number(box.max), Math.max(Number(box.min), value));
+}
+
+function drawCompareChart() {
+  const chart = zonal.compareChart({
+    figure: figureBox.value,
+    methods: Array.from(section.querySelectorAll('[data-method]:checked'), (box) => box.dataset.method),
+    rates: Array.from(section.querySelectorAll('[data-rate]:checked'), (box) => box.dataset.rate),
+    quality: boxValue(qualityBox, 75),
+    rateEnd: Number(rateEndBox.value) || 2,
+    k,
+    zone: zone(),
+  });
+  $('compare-caption').textContent = chart.title + channelNote();
+  drawChart($('compare-chart'), chart);
+}
+
+function coderOf(side) {
+  const value = side.choice.value;
+  return value.startsWith('coder ') ? value.slice(6) : null;
+}
+
+function drawPicture(canvas, shown) {
+  canvas.width = shown.width;
+  canvas.height = shown.height;
+  const bytes = new Uint8ClampedArray(zonal.HEAPU8.buffer, shown.pixels,
+    shown.width * shown.height * 4).slice();
+  canvas.getContext('2d').putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0);
+}
+
+function showSide(index) {
+  const side = sides[index];
+  const coder = coderOf(side);
+  const choice = coder
+    ? {coder, parameter: boxValue(side.parameter, coder === 'allocation' ? 64 : 75)}
+    : {method: side.choice.value};
+  const shown = zonal.comparePicture(index, choice, k);
+  if (shown.error) {
+    showError(shown.error);
+    return;
+  }
+  side.shown = shown;
+  drawPicture(side.canvas, shown);
+  side.figures.textContent = shown.figures.join('\n');
+  side.canvas.setAttribute('aria-label', `${index === 0 ? 'Left' : 'Right'} picture: ` +
+    `${coder ? `${coder} at ${side.letter.textContent} = ${shown.parameter}` : choice.method}, ` +
+    `${shown.caption}${channelNote()}`);
+  // The right caption gives both rates while both pictures show a coder.
+  sides[0].caption.textContent = sides[0].shown ? sides[0].shown.caption : '';
+  sides[1].caption.textContent = shown.rates || (sides[1].shown ? sides[1].shown.caption : '');
+  sameSize.disabled = !(coderOf(sides[0]) && coderOf(sides[1]));
+  section.dataset.pictures = String(Number(section.dataset.pictures || 0) + 1);
+}
+
+function showPictures() {
+  showSide(0);
+  showSide(1);
+}
+
+// A side's chooser: a coder brings its Q or B box, at the coder's first value.
+function choiceChanged(index) {
+  const side = sides[index];
+  const coder = coderOf(side);
+  side.parameterLabel.hidden = !coder;
+  if (coder) {
+    const budget = coder === 'allocation';
+    side.letter.textContent = budget ? 'B' : 'Q';
+    side.parameter.min = budget ? '0' : '1';
+    side.parameter.max = budget ? '1024' : '100';
+    side.parameter.value = budget ? '64' : '75';
+    side.parameter.setAttribute('aria-label', budget
+      ? 'Budget B, bits a block, 0 to 1024' : 'Quality Q, 1 to 100');
+  }
+  showSide(index);
+}
+
+function showK(value) {
+  k = value;
+  kBox.value = String(k);
+  kSlider.value = String(k);
+  drawCompareChart();
+  showPictures();
+}
+
+function setFollowing(follow) {
+  following = follow;
+  followBox.checked = follow;
+  if (follow) showK(zonal.keptCount(zone()));
+}
+
+// Everything again from the source (a new picture, or "Luma").
+export function refreshCompare() {
+  if (!compareOpen()) return;
+  drawCompareChart();
+  showPictures();
+}
+
+// The slider moved: K follows it unless set here; the rate figures mark the zone's point.
+export function compareFollowsZone() {
+  if (!compareOpen()) return;
+  if (following) {
+    showK(zonal.keptCount(zone()));
+  } else {
+    drawCompareChart();
+  }
+}
+
+function openCompare() {
+  section.hidden = false;
+  if (following) {
+    k = zonal.keptCount(zone());
+    kBox.value = kSlider.value = String(k);
+  }
+  refreshCompare();
+  section.scrollIntoView({block: 'start'});
+  section.focus({preventScroll: true});
+  document.body.dataset.compareShown = String(Number(document.body.dataset.compareShown || 0) + 1);
+}
+
+$('compare-open').addEventListener('click', openCompare);
+$('compare-close').addEventListener('click', () => {
+  section.hidden = true;
+  $('compare-open').focus();
+});
+figureBox.addEventListener('change', () => {
+  $('compare-methods').hidden = rateFigure();
+  $('compare-rates').hidden = !rateFigure();
+  drawCompareChart();
+});
+for (const box of section.querySelectorAll('[data-method], [data-rate]')) {
+  box.addEventListener('change', drawCompareChart);
+}
+qualityBox.addEventListener('input', drawCompareChart);
+rateEndBox.addEventListener('input', drawCompareChart);
+for (const box of [kBox, kSlider]) {
+  box.addEventListener('input', () => {
+    following = false;
+    followBox.checked = false;
+    showK(boxValue(box, k));
+  });
+}
+followBox.addEventListener('change', () => setFollowing(followBox.checked));
+sides.forEach((side, index) => {
+  side.choice.addEventListener('change', () => choiceChanged(index));
+  side.parameter.addEventListener('input', () => {
+    if (side.parameter.value !== '') showSide(index);
+  });
+  side.parameter.addEventListener('change', () => {
+    side.parameter.value = String(boxValue(side.parameter, Number(side.parameter.min)));
+    showSide(index);
+  });
+});
+sameSize.addEventListener('click', () => {
+  const parameter = zonal.compareSameSize(coderOf(sides[1]) || '');
+  if (parameter < 0) return;
+  sides[1].parameter.value = String(parameter);
+  showSide(1);
+});
+$('compare-copy').addEventListener('click', () => {
+  copyText(rateFigure() ? zonal.compareRdText(boxValue(qualityBox, 75)) : zonal.compareText());
+});
+section.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape') {
+    event.preventDefault();
+    $('compare-close').click();
+  }
+});
