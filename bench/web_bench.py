@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
-native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, the time from
-loading the page to the bundled picture shown (served, and the single file from disk), and the
-site's files gzipped.
+native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, each coder's rate
+curve in the page (the curve's rows of zonal-cli --rd, with SSIM), the time from loading the page
+to the bundled picture shown (served, and the single file from disk), and the site's files
+gzipped.
 
     bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
 """
@@ -95,6 +96,33 @@ def page_pass(driver):
     return runs  # milliseconds, one figure per repetition
 
 
+CODERS = ("jpeg", "libjpeg", "allocation")
+
+
+def page_rate_curves(driver):
+    # What choosing a coder costs the curve: the core's sweep for it, every row of zonal-cli --rd
+    # for that coder with its file (jpeg, libjpeg), picture, MSE, PSNR and SSIM. The area's
+    # coefficients are made once per picture, before the first curve; that is timed apart.
+    return driver.execute_script("""
+        const zonal = window.zonalCore, runs = {};
+        zonal.setMethod('jpeg', 'zone');
+        let start = performance.now();
+        zonal.inspect(0, 0, 14, 10);  // makes the area's coefficients
+        runs.area = [performance.now() - start];
+        for (const coder of arguments[0]) {
+          zonal.setMethod(coder, 'zone');
+          zonal.sweep();  // once first, so that the browser's optimising compiler has taken over
+          runs[coder] = [];
+          for (let r = 0; r < arguments[1]; ++r) {
+            start = performance.now();
+            zonal.sweep();
+            runs[coder].push(performance.now() - start);
+          }
+        }
+        zonal.setMethod('dct', 'zone');
+        return runs;""", CODERS, REPETITIONS)  # milliseconds, one figure per repetition
+
+
 def main():
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build"
     native = native_pass(build)
@@ -110,6 +138,8 @@ def main():
                   for _ in range(REPETITIONS)]
         shown_at(driver, url)
         page = page_pass(driver)
+        shown_at(driver, url)
+        curves = page_rate_curves(driver)
     finally:
         driver.quit()
         httpd.shutdown()
@@ -124,6 +154,14 @@ def main():
         print(f"| {n} | {mid_page * 1000:.0f} µs | {mid_native * 1000:.0f} µs "
               f"| {mid_page / mid_native:.2f} | {low_page * 1000:.0f} µs "
               f"| {low_native * 1000:.0f} µs | {low_page / low_native:.2f} |")
+    print()
+    print("| rate curve of the 400 x 400 area in the page | rows | median | fastest |")
+    print("|---|---:|---:|---:|")
+    for coder in CODERS:
+        rows = 65 if coder == "allocation" else 100
+        print(f"| {coder} | {rows} | {statistics.median(curves[coder]):.0f} ms "
+              f"| {min(curves[coder]):.0f} ms |")
+    print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | |")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")

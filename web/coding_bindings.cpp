@@ -15,6 +15,7 @@
 #include "coding/area.h"
 #include "coding/block_coding.h"
 #include "coding/coders.h"
+#include "coding/jpeg_file.h"
 #include "coding/quantization.h"
 #include "coding/rd_table.h"
 #include "coding_bindings.h"
@@ -183,10 +184,21 @@ val CoderCurve() {
   const int first = allocation ? 0 : zonal::kMinQuality;
   const int last = allocation ? zonal::kRdBudgetLast : zonal::kMaxQuality;
   const int step = allocation ? zonal::kRdBudgetStep : 1;
+  const zonal::GreyArea& area = coding.area();
   for (int parameter = first; parameter <= last; parameter += step) {
-    // The rows of zonal-cli --rd: each coder's own file and picture, measured the same way.
-    const zonal::RdRow row = coding.Measure(
-        name, parameter, coding.Code({coder, parameter, zonal::kAllCoefficients, false}));
+    // The rows of zonal-cli --rd: each coder's own file and picture, measured the same way. jpeg's
+    // file is written as Code writes it, without the blocks' bits under the standard tables,
+    // which the rows don't need (as the desktop's Compare window makes them).
+    zonal::CodedArea coded;
+    if (coder == zonal::Coder::kJpeg) {
+      coded = coding.JpegRebuild(parameter, zonal::kAllCoefficients);
+      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
+                                                coded.table, false);
+      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
+    } else {
+      coded = coding.Code({coder, parameter, zonal::kAllCoefficients, false});
+    }
+    const zonal::RdRow row = coding.Measure(name, parameter, coded);
     std::string caption = (allocation ? "B = " : "Q = ") + std::to_string(parameter) + ": ";
     if (row.bytes) caption += std::to_string(*row.bytes) + " bytes, ";
     caption += Format("%.4f", row.bitsPerPixel) + " bits per pixel, PSNR ";

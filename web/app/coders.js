@@ -19,9 +19,10 @@ export function coderParameter() {
 
 function showChoice() {
   const choice = zonal.coderChoice();
+  // A coder's Q or B takes K's place.
   parameterLabel.hidden = !choice.coder;
+  $('k-label').hidden = Boolean(choice.coder);
   $('rule').disabled = Boolean(choice.coder);
-  if (choice.coder) $('k').disabled = true;
   if (!choice.coder) return;
   $('coder-letter').textContent = choice.letter;
   parameterBox.setAttribute('aria-label', choice.letter === 'Q'

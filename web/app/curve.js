@@ -33,8 +33,9 @@ function drawCurve() {
   if (!sweep) return;
   const rows = sweep.rows;
   const finite = rows.map((r) => r.psnr).filter((p) => Number.isFinite(p));
+  const exact = finite.length < rows.length; // a row without error: ∞ sits at the top
   const low = Math.floor(Math.min(...finite, 20) / 10) * 10;
-  const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + 10; // ∞ sits at the top
+  const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + (exact ? 10 : 0);
   const ssims = rows.map((r) => r.ssim).filter((s) => Number.isFinite(s));
   const ssimLow = Math.min(0, Math.floor(Math.min(...ssims, 1) * 10) / 10);
   const last = axisEnd(rows);
@@ -48,7 +49,7 @@ function drawCurve() {
     height: CHART.bottom - CHART.top}));
   chart.appendChild(axes);
   for (let p = low; p <= high; p += 10) {
-    const label = p === high ? '∞' : String(p);
+    const label = p === high && exact ? '∞' : String(p);
     chart.appendChild(svg('line', {x1: CHART.left - 4, x2: CHART.left, y1: yPsnr(p), y2: yPsnr(p), stroke: '#999'}));
     chart.appendChild(svg('text', {x: CHART.left - 6, y: yPsnr(p) + 4, 'text-anchor': 'end'}, label));
   }
