@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
 native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, each coder's rate
-curve in the page (the curve's rows of zonal-cli --rd, with SSIM), the time from loading the page
-to the bundled picture shown (served, and the single file from disk), and the site's files
+curve in the page (the curve's rows of zonal-cli --rd, with SSIM), opening Compare with its
+default curves and pictures and switching it to its PSNR rate figure, the time from loading the
+page to the bundled picture shown (served, and the single file from disk), and the site's files
 gzipped.
 
     bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
@@ -123,6 +124,31 @@ def page_rate_curves(driver):
         return runs;""", CODERS, REPETITIONS)  # milliseconds, one figure per repetition
 
 
+def compare_times(driver, url):
+    # Each opening on a freshly loaded page, once the quality curve's passes are done: from the
+    # click on "Compare" to the frame after it (everything worked out, laid out and drawn), then
+    # the same for the PSNR rate figure's three default curves.
+    opened, rates = [], []
+    for _ in range(REPETITIONS):
+        shown_at(driver, url)
+        for _ in range(400):
+            if driver.execute_script("return document.getElementById('curve-text').textContent"):
+                break
+            time.sleep(0.025)
+        time.sleep(0.5)
+        timed = """
+            const done = arguments[arguments.length - 1], start = performance.now();
+            %s
+            requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));"""
+        opened.append(driver.execute_async_script(
+            timed % "document.getElementById('compare-open').click();"))
+        rates.append(driver.execute_async_script(timed % """
+            const figure = document.getElementById('compare-figure');
+            figure.value = 'psnr-rate';
+            figure.dispatchEvent(new Event('change'));"""))
+    return opened, rates  # milliseconds, one figure per repetition
+
+
 def main():
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build"
     native = native_pass(build)
@@ -140,6 +166,7 @@ def main():
         page = page_pass(driver)
         shown_at(driver, url)
         curves = page_rate_curves(driver)
+        opened, rate_figure = compare_times(driver, url)
     finally:
         driver.quit()
         httpd.shutdown()
@@ -162,6 +189,13 @@ def main():
         print(f"| {coder} | {rows} | {statistics.median(curves[coder]):.0f} ms "
               f"| {min(curves[coder]):.0f} ms |")
     print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | |")
+    print()
+    print("| Compare on the 400 x 400 area in the page | median | fastest |")
+    print("|---|---:|---:|")
+    print(f"| opening, with its six curves against K and two pictures "
+          f"| {statistics.median(opened):.0f} ms | {min(opened):.0f} ms |")
+    print(f"| then the PSNR rate figure's three curves "
+          f"| {statistics.median(rate_figure):.0f} ms | {min(rate_figure):.0f} ms |")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")

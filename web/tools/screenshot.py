@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
 390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
-32, 40 inspected.
+32, 40 inspected; and Compare opened at N = 3 (K = 10), at 1280 x 800 and on the phone.
 
     web/tools/screenshot.py [OUT_DIR]     (default docs/; needs scripts/web --build first)
 """
@@ -32,7 +32,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def shoot(url, width, height, out, inspect=True):
+def shoot(url, width, height, out, inspect=True, compare=False):
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
@@ -52,6 +52,17 @@ def shoot(url, width, height, out, inspect=True):
             time.sleep(0.05)
         driver.find_element(By.ID, "n").send_keys(Keys.HOME, Keys.RIGHT, Keys.RIGHT)
         driver.find_element(By.ID, "process").click()
+        if compare:
+            driver.find_element(By.ID, "compare-open").click()
+            for _ in range(200):
+                if driver.execute_script("return document.body.dataset.compareShown"):
+                    break
+                time.sleep(0.05)
+            driver.execute_script("document.activeElement.blur();"
+                                  "document.getElementById('compare').scrollIntoView();")
+            time.sleep(0.3)
+            driver.save_screenshot(str(out))
+            return
         if not inspect:
             driver.execute_script("document.activeElement.blur();")
             time.sleep(0.3)
@@ -82,9 +93,12 @@ def main():
         shoot(url, 1280, 800, out_dir / "page.png", inspect=False)
         shoot(url, 1280, 800, out_dir / "page-inspector.png")
         shoot(url, 390, 844, out_dir / "page-phone.png", inspect=False)
+        shoot(url, 1280, 800, out_dir / "page-compare.png", compare=True)
+        shoot(url, 390, 844, out_dir / "page-compare-phone.png", compare=True)
     finally:
         httpd.shutdown()
-    print(f"Wrote page.png, page-inspector.png and page-phone.png in {out_dir}")
+    print("Wrote page.png, page-inspector.png, page-phone.png, page-compare.png and "
+          f"page-compare-phone.png in {out_dir}")
 
 
 if __name__ == "__main__":
