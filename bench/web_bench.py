@@ -100,28 +100,40 @@ def page_pass(driver):
 CODERS = ("jpeg", "libjpeg", "allocation")
 
 
+def thread_time(driver):
+    """The page's main thread's processor time so far, in seconds (Chromium's ThreadTime)."""
+    metrics = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return next(m["value"] for m in metrics if m["name"] == "ThreadTime")
+
+
 def page_rate_curves(driver):
     # What choosing a coder costs the curve: the core's sweep for it, every row of zonal-cli --rd
-    # for that coder with its file (jpeg, libjpeg), picture, MSE, PSNR and SSIM. The area's
-    # coefficients are made once per picture, before the first curve; that is timed apart.
-    return driver.execute_script("""
-        const zonal = window.zonalCore, runs = {};
+    # for that coder with its file (jpeg, libjpeg), picture, MSE, PSNR and SSIM. Each figure is the
+    # time of one curve on the page's clock and the main thread's processor time around it, which
+    # other work on a busy machine disturbs far less. The area's coefficients are made once per
+    # picture, before the first curve; that is timed apart.
+    driver.execute_cdp_cmd("Performance.enable", {})
+    area = driver.execute_script("""
+        const zonal = window.zonalCore;
         zonal.setMethod('jpeg', 'zone');
-        let start = performance.now();
+        const start = performance.now();
         zonal.inspect(0, 0, 14, 10);  // makes the area's coefficients
-        runs.area = [performance.now() - start];
-        for (const coder of arguments[0]) {
-          zonal.setMethod(coder, 'zone');
-          zonal.sweep();  // once first, so that the browser's optimising compiler has taken over
-          runs[coder] = [];
-          for (let r = 0; r < arguments[1]; ++r) {
-            start = performance.now();
-            zonal.sweep();
-            runs[coder].push(performance.now() - start);
-          }
-        }
-        zonal.setMethod('dct', 'zone');
-        return runs;""", CODERS, REPETITIONS)  # milliseconds, one figure per repetition
+        return performance.now() - start;""")
+    runs = {"area": [area]}
+    for coder in CODERS:
+        # Once first, so that the browser's optimising compiler has taken over.
+        driver.execute_script("window.zonalCore.setMethod(arguments[0], 'zone');"
+                              "window.zonalCore.sweep();", coder)
+        runs[coder] = []
+        for _ in range(REPETITIONS):
+            before = thread_time(driver)
+            wall = driver.execute_script("""
+                const start = performance.now();
+                window.zonalCore.sweep();
+                return performance.now() - start;""")
+            runs[coder].append((wall, (thread_time(driver) - before) * 1000))
+    driver.execute_script("window.zonalCore.setMethod('dct', 'zone');")
+    return runs  # milliseconds: (wall, processor) per repetition
 
 
 def compare_times(driver, url):
@@ -182,13 +194,16 @@ def main():
               f"| {mid_page / mid_native:.2f} | {low_page * 1000:.0f} µs "
               f"| {low_native * 1000:.0f} µs | {low_page / low_native:.2f} |")
     print()
-    print("| rate curve of the 400 x 400 area in the page | rows | median | fastest |")
-    print("|---|---:|---:|---:|")
+    print("| rate curve of the 400 x 400 area in the page | rows | wall: median | fastest "
+          "| main thread's processor time: median | fastest |")
+    print("|---|---:|---:|---:|---:|---:|")
     for coder in CODERS:
         rows = 65 if coder == "allocation" else 100
-        print(f"| {coder} | {rows} | {statistics.median(curves[coder]):.0f} ms "
-              f"| {min(curves[coder]):.0f} ms |")
-    print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | |")
+        wall = [w for w, _ in curves[coder]]
+        cpu = [c for _, c in curves[coder]]
+        print(f"| {coder} | {rows} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "
+              f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
+    print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | | | |")
     print()
     print("| Compare on the 400 x 400 area in the page | median | fastest |")
     print("|---|---:|---:|")

@@ -22,6 +22,10 @@ endif()
 # from disk and fail; --no-experimental-fetch makes it read the file as a Node program should.
 find_program(ZONAL_NODE NAMES node nodejs REQUIRED)
 
+# libjpeg-turbo names its build by the day it was built unless told otherwise; named by its
+# source's folder instead (libjpeg-turbo-2.1.5-2), the page comes out the same on any day.
+get_filename_component(jpeg_build_name "${ZONAL_JPEG_SOURCE}" NAME)
+
 set(jpeg_build ${CMAKE_BINARY_DIR}/libjpeg-turbo)
 set(jpeg_library ${jpeg_build}/libjpeg.a)
 ExternalProject_Add(libjpeg_turbo_wasm
@@ -32,6 +36,7 @@ ExternalProject_Add(libjpeg_turbo_wasm
     -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_CROSSCOMPILING_EMULATOR:STRING=${ZONAL_NODE};--no-experimental-fetch
     -DCMAKE_BUILD_TYPE:STRING=Release
+    -DBUILD:STRING=${jpeg_build_name}
     -DCMAKE_C_FLAGS:STRING=-DUSE_CLZ_INTRINSIC
     -DWITH_SIMD:BOOL=OFF
     -DENABLE_SHARED:BOOL=OFF
