@@ -139,7 +139,9 @@ def page_rate_curves(driver):
 def compare_times(driver, url):
     # Each opening on a freshly loaded page, once the quality curve's passes are done: from the
     # click on "Compare" to the frame after it (everything worked out, laid out and drawn), then
-    # the same for the PSNR rate figure's three default curves.
+    # the same for the PSNR rate figure's three default curves; on the page's clock and as the
+    # main thread's processor time.
+    driver.execute_cdp_cmd("Performance.enable", {})
     opened, rates = [], []
     for _ in range(REPETITIONS):
         shown_at(driver, url)
@@ -152,13 +154,17 @@ def compare_times(driver, url):
             const done = arguments[arguments.length - 1], start = performance.now();
             %s
             requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));"""
-        opened.append(driver.execute_async_script(
-            timed % "document.getElementById('compare-open').click();"))
-        rates.append(driver.execute_async_script(timed % """
+        before = thread_time(driver)
+        wall = driver.execute_async_script(
+            timed % "document.getElementById('compare-open').click();")
+        opened.append((wall, (thread_time(driver) - before) * 1000))
+        before = thread_time(driver)
+        wall = driver.execute_async_script(timed % """
             const figure = document.getElementById('compare-figure');
             figure.value = 'psnr-rate';
-            figure.dispatchEvent(new Event('change'));"""))
-    return opened, rates  # milliseconds, one figure per repetition
+            figure.dispatchEvent(new Event('change'));""")
+        rates.append((wall, (thread_time(driver) - before) * 1000))
+    return opened, rates  # milliseconds: (wall, processor) per repetition
 
 
 def main():
@@ -205,12 +211,15 @@ def main():
               f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
     print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | | | |")
     print()
-    print("| Compare on the 400 x 400 area in the page | median | fastest |")
-    print("|---|---:|---:|")
-    print(f"| opening, with its six curves against K and two pictures "
-          f"| {statistics.median(opened):.0f} ms | {min(opened):.0f} ms |")
-    print(f"| then the PSNR rate figure's three curves "
-          f"| {statistics.median(rate_figure):.0f} ms | {min(rate_figure):.0f} ms |")
+    print("| Compare on the 400 x 400 area in the page | wall: median | fastest "
+          "| main thread's processor time: median | fastest |")
+    print("|---|---:|---:|---:|---:|")
+    for what, runs in [("opening, with its six curves against K and two pictures", opened),
+                       ("then the PSNR rate figure's three curves", rate_figure)]:
+        wall = [w for w, _ in runs]
+        cpu = [c for _, c in runs]
+        print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "
+              f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")
