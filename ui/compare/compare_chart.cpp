@@ -242,6 +242,11 @@ void CurveChart::SetCurveShown(Method method, bool shown) {
   curveBoxes_.at(Key(method))->setChecked(shown);
 }
 
+std::optional<QPointF> CurveChart::MaskPoint() const {
+  if (maskPoint_ == nullptr || maskPoint_->points().isEmpty()) return std::nullopt;
+  return maskPoint_->points().front();
+}
+
 QList<QPointF> CurveChart::CurvePoints(Method method) const {
   const auto found = curveSeries_.find(Key(method));
   return found == curveSeries_.end() ? QList<QPointF>() : found->second->points();
@@ -317,6 +322,7 @@ void CurveChart::Update() {
   curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : 0);
   rateSeries_.clear();
   rateMarks_ = nullptr;
+  maskPoint_ = nullptr;
   if (IsRate(figure_)) {
     UpdateRate();
     return;
@@ -327,14 +333,17 @@ void CurveChart::Update() {
   double lowestSsim = 1;
   double leastLoss = 1;
   const bool ssim = figure_ == Figure::Ssim;
+  const MethodFigures* mask = sweeps_.MaskFigures();
+  const auto include = [&](const MethodFigures& f) {
+    if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
+    if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
+    const double lost = 1.0 - f.energy;
+    if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
+  };
   for (const Method& m : shown) {
-    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) {
-      if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
-      if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
-      const double lost = 1.0 - f.energy;
-      if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
-    }
+    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) include(f);
   }
+  if (mask != nullptr) include(*mask);
   // Room above the highest finite PSNR for the infinite ones and their label, and a decade below
   // the least loss for the losses of zero.
   top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
@@ -404,6 +413,23 @@ void CurveChart::Update() {
     series->replace(points);
     add(series);
     curveSeries_[Key(m)] = series;
+  }
+  if (mask != nullptr) {
+    // The learner's own mask: one point at its K, a star in its transform's colour.
+    maskPoint_ = new QScatterSeries;
+    maskPoint_->setName(
+        QStringLiteral("your mask (%1)")
+            .arg(QString::fromUtf8(zonal::TransformName(sweeps_.Mask()->transform))));
+    maskPoint_->setMarkerShape(QScatterSeries::MarkerShapeStar);
+    maskPoint_->setMarkerSize(18);
+    maskPoint_->setColor(TransformColour(sweeps_.Mask()->transform));
+    maskPoint_->setBorderColor(Qt::black);
+    const QPointF point(mask->kept, PlottedValue(*mask));
+    maskPoint_->append(point);
+    add(maskPoint_);
+    const bool offScale = (figure_ == Figure::Psnr && std::isinf(mask->psnr)) ||
+                          (figure_ == Figure::EnergyLost && 1.0 - mask->energy < kNoLoss);
+    if (offScale && !edge.contains(point)) edge.append(point);
   }
   // An infinite PSNR at the top, labelled "∞"; a loss of nothing at the bottom, labelled "0".
   // The curves meet there, often at several K in a row: the label goes on the first point only.
@@ -524,6 +550,10 @@ void CurveChart::PlaceLegend() {
   }
   for (const auto& [key, series] : rateSeries_) {
     widest = std::max(widest, metrics.horizontalAdvance(series->name()));
+    ++lines;
+  }
+  if (maskPoint_ != nullptr) {
+    widest = std::max(widest, metrics.horizontalAdvance(maskPoint_->name()));
     ++lines;
   }
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
