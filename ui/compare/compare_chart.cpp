@@ -416,13 +416,14 @@ void CurveChart::Update() {
   }
   if (mask != nullptr) {
     // The learner's own mask: one point at its K, a star in its transform's colour.
+    const zonal::Transform transform = sweeps_.Mask()->transform;
+    const QColor colour = TransformColour(transform);
     maskPoint_ = new QScatterSeries;
     maskPoint_->setName(
-        QStringLiteral("your mask (%1)")
-            .arg(QString::fromUtf8(zonal::TransformName(sweeps_.Mask()->transform))));
+        QStringLiteral("your mask (%1)").arg(QString::fromUtf8(zonal::TransformName(transform))));
     maskPoint_->setMarkerShape(QScatterSeries::MarkerShapeStar);
     maskPoint_->setMarkerSize(18);
-    maskPoint_->setColor(TransformColour(sweeps_.Mask()->transform));
+    maskPoint_->setColor(colour);
     maskPoint_->setBorderColor(Qt::black);
     const QPointF point(mask->kept, PlottedValue(*mask));
     maskPoint_->append(point);
@@ -559,11 +560,26 @@ void CurveChart::PlaceLegend() {
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
   // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
-  const bool left = figure_ != Figure::Ssim && !IsRate(figure_);
-  const bool top = figure_ == Figure::Psnr;
-  const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
-  const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
-  legend->setGeometry(QRectF(QPointF(x, y), size));
+  bool left = figure_ != Figure::Ssim && !IsRate(figure_);
+  bool top = figure_ == Figure::Psnr;
+  const auto place = [&] {
+    const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
+    const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
+    return QRectF(QPointF(x, y), size);
+  };
+  QRectF where = place();
+  // The learner's mask is one point, wherever its K and figure put it: where the legend would
+  // hide it, the legend takes the opposite corner.
+  if (maskPoint_ != nullptr && !maskPoint_->points().isEmpty()) {
+    const QPointF at = chart_->mapToPosition(maskPoint_->points().front(), maskPoint_);
+    const double r = maskPoint_->markerSize() / 2 + 2;
+    if (where.intersects(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r))) {
+      left = !left;
+      top = !top;
+      where = place();
+    }
+  }
+  legend->setGeometry(where);
   legend->update();
 }
 
