@@ -189,11 +189,7 @@ bool FileCommands::SaveErrorPicture(const QString& path) {
     const zonal::Picture* source = sourceView.picture();
     // Against what the last pass read: the luma, if it read the luma (zonal-cli --channel luma).
     std::optional<zonal::Picture> luma;
-    if (passLuma_ && source != nullptr) {
-      luma = *source;
-      zonal::ToLuma(*luma);
-      source = &*luma;
-    }
+    if (passLuma_ && source != nullptr) source = &luma.emplace(AreaLuma(*source));
     zonal::Picture error(result->width(), result->height());
     for (int y = 0; y < result->height(); ++y) {
       for (int x = 0; x < result->width(); ++x) {

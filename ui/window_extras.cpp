@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 #include "Unit1.h"
+#include "filter/pass.h"
 
 namespace {
 
@@ -91,11 +93,7 @@ void WindowExtras::SetLuma(bool on) {
 const zonal::Picture* WindowExtras::PassSource() {
   const zonal::Picture* picture = static_cast<const TImage&>(*form_.Image1).View().picture();
   if (!luma_ || picture == nullptr) return picture;
-  if (!lumaSource_) {
-    zonal::Picture luma = *picture;
-    zonal::ToLuma(luma);
-    lumaSource_ = std::move(luma);
-  }
+  if (!lumaSource_) lumaSource_ = AreaLuma(*picture);
   return &*lumaSource_;
 }
 
@@ -124,6 +122,17 @@ QAction* InstallLumaEntry(WindowExtras& extras) {
   QObject::connect(entry, &QAction::toggled, &extras, &WindowExtras::SetLuma);
   QObject::connect(&extras, &WindowExtras::LumaChanged, entry, &QAction::setChecked);
   return entry;
+}
+
+zonal::Picture AreaLuma(const zonal::Picture& picture) {
+  // The passes read no further than the 400 × 400 area: however large the picture, only that
+  // part is copied and turned to grey.
+  const int width = std::min(picture.width(), zonal::kPassArea);
+  const int height = std::min(picture.height(), zonal::kPassArea);
+  zonal::Picture luma = zonal::Picture::ForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) std::copy_n(picture.row(y), width, luma.row(y));
+  zonal::ToLuma(luma);
+  return luma;
 }
 
 const zonal::Picture* PassSource(TForm1& form) {

@@ -57,8 +57,8 @@ class WindowExtras : public QObject {
   bool Luma() const { return luma_; }
   // Emits LumaChanged when it changes.
   void SetLuma(bool on);
-  // What every pass reads: the source view's picture, or while Luma() is on its luma (the core's
-  // ToLuma, made once per picture). Null when the view holds no picture: a pass then reads white,
+  // What every pass reads: the source view's picture, or while Luma() is on its luma (AreaLuma,
+  // made once per picture). Null when the view holds no picture: a pass then reads white,
   // whose luma is white too.
   const zonal::Picture* PassSource();
 
@@ -89,6 +89,10 @@ class WindowExtras : public QObject {
 // Adds the checkable entry "Use Luma (BT.601)" (Ctrl+L), off, to the context menu: it switches
 // extras.Luma(). Returns the entry.
 QAction* InstallLumaEntry(WindowExtras& extras);
+
+// The luma (the core's ToLuma) of the part of `picture` the passes read, its 400 × 400 area: what
+// they read while the luma is on.
+zonal::Picture AreaLuma(const zonal::Picture& picture);
 
 // What the passes of `form` read: its extras' PassSource(), or the source view's picture when the
 // form has no extras.

@@ -227,14 +227,16 @@ TEST_F(LumaTest, ToolWindowsReadTheLumaAndSaySo) {
   EXPECT_EQ(reopened.FiguresText().toStdString(), RunZonalCli("--sweep --channel luma demo.bmp"));
 }
 
-// A new picture while the luma is on: its luma, not the last picture's.
+// A new picture while the luma is on: its luma, not the last picture's; wider and lower than the
+// 400 × 400 area, so that the passes read past its bottom (white) and not past the area's right.
 TEST_F(LumaTest, NewPictureGivesItsOwnLuma) {
   entry_->setChecked(true);
   auto& quality = Open<QualityWindow>(QStringLiteral("Quality Curve…"));
-  zonal::Picture other = zonal::LoadBmpFile("demo.bmp");
+  const zonal::Picture demo = zonal::LoadBmpFile("demo.bmp");
+  zonal::Picture other(520, 300);
   for (int y = 0; y < other.height(); ++y) {
     for (int x = 0; x < other.width(); ++x) {
-      const zonal::TColor c = other.pixel(x, y);
+      const zonal::TColor c = demo.pixel(x % 400, y);
       other.setPixel(x, y, ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu));  // R ⇄ B
     }
   }
@@ -249,6 +251,7 @@ TEST_F(LumaTest, NewPictureGivesItsOwnLuma) {
   form_->Button1->click();
   RunZonalCli("--channel luma --zone 14 other.bmp cli.bmp");
   EXPECT_EQ(*form_->Image2->View().picture(), zonal::LoadBmpFile("cli.bmp"));
+  EXPECT_EQ(*form_->Image1->View().picture(), other);
 }
 
 }  // namespace
