@@ -90,6 +90,7 @@ TEST_F(CompareMaskTest, ClickedMaskIsAPointAndAPictureAsZonalCliCodesIt) {
   ASSERT_TRUE(window.SetPictureMask(1));
   EXPECT_EQ(right->currentIndex(), entries);
   EXPECT_EQ(window.PictureMethod(1), (Method{Transform::kWht, Rule::kMask}));
+  EXPECT_EQ(window.PictureParameter(1), 10);
   EXPECT_EQ(zonal::MethodFiguresLine(window.PictureFigures(1)), row);
   EXPECT_EQ(window.Picture(1), CliPicture());
   const zonal::MethodFigures figures = window.PictureFigures(1);

@@ -281,9 +281,9 @@ void PicturePair::UpdatePicture(int side) {
     // The learner's own mask, whatever K: zonal-cli --select mask --mask HEX.
     const CustomMask mask = *sweeps_.Mask();
     const zonal::AreaAnalysis& analysis = sweeps_.Analysis(mask.transform);
-    parameters_[Side(side)] = 0;
     SetLevels(side, analysis, analysis.MaskResult(mask.bits));
     const MethodFigures& f = figures_[Side(side)] = *sweeps_.MaskFigures();
+    parameters_[Side(side)] = f.kept;
     captions_[Side(side)]->setText(QStringLiteral("K = %1, your mask").arg(f.kept));
     figureLabels_[Side(side)]->setText(FiguresText(side));
   } else {

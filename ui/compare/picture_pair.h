@@ -47,7 +47,7 @@ class PicturePair : public QObject {
   void SetMethod(int side, zonal::Method method);
   const QImage& Picture(int side) const;
   // The zone N or the K the side's picture was made with (a zone keeps the largest N whose
-  // count is at most K).
+  // count is at most K; the learner's mask, its own count).
   int Parameter(int side) const { return parameters_[Side(side)]; }
   const zonal::MethodFigures& Figures(int side) const { return figures_[Side(side)]; }
   QString FiguresText(int side) const;
