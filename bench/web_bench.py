@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
-native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, the time from
-loading the page to the bundled picture shown (served, and the single file from disk), and the
-site's files gzipped.
+native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, each coder's rate
+curve in the page (the curve's rows of zonal-cli --rd, with SSIM), the time from loading the page
+to the bundled picture shown (served, and the single file from disk), and the site's files
+gzipped.
 
     bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
 """
@@ -95,6 +96,45 @@ def page_pass(driver):
     return runs  # milliseconds, one figure per repetition
 
 
+CODERS = ("jpeg", "libjpeg", "allocation")
+
+
+def thread_time(driver):
+    """The page's main thread's processor time so far, in seconds (Chromium's ThreadTime)."""
+    metrics = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return next(m["value"] for m in metrics if m["name"] == "ThreadTime")
+
+
+def page_rate_curves(driver):
+    # What choosing a coder costs the curve: the core's sweep for it, every row of zonal-cli --rd
+    # for that coder with its file (jpeg, libjpeg), picture, MSE, PSNR and SSIM. Each figure is the
+    # time of one curve on the page's clock and the main thread's processor time around it, which
+    # other work on a busy machine disturbs far less. The area's coefficients are made once per
+    # picture, before the first curve; that is timed apart.
+    driver.execute_cdp_cmd("Performance.enable", {})
+    area = driver.execute_script("""
+        const zonal = window.zonalCore;
+        zonal.setMethod('jpeg', 'zone');
+        const start = performance.now();
+        zonal.inspect(0, 0, 14, 10);  // makes the area's coefficients
+        return performance.now() - start;""")
+    runs = {"area": [area]}
+    for coder in CODERS:
+        # Once first, so that the browser's optimising compiler has taken over.
+        driver.execute_script("window.zonalCore.setMethod(arguments[0], 'zone');"
+                              "window.zonalCore.sweep();", coder)
+        runs[coder] = []
+        for _ in range(REPETITIONS):
+            before = thread_time(driver)
+            wall = driver.execute_script("""
+                const start = performance.now();
+                window.zonalCore.sweep();
+                return performance.now() - start;""")
+            runs[coder].append((wall, (thread_time(driver) - before) * 1000))
+    driver.execute_script("window.zonalCore.setMethod('dct', 'zone');")
+    return runs  # milliseconds: (wall, processor) per repetition
+
+
 def main():
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build"
     native = native_pass(build)
@@ -110,6 +150,8 @@ def main():
                   for _ in range(REPETITIONS)]
         shown_at(driver, url)
         page = page_pass(driver)
+        shown_at(driver, url)
+        curves = page_rate_curves(driver)
     finally:
         driver.quit()
         httpd.shutdown()
@@ -124,6 +166,17 @@ def main():
         print(f"| {n} | {mid_page * 1000:.0f} µs | {mid_native * 1000:.0f} µs "
               f"| {mid_page / mid_native:.2f} | {low_page * 1000:.0f} µs "
               f"| {low_native * 1000:.0f} µs | {low_page / low_native:.2f} |")
+    print()
+    print("| rate curve of the 400 x 400 area in the page | rows | wall: median | fastest "
+          "| main thread's processor time: median | fastest |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for coder in CODERS:
+        rows = 65 if coder == "allocation" else 100
+        wall = [w for w, _ in curves[coder]]
+        cpu = [c for _, c in curves[coder]]
+        print(f"| {coder} | {rows} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "
+              f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
+    print(f"| the area's coefficients, once per picture | | {curves['area'][0]:.0f} ms | | | |")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "coding/rd_table.h"
+#include "coding_bindings.h"
 #include "filter/block_inspection.h"
 #include "filter/dct.h"
 #include "filter/pass.h"
@@ -39,6 +41,7 @@ void TakeSource(zonal::Picture picture) {
   Page& page = ThePage();
   zonal::Picture white(kView, kView, zonal::kWhite);
   page.analysis.reset();
+  page.coding.reset();
   page.source = std::move(picture);
   page.result = std::move(white);
 }
@@ -62,12 +65,21 @@ std::int32_t Parameter(int n, int k) {
 }
 
 // Chooses the transform and the rule by their names ("dct", "zone", …); returns whether both are
-// known (else nothing changes).
+// known (else nothing changes). A coder's name ("jpeg", "libjpeg", "allocation") in place of the
+// transform chooses that coder, which works on the DCT's coefficients and takes no rule.
 bool SetMethod(const std::string& transform, const std::string& rule) {
-  const auto t = zonal::ParseTransform(transform);
+  Page& page = ThePage();
   const auto r = zonal::ParseRule(rule);
-  if (!t || !r) return false;
-  ThePage().method = {*t, *r};
+  if (!r) return false;
+  if (const auto coder = zonal::ParseCoder(transform)) {
+    page.coder = coder;
+    page.method = {zonal::Transform::kDct, *r};
+    return true;
+  }
+  const auto t = zonal::ParseTransform(transform);
+  if (!t) return false;
+  page.coder.reset();
+  page.method = {*t, *r};
   return true;
 }
 
@@ -157,11 +169,12 @@ struct Bar : zonal::ProgressIndicator {
 int Process(int n, int k) {
   Page& page = ThePage();
   Bar bar(page.bar);
-  if (Exact()) {
+  if (Exact() && !page.coder) {
     zonal::RunPass(page.source, page.result, n, bar);
     return page.bar;
   }
-  const std::vector<std::uint8_t> levels = Analysis().Result(page.method.rule, Parameter(n, k));
+  const std::vector<std::uint8_t> levels =
+      page.coder ? CodedLevels() : Analysis().Result(page.method.rule, Parameter(n, k));
   for (int y = 0; y < kView; ++y) {
     zonal::TColor* row = page.result.row(y);
     for (int x = 0; x < kView; ++x) row[x] = zonal::Grey(levels[std::size_t{kView} * y + x]);
@@ -174,23 +187,10 @@ int BarPosition() {
   return ThePage().bar;
 }
 
-// One decimal as the inspector's cells show a coefficient, with no "-0.0".
-std::string OneDecimal(double value) {
-  if (std::abs(value) < 0.05) return "0.0";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-std::string TwoDecimals(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
 // The block at (x0, y0) taken apart for zone limit n: every number the inspector shows, cells in
 // [column][row] order flattened row by row (index row × 8 + column), and the text it copies.
 val Inspect(int x0, int y0, int n, int k) {
+  if (ThePage().coder) return InspectCoded(x0, y0);
   const zonal::Method method = ThePage().method;
   std::string text;
   zonal::BlockInspection b;
@@ -203,35 +203,10 @@ val Inspect(int x0, int y0, int n, int k) {
     b = m.block;
     text = zonal::MethodBlockInspectionText(m);
   }
-  val source = val::array(), result = val::array(), coefficients = val::array(),
-      coefficientTexts = val::array(), kept = val::array();
-  for (int row = 0; row < 8; ++row) {
-    for (int column = 0; column < 8; ++column) {
-      const int at = row * 8 + column;
-      source.set(at, int{b.source[column][row]});
-      result.set(at, int{b.result[column][row]});
-      coefficients.set(at, b.coefficients[column][row]);
-      coefficientTexts.set(at, OneDecimal(b.coefficients[column][row]));
-      kept.set(at, b.kept[column][row]);
-    }
-  }
-  val out = val::object();
-  out.set("x0", b.x0);
-  out.set("y0", b.y0);
-  out.set("n", static_cast<int>(b.n));
-  out.set("keptCount", b.keptCount);
+  val out = InspectionFields(b);
   out.set("keptCaption", (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(b.n)
                                                             : "K = " + std::to_string(k)) +
                              ": " + std::to_string(b.keptCount) + " of 64 kept");
-  out.set("source", source);
-  out.set("result", result);
-  out.set("coefficients", coefficients);
-  out.set("coefficientTexts", coefficientTexts);
-  out.set("kept", kept);
-  out.set("energy", "Energy kept: " + TwoDecimals(b.energyKeptPercent) + " %");
-  out.set("mse", "MSE: " + TwoDecimals(b.mse));
-  out.set("psnr", std::isinf(b.psnr) ? std::string("PSNR: ∞ (no error)")
-                                     : "PSNR: " + TwoDecimals(b.psnr) + " dB");
   out.set("text", text);
   return out;
 }
@@ -290,6 +265,7 @@ val CurvePoint(int parameter, bool zone, int kept, double psnr, std::optional<do
 // 64 (other rules) for the source picture, and the text zonal-cli --sweep prints for them (with
 // --transform and --select for a method other than the zonal DCT).
 val Sweep() {
+  if (ThePage().coder) return CoderCurve();
   val rows = val::array();
   val out = val::object();
   const zonal::Method method = ThePage().method;

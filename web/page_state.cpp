@@ -1,6 +1,8 @@
 #include "page_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "picture/color.h"
 
@@ -35,6 +37,55 @@ std::uintptr_t ViewPixels(const zonal::Picture& picture) {
     }
   }
   return reinterpret_cast<std::uintptr_t>(view.data());
+}
+
+namespace {
+
+// One decimal as the inspector's cells show a coefficient, with no "-0.0".
+std::string OneDecimal(double value) {
+  if (std::abs(value) < 0.05) return "0.0";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string TwoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+}  // namespace
+
+emscripten::val InspectionFields(const zonal::BlockInspection& b) {
+  using emscripten::val;
+  val source = val::array(), result = val::array(), coefficients = val::array(),
+      coefficientTexts = val::array(), kept = val::array();
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const int at = row * 8 + column;
+      source.set(at, int{b.source[column][row]});
+      result.set(at, int{b.result[column][row]});
+      coefficients.set(at, b.coefficients[column][row]);
+      coefficientTexts.set(at, OneDecimal(b.coefficients[column][row]));
+      kept.set(at, b.kept[column][row]);
+    }
+  }
+  val out = val::object();
+  out.set("x0", b.x0);
+  out.set("y0", b.y0);
+  out.set("n", static_cast<int>(b.n));
+  out.set("keptCount", b.keptCount);
+  out.set("source", source);
+  out.set("result", result);
+  out.set("coefficients", coefficients);
+  out.set("coefficientTexts", coefficientTexts);
+  out.set("kept", kept);
+  out.set("energy", "Energy kept: " + TwoDecimals(b.energyKeptPercent) + " %");
+  out.set("mse", "MSE: " + TwoDecimals(b.mse));
+  out.set("psnr", std::isinf(b.psnr) ? std::string("PSNR: ∞ (no error)")
+                                     : "PSNR: " + TwoDecimals(b.psnr) + " dB");
+  return out;
 }
 
 }  // namespace zonal::page

@@ -2,6 +2,8 @@
 // the choices that make the result, shared by the binding files (one per part of the page).
 #pragma once
 
+#include <emscripten/val.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "coding/coders.h"
+#include "filter/block_inspection.h"
 #include "filter/pass.h"
 #include "methods/methods.h"
 #include "picture/error.h"
@@ -25,13 +29,22 @@ constexpr int kBarStep = 16;
 struct Page {
   zonal::Picture source;  // empty until a picture is loaded: the pass then reads white
   zonal::Picture result{kView, kView, zonal::kWhite};
-  std::vector<std::uint8_t> input;  // a file's bytes, or a decoded picture's RGBA
-  std::vector<std::uint8_t> view;   // 400 × 400 RGBA, handed to the script
+  std::vector<std::uint8_t> input;   // a file's bytes, or a decoded picture's RGBA
+  std::vector<std::uint8_t> view;    // 400 × 400 RGBA, handed to the script
+  std::vector<std::uint8_t> output;  // a file made for the script to download (a JPEG)
   int bar = 0;
   zonal::Method method;  // the zonal DCT unless the page's choosers say otherwise
   // The source's blocks taken apart by the method's transform, made when a method other than the
   // zonal DCT first needs it, and dropped with the picture.
   std::optional<zonal::AreaAnalysis> analysis;
+  // A coder chosen instead of a method (the choosers list the coders after the transforms), with
+  // the quality Q of jpeg and libjpeg and the budget B of allocation, as the desktop starts them.
+  std::optional<zonal::Coder> coder;
+  int quality = zonal::kDefaultQuality;
+  int budget = 64;
+  // The source's area and its blocks' exact coefficients, for the coders and "Save as JPEG": made
+  // when first needed, and dropped with the picture.
+  std::optional<zonal::CodingAnalysis> coding;
 };
 
 Page& ThePage();
@@ -57,5 +70,11 @@ std::string Reported(Work work) {
 // corner, cut off at the view's edges, and transparent where it does not reach (the page's
 // background shows there). Returns the buffer's address for the script.
 std::uintptr_t ViewPixels(const zonal::Picture& picture);
+
+// What the inspector shows of any block, for the script: x0, y0, n, keptCount; the source and
+// result levels, the coefficients (and as the cells write them, one decimal) and which are kept,
+// each as 64 cells in [column][row] order flattened row by row (index row × 8 + column); and the
+// figures' lines (energy, mse, psnr). The caller adds keptCaption and text.
+emscripten::val InspectionFields(const zonal::BlockInspection& b);
 
 }  // namespace zonal::page

@@ -13,6 +13,9 @@ set(expected
   share/man/man1/zonal-cli.1
   share/zonal/demo.bmp
   share/zonal/README.md)
+if(PAGE)
+  list(APPEND expected share/zonal/zonal.html)
+endif()
 if(WITH_UI)
   list(APPEND expected
     bin/zonal
@@ -40,6 +43,13 @@ file(SHA256 "${root}/share/zonal/demo.bmp" installed)
 file(SHA256 "${SAMPLE}" bundled)
 if(NOT installed STREQUAL bundled)
   message(FATAL_ERROR "installed demo.bmp differs from samples/demo.bmp")
+endif()
+if(PAGE)
+  file(SHA256 "${root}/share/zonal/zonal.html" installed)
+  file(SHA256 "${PAGE}" built)
+  if(NOT installed STREQUAL built)
+    message(FATAL_ERROR "installed zonal.html differs from ${PAGE}")
+  endif()
 endif()
 
 if(WITH_UI)

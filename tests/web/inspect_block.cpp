@@ -1,18 +1,24 @@
 // Prints what the block inspector copies for one block of a picture: BlockInspectionText of
 // InspectBlock(FILE, X0, Y0, N), or with a transform and a rule (and K = N for a rule other than
-// the zone) MethodBlockInspectionText. The page's tests hold the page's text against it.
+// the zone) MethodBlockInspectionText, or with a coder (jpeg at Q = N, allocation at B = N) the
+// CodedBlockText of the picture's 400 × 400 area, as the desktop's inspector copies it. The
+// page's tests hold the page's text against it.
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "coding/area.h"
+#include "coding/block_coding.h"
+#include "coding/coders.h"
 #include "filter/block_inspection.h"
 #include "io/load.h"
 #include "methods/methods.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 7) {
-    std::fprintf(stderr, "usage: zonal-inspect-block FILE X0 Y0 N|K [TRANSFORM RULE]\n");
+  if (argc < 5 || argc > 7) {
+    std::fprintf(stderr,
+                 "usage: zonal-inspect-block FILE X0 Y0 N|K|Q|B [TRANSFORM RULE | CODER]\n");
     return 2;
   }
   try {
@@ -21,6 +27,18 @@ int main(int argc, char** argv) {
     if (argc == 5) {
       const zonal::BlockInspection inspection = zonal::InspectBlock(picture, x0, y0, parameter);
       std::fputs(zonal::BlockInspectionText(inspection).c_str(), stdout);
+      return 0;
+    }
+    if (argc == 6) {
+      const std::optional<zonal::Coder> coder = zonal::ParseCoder(argv[5]);
+      if (!coder) {
+        std::fprintf(stderr, "zonal-inspect-block: unknown coder\n");
+        return 2;
+      }
+      const zonal::CodingAnalysis coding(zonal::ReadArea(picture, false));
+      const zonal::CodedBlock coded = zonal::InspectCodedBlock(
+          coding.area(), coding.coefficients(), coding.statistics(), x0, y0, *coder, parameter);
+      std::fputs(zonal::CodedBlockText(coded).c_str(), stdout);
       return 0;
     }
     const std::optional<zonal::Transform> transform = zonal::ParseTransform(argv[5]);

@@ -89,12 +89,15 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def start_browser(width, height, profile):
+def start_browser(width, height, profile, downloads=None):
     for path in (CHROMIUM, CHROMEDRIVER):
         if not os.access(path, os.X_OK):
             raise RuntimeError(f"{path} is missing: scripts/deps installs it")
     options = Options()
     options.binary_location = CHROMIUM
+    if downloads:
+        options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                                  "download.prompt_for_download": False})
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--no-first-run", "--disable-extensions",
@@ -122,7 +125,9 @@ class PageTest(unittest.TestCase):
         cls.temp = pathlib.Path(tempfile.mkdtemp(prefix="zonal-page-"))
         cls.server = Server(SITE) if cls.served else None
         try:
-            cls.driver = start_browser(*cls.viewport, cls.temp / "profile")
+            cls.downloads = cls.temp / "downloads"
+            cls.downloads.mkdir()
+            cls.driver = start_browser(*cls.viewport, cls.temp / "profile", cls.downloads)
         except Exception:
             if cls.server:
                 cls.server.stop()
@@ -172,6 +177,11 @@ class PageTest(unittest.TestCase):
     def keys(self, id_, *keys):
         element = self.element(id_)
         element.send_keys(*keys)
+
+    def type_number(self, id_, value):
+        """Types a number over a box's whole text, as a learner would."""
+        self.keys(id_, Keys.CONTROL, "a")
+        self.keys(id_, str(value))
 
     def set_zone(self, n):
         self.keys("n", Keys.HOME, *[Keys.ARROW_RIGHT] * (n - 1))
@@ -417,6 +427,149 @@ class MethodsTest(PageTest):
                 sweep = run(CLI, "--sweep", *method, str(DEMO))
                 self.assertEqual(sweep.returncode, 0, sweep.stderr)
                 self.assertEqual(self.copied(), [sweep.stdout])
+
+
+def rd_rows(picture, coder):
+    """zonal-cli --rd's header and the rows of one coder, as text."""
+    out = run(CLI, "--rd", str(picture))
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines(keepends=True)
+    return lines[0] + "".join(line for line in lines[1:] if line.startswith(coder + "\t"))
+
+
+class CodersTest(PageTest):
+    """The coders in the method choosers: the result, the inspector and the rate curve equal
+    zonal-cli --coder's picture, the desktop inspector's text and zonal-cli --rd's rows."""
+
+    def choose_coder(self, coder, parameter):
+        Select(self.element("transform")).select_by_value(coder)
+        self.assertTrue(self.element("coder-parameter").is_displayed())
+        self.assertFalse(self.element("rule").is_enabled())
+        self.type_number("coder-parameter", parameter)
+
+    def native_block(self, coder, parameter):
+        out = run(INSPECT, str(DEMO), "24", "40", str(parameter), coder)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return out.stdout
+
+    def test_coder_applies_to_process_inspector_and_curve(self):
+        for coder, option, parameter in [("jpeg", "--quality", 30), ("allocation", "--budget", 100),
+                                         ("libjpeg", "--quality", 60)]:
+            with self.subTest(coder=coder):
+                self.choose_coder(coder, parameter)
+                self.assertEqual(self.element("coder-letter").text,
+                                 "B" if coder == "allocation" else "Q")
+                self.element("process").click()
+                want = self.temp / "want.png"
+                out = run(CLI, "--coder", coder, option, str(parameter), str(DEMO), str(want))
+                self.assertEqual(out.returncode, 0, out.stderr)
+                grey = Image.open(want).convert("L").tobytes()
+                self.assertEqual(self.canvas_rgba("result")[0::4], grey)
+
+                InspectorTest.click_pixel(self, "source", 28, 45)
+                text = self.js("return document.getElementById('inspector-text').textContent")
+                note = self.element("inspector-note")
+                # libjpeg's own DCT has no exact block: its block is jpeg's at the same Q.
+                self.assertEqual(text, self.native_block(
+                    "jpeg" if coder == "libjpeg" else coder, parameter))
+                self.assertEqual(note.is_displayed(), coder == "libjpeg")
+                # The first grid shows the text's first grid: Z, or the bits of each position.
+                grid_title = "table" if coder != "allocation" else "allocation"
+                lines = text.splitlines()
+                at = lines.index(grid_title)
+                cells = [c.text for c in self.driver.find_elements(
+                    By.CSS_SELECTOR, "#panel-coder .panel:first-child .grid > div")]
+                self.assertEqual(cells, [v for line in lines[at + 1:at + 9] for v in line.split("\t")])
+                kept = text.splitlines()[1].split("\t")[4]
+                self.assertEqual(self.element("kept-caption").text,
+                                 f"B = {parameter}: {kept} of 64 given bits" if coder == "allocation"
+                                 else f"Q = {parameter}: {kept} of 64 quantized to non-zero")
+                if coder == "jpeg":
+                    dc, ac, total = lines[-1].split("\t")[1:]
+                    self.assertIn(f"Bits: {dc} DC + {ac} AC = {total}",
+                                  self.element("inspector-figures").text)
+
+                self.capture_clipboard()
+                self.element("curve-copy").click()
+                self.assertEqual(self.copied(), [rd_rows(DEMO, coder)])
+                caption = self.element("curve-caption").text
+                self.assertTrue(caption.startswith(("B = " if coder == "allocation" else "Q = ") +
+                                                   f"{parameter if coder != 'allocation' else 96}:"),
+                                caption)
+
+    def test_quality_moves_the_inspector_and_the_mark_and_back_to_a_method(self):
+        self.choose_coder("jpeg", 75)
+        InspectorTest.click_pixel(self, "source", 28, 45)
+        self.type_number("coder-parameter", 10)
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         self.native_block("jpeg", 10))
+        self.assertTrue(self.element("curve-caption").text.startswith("Q = 10: "))
+        # Out of range, the box comes back to the nearest end once left.
+        self.type_number("coder-parameter", 250)
+        self.keys("coder-parameter", Keys.TAB)
+        self.assertEqual(self.element("coder-parameter").get_attribute("value"), "100")
+        # Back to the zonal DCT: the rule and the slider's N again, and the sweep.
+        Select(self.element("transform")).select_by_value("dct")
+        self.assertFalse(self.element("coder-parameter").is_displayed())
+        self.assertTrue(self.element("rule").is_enabled())
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         InspectorTest.native_text(self, 24, 40, 14))
+
+
+class SaveJpegTest(PageTest):
+    """"Save as JPEG" downloads zonal-cli --coder jpeg --quality Q --zone N's file, byte for
+    byte."""
+
+    def saved(self, name):
+        path = self.downloads / name
+        self.wait(lambda: path.is_file() and path.stat().st_size > 0 and not any(
+            p.suffix == ".crdownload" for p in self.downloads.iterdir()), f"the download {name}")
+        return path.read_bytes()
+
+    def test_file_equals_zonal_cli(self):
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        for picture in (DEMO, PICTURES[2]):
+            if picture != DEMO:
+                self.open(picture)
+            for n, q in [(3, 75), (14, 20)]:
+                with self.subTest(picture=picture.name, n=n, q=q):
+                    self.set_zone(n)
+                    self.type_number("jpeg-quality", q)
+                    self.element("save-jpeg").click()
+                    name = f"{picture.stem}-{n}-q{q}.jpg"
+                    got = self.saved(name)
+                    want = self.temp / "want.jpg"
+                    out = run(CLI, "--coder", "jpeg", "--quality", str(q), "--zone", str(n),
+                              str(picture), str(want))
+                    self.assertEqual(out.returncode, 0, out.stderr)
+                    self.assertEqual(got, want.read_bytes())
+                    bits = f"{8 * len(got) / 160000:.3f}"
+                    self.assertEqual(self.element("jpeg-told").text,
+                                     f"{name}: {len(got)} bytes, {bits} bits per pixel "
+                                     f"(zone N = {n}, quality {q})")
+
+    def test_keyboard_and_labels(self):
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        self.assertEqual(self.js("return document.getElementById('jpeg-quality').labels[0].textContent"),
+                         "JPEG quality")
+        self.assertEqual(self.element("jpeg-quality").get_attribute("value"), "75")
+        self.element("save").send_keys(Keys.TAB)
+        self.assertEqual(self.js("return document.activeElement.id"), "jpeg-quality")
+        # A quality out of range is brought to the nearest end: 1 … 100.
+        self.type_number("jpeg-quality", 0)
+        self.keys("jpeg-quality", Keys.TAB)
+        self.assertEqual(self.js("return document.activeElement.id"), "save-jpeg")
+        self.assertEqual(self.element("jpeg-quality").get_attribute("value"), "1")
+        ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+        self.assertTrue(self.saved("demo-14-q1.jpg").startswith(b"\xff\xd8"))
+
+
+class SaveJpegSingleFileTest(SaveJpegTest):
+    """The same files from zonal.html opened from disk."""
+
+    served = False
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 // The quality curve: PSNR and SSIM for every N (or every K under the other rules) from the core's
 // sweep, drawn in SVG, with a mark at the slider's N or the method's K and its figures in the
-// caption; "Copy" gives the sweep as the table zonal-cli prints.
+// caption; "Copy" gives the sweep as the table zonal-cli prints. For a coder it is its rate curve,
+// PSNR and SSIM against bits per pixel at each Q or B, marked at the coder's, and "Copy" gives
+// those rows of zonal-cli --rd's table.
 import {$, copyText, zonal} from './page.js';
+import {coderParameter} from './coders.js';
 import {keep} from './methods.js';
 import {zone} from './views.js';
 
@@ -29,11 +32,12 @@ function drawCurve() {
   if (!sweep) return;
   const rows = sweep.rows;
   const finite = rows.map((r) => r.psnr).filter((p) => Number.isFinite(p));
+  const exact = finite.length < rows.length; // a row without error: ∞ sits at the top
   const low = Math.floor(Math.min(...finite, 20) / 10) * 10;
-  const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + 10; // ∞ sits at the top
+  const high = Math.ceil(Math.max(...finite, low + 10) / 10) * 10 + (exact ? 10 : 0);
   const ssims = rows.map((r) => r.ssim).filter((s) => Number.isFinite(s));
   const ssimLow = Math.min(0, Math.floor(Math.min(...ssims, 1) * 10) / 10);
-  const last = rows[rows.length - 1].x;
+  const last = axisEnd(rows);
   const x = (n) => CHART.left + ((CHART.right - CHART.left) * n) / last;
   const yPsnr = (p) =>
     CHART.bottom - ((CHART.bottom - CHART.top) * ((Number.isFinite(p) ? p : high) - low)) / (high - low);
@@ -44,7 +48,7 @@ function drawCurve() {
     height: CHART.bottom - CHART.top}));
   chart.appendChild(axes);
   for (let p = low; p <= high; p += 10) {
-    const label = p === high ? '∞' : String(p);
+    const label = p === high && exact ? '∞' : String(p);
     chart.appendChild(svg('line', {x1: CHART.left - 4, x2: CHART.left, y1: yPsnr(p), y2: yPsnr(p), stroke: '#999'}));
     chart.appendChild(svg('text', {x: CHART.left - 6, y: yPsnr(p) + 4, 'text-anchor': 'end'}, label));
   }
@@ -53,14 +57,23 @@ function drawCurve() {
     chart.appendChild(svg('line', {x1: CHART.right, x2: CHART.right + 4, y1: ySsim(s), y2: ySsim(s), stroke: '#999'}));
     chart.appendChild(svg('text', {x: CHART.right + 6, y: ySsim(s) + 4}, s.toFixed(2)));
   }
-  for (const r of rows) {
+  if (sweep.coder) {
+    const step = rateStep(last);
+    for (let i = 0; i * step <= last + 1e-9; ++i) {
+      chart.appendChild(svg('text', {x: x(i * step), y: CHART.bottom + 14, 'text-anchor': 'middle'},
+        String(Number((i * step).toFixed(2)))));
+    }
+    chart.appendChild(svg('text', {x: (CHART.left + CHART.right) / 2, y: CHART.bottom + 28,
+      'text-anchor': 'middle'}, `bits per pixel (${sweep.coder})`));
+  }
+  for (const r of sweep.coder ? [] : rows) {
     if (!sweep.zone && r.x % 8 !== 0) continue;
     chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 14, 'text-anchor': 'middle'}, String(r.x)));
     if (sweep.zone) {
       chart.appendChild(svg('text', {x: x(r.x), y: CHART.bottom + 26, 'text-anchor': 'middle', fill: '#777'}, String(r.kept)));
     }
   }
-  chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, sweep.zone ? 'N' : 'K'));
+  if (!sweep.coder) chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 14}, sweep.zone ? 'N' : 'K'));
   if (sweep.zone) chart.appendChild(svg('text', {x: CHART.left - 40, y: CHART.bottom + 26}, 'kept'));
   chart.appendChild(svg('text', {x: 4, y: 11, fill: 'var(--blue)'}, 'PSNR dB'));
   chart.appendChild(svg('text', {x: 436, y: 11, 'text-anchor': 'end', fill: 'var(--orange)'}, 'SSIM'));
@@ -78,13 +91,42 @@ function drawCurve() {
   markCurve();
 }
 
+// Where the x axis ends: the last N or K, or for a rate curve the largest rate rounded up to a
+// step of its scale.
+function axisEnd(rows) {
+  if (!sweep.coder) return rows[rows.length - 1].x;
+  const largest = Math.max(...rows.map((r) => r.x), 0.25);
+  const step = rateStep(largest);
+  return Math.ceil(largest / step - 1e-9) * step;
+}
+
+// The rate axis's label step: at most 8 labels.
+function rateStep(end) {
+  return [0.25, 0.5, 1, 2, 4, 8].find((step) => end / step <= 8) || 16;
+}
+
+// The row shown for a coder's parameter: its own, or the nearest (the lower on a tie) for a
+// budget between the curve's steps.
+function coderRow(rows, parameter) {
+  let best = rows[0];
+  for (const r of rows) {
+    if (Math.abs(r.parameter - parameter) < Math.abs(best.parameter - parameter)) best = r;
+  }
+  return best;
+}
+
 export function markCurve() {
   const mark = $('curve-mark');
   if (!sweep || !mark) return;
   const rows = sweep.rows;
-  const parameter = sweep.zone ? zone() : keep();
-  const row = rows.find((r) => r.x === parameter) || rows[rows.length - 1];
-  const at = CHART.left + ((CHART.right - CHART.left) * row.x) / rows[rows.length - 1].x;
+  let row;
+  if (sweep.coder) {
+    row = coderRow(rows, coderParameter());
+  } else {
+    const parameter = sweep.zone ? zone() : keep();
+    row = rows.find((r) => r.x === parameter) || rows[rows.length - 1];
+  }
+  const at = CHART.left + ((CHART.right - CHART.left) * row.x) / axisEnd(rows);
   mark.setAttribute('x1', at);
   mark.setAttribute('x2', at);
   $('curve-caption').textContent = row.caption;

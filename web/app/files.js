@@ -14,6 +14,11 @@ let opens = 0;
 
 export const pictureOpens = changes();
 
+// The name of the picture shown ("demo.bmp" at first).
+export function openedName() {
+  return pictureName;
+}
+
 // ----- Errors -----
 
 export function showError(text) {
@@ -132,19 +137,24 @@ document.addEventListener('drop', (event) => {
   if (file) openPicture(file, file.name);
 });
 
-// ----- Saving the result -----
+// ----- Saving -----
+
+// Hands `blob` to the browser as a download called `name`.
+export function download(blob, name) {
+  const link = document.createElement('a');
+  link.download = name;
+  link.href = URL.createObjectURL(blob);
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
 
 $('save').addEventListener('click', () => {
   views[1].toBlob((blob) => {
     if (!blob) return;
-    const link = document.createElement('a');
     const base = pictureName.replace(/\.[^.]*$/, '') || 'result';
     const passZone = lastPassZone();
-    link.download = `${base}-${passZone === null ? 'result' : passZone}.png`;
-    link.href = URL.createObjectURL(blob);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    download(blob, `${base}-${passZone === null ? 'result' : passZone}.png`);
   }, 'image/png');
 });

@@ -71,6 +71,40 @@ function paintBasis() {
     `F[${hovered.u}][${hovered.v}] = ${text}`);
 }
 
+// A coder's row under the coefficients: for jpeg the normalization array Z, the quantized values q
+// and q · Z; for allocation the bits of each position and its quantizers' values; coloured as the
+// coefficients are, u across and v down. A method has none.
+function paintCoder(b) {
+  const row = $('panel-coder');
+  const grids = b.grids || [];
+  row.hidden = grids.length === 0;
+  if (row.children.length !== grids.length) {
+    row.textContent = '';
+    for (let k = 0; k < grids.length; ++k) {
+      const figure = document.createElement('figure');
+      figure.className = 'panel';
+      const grid = document.createElement('div');
+      grid.className = 'grid coder';
+      figure.append(document.createElement('figcaption'), grid);
+      row.appendChild(figure);
+    }
+  }
+  grids.forEach((grid, k) => {
+    const figure = row.children[k];
+    figure.firstChild.textContent = grid.title;
+    const boxes = cells(figure.lastChild, 64);
+    grid.cells.forEach((value, i) => {
+      const colour = diverging(value, grid.limit, grid.logarithmic);
+      boxes[i].style.backgroundColor = css(colour);
+      boxes[i].style.color = textOn(colour);
+      boxes[i].textContent = String(value);
+    });
+  });
+  const note = $('inspector-note');
+  note.hidden = !b.note;
+  note.textContent = b.note || '';
+}
+
 function paintInspector(b) {
   $('inspector-title').textContent = `Block ${b.x0}, ${b.y0}`;
   paintLevels(document.querySelector('#panel-source .grid'), b.source, false);
@@ -109,7 +143,8 @@ function paintInspector(b) {
 
   const figures = $('inspector-figures');
   figures.textContent = '';
-  for (const line of [b.energy, b.mse, b.psnr]) {
+  paintCoder(b);
+  for (const line of [b.energy, b.mse, b.psnr, ...(b.bits ? [b.bits] : [])]) {
     const p = document.createElement('div');
     p.textContent = line;
     figures.appendChild(p);

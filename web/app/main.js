@@ -2,11 +2,13 @@
 // picture. Loaded as a module by index.html; the single file carries the same modules bundled
 // into one script by web/tools/assemble.py.
 import {setCore, setState, zonal} from './page.js';
+import {coderChanges} from './coders.js';
 import {markCurve, refreshCurve} from './curve.js';
 import {openPicture, pictureOpens, showError} from './files.js';
 import {refreshInspector} from './inspector.js';
 import {keepChanges, methodChanges} from './methods.js';
 import './progress.js';
+import './save.js';
 import {showResult, zoneChanged, zoneChanges} from './views.js';
 
 zoneChanges.listen(() => {
@@ -18,6 +20,10 @@ methodChanges.listen(() => {
   refreshCurve();
 });
 keepChanges.listen(() => {
+  refreshInspector();
+  markCurve();
+});
+coderChanges.listen(() => {
   refreshInspector();
   markCurve();
 });
