@@ -75,11 +75,14 @@ BlockInspector::BlockInspector(WindowExtras& extras)
     frames_[i] = new BlockFrame(views[i]);
   }
   connect(form_.TrackBar1, &QSlider::valueChanged, this, &BlockInspector::Refresh);
-  connect(&extras, &WindowExtras::SourceChanged, this, [this] {
+  // A new picture, or the luma instead of the red component: everything is worked out afresh.
+  const auto newSource = [this] {
     for (auto& analysis : analyses_) analysis.reset();
     coding_.reset();
     Refresh();
-  });
+  };
+  connect(&extras, &WindowExtras::SourceChanged, this, newSource);
+  connect(&extras, &WindowExtras::LumaChanged, this, newSource);
 }
 
 // Qt drops the event filters itself, whichever of the views and this object goes first.
@@ -139,7 +142,7 @@ const zonal::AreaAnalysis& BlockInspector::Analysis(zonal::Transform transform) 
   auto& analysis = analyses_[static_cast<std::size_t>(transform)];
   if (!analysis) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
-    const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+    const zonal::Picture* source = extras_.PassSource();
     analysis = std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture, transform);
   }
   return *analysis;
@@ -150,11 +153,18 @@ void BlockInspector::Refresh() {
   const zonal::Method method = window_->ChosenMethod();
   const int n = form_.TrackBar1->Position();
   window_->ShowZone(n);
+  window_->SetCaptionNote(ToolCaption(form_, QString()));
+  // The learner's own mask is theirs to use in the Compare window too.
+  if (const std::optional<std::uint64_t> mask = window_->CustomMask()) {
+    extras_.SetMask(CustomMask{method.transform, *mask});
+  } else {
+    extras_.SetMask(std::nullopt);
+  }
   if (const std::optional<zonal::Coder> coder = window_->ChosenCoder()) {
     // A coder on the pass's area, as zonal-cli --coder runs it on the same picture.
     if (!coding_) {
       static const zonal::Picture kNoPicture;
-      const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+      const zonal::Picture* source = extras_.PassSource();
       coding_ = std::make_unique<zonal::CodingAnalysis>(
           zonal::ReadArea(source != nullptr ? *source : kNoPicture, false));
     }
@@ -168,7 +178,7 @@ void BlockInspector::Refresh() {
     window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask), analysis.basis());
   } else if (zonal::IsExactMethod(method)) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
-    const zonal::Picture* source = static_cast<const TImage&>(*form_.Image1).View().picture();
+    const zonal::Picture* source = extras_.PassSource();
     window_->SetInspection(
         zonal::InspectBlock(source != nullptr ? *source : kNoPicture, x0_, y0_, n));
   } else {

@@ -27,8 +27,6 @@ CompareWindow::CompareWindow(TForm1& form)
       kSlider_(new QSlider(Qt::Horizontal, this)),
       followBox_(new QCheckBox(QStringLiteral("Follow the slider"), this)),
       pictures_(*this, sweeps_) {
-  setWindowTitle(QStringLiteral("Compare"));
-
   // Left: the figure, the chart, and the methods to draw, a check box per transform and rule.
   QVBoxLayout* left = chart_.Column();
 
@@ -84,6 +82,13 @@ CompareWindow::CompareWindow(TForm1& form)
     chart_.MarkZone(form_.TrackBar1->Position());
     if (following_) FollowSliderNow();
   });
+  // The learner's own mask, made in the block inspector: a point on the chart, an entry in the
+  // pictures' choosers.
+  if (WindowExtras* extras = WindowExtras::Of(form_)) {
+    connect(extras, &WindowExtras::MaskChanged, this, &CompareWindow::FollowMask);
+    sweeps_.SetMask(extras->Mask());
+    pictures_.MaskChanged();
+  }
 
   Recompute();
   view.setFocus();
@@ -93,8 +98,9 @@ CompareWindow::CompareWindow(TForm1& form)
 CompareWindow::~CompareWindow() = default;
 
 void CompareWindow::Recompute() {
-  // What "Process" works on: the source view's picture, or white when it holds none.
-  sweeps_.SetSource(form_.Image1->View().picture());
+  // What "Process" works on: the source view's picture (or its luma), or white when it holds none.
+  setWindowTitle(ToolCaption(form_, QStringLiteral("Compare")));
+  sweeps_.SetSource(PassSource(form_));
   chart_.Update();
   pictures_.Update(k_);
 }
@@ -131,6 +137,13 @@ void CompareWindow::ShowK(int k) {
   }
   chart_.MarkK(k_);
   pictures_.Update(k_);
+}
+
+void CompareWindow::FollowMask() {
+  const WindowExtras* extras = WindowExtras::Of(form_);
+  sweeps_.SetMask(extras != nullptr ? extras->Mask() : std::nullopt);
+  if (!compare::IsRate(ShownFigure())) chart_.Update();
+  pictures_.MaskChanged();
 }
 
 QString CompareWindow::CompareText() {

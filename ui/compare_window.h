@@ -88,6 +88,11 @@ class CompareWindow : public QWidget {
   const zonal::MethodFigures& PictureFigures(int side) const { return pictures_.Figures(side); }
   QString PictureFiguresText(int side) const { return pictures_.FiguresText(side); }
 
+  // The learner's own mask from the block inspector (WindowExtras::Mask): its point on the
+  // figures against K, and either picture showing it (false when there is no mask).
+  std::optional<QPointF> MaskPoint() const { return chart_.MaskPoint(); }
+  bool SetPictureMask(int side) { return pictures_.ShowMask(side); }
+
   // The pictures' coders (compare/picture_pair.h): a side shows a coder instead of a method.
   std::optional<zonal::Coder> PictureCoder(int side) const { return pictures_.Coder(side); }
   int PictureCoderParameter(int side) const { return pictures_.CoderParameter(side); }
@@ -110,6 +115,7 @@ class CompareWindow : public QWidget {
 
  private:
   void FollowSliderNow();
+  void FollowMask();
   void ShowK(int k);
   void CopyText();
 

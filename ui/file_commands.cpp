@@ -26,6 +26,7 @@
 #include "io/png_write.h"
 #include "picture/color.h"
 #include "picture/error.h"
+#include "picture/picture.h"
 #include "startup_picture.h"
 #include "window_extras.h"
 
@@ -186,6 +187,9 @@ bool FileCommands::SaveErrorPicture(const QString& path) {
     const zonal::Picture* result = form_.Image2->View().picture();
     if (result == nullptr) throw std::runtime_error("Nothing to save: the result view is blank");
     const zonal::Picture* source = sourceView.picture();
+    // Against what the last pass read: the luma, if it read the luma (zonal-cli --channel luma).
+    std::optional<zonal::Picture> luma;
+    if (passLuma_ && source != nullptr) source = &luma.emplace(AreaLuma(*source));
     zonal::Picture error(result->width(), result->height());
     for (int y = 0; y < result->height(); ++y) {
       for (int x = 0; x < result->width(); ++x) {
@@ -206,7 +210,7 @@ std::optional<QString> FileCommands::SaveJpeg(const QString& path, int quality) 
   QString told;
   const bool saved = Reported([&] {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
-    const zonal::Picture* source = form_.Image1->View().picture();
+    const zonal::Picture* source = extras_.PassSource();  // the luma while the passes read it
     const int n = form_.TrackBar1->Position();
     // The file is opened first, so that a folder that can't be written shows at once.
     zonal::OutputFile file(LocalName(path));
@@ -219,12 +223,13 @@ std::optional<QString> FileCommands::SaveJpeg(const QString& path, int quality) 
     file.publish();
     saveFolder_ = QFileInfo(path).absolutePath();
     const double bitsPerPixel = double(coded.bits) / double(analysis.area().pixels());
-    told = tr("%1: %2 bytes, %3 bits per pixel (zone N = %4, quality %5)")
+    told = tr("%1: %2 bytes, %3 bits per pixel (zone N = %4, quality %5%6)")
                .arg(QFileInfo(path).fileName())
                .arg(coded.file.size())
                .arg(bitsPerPixel, 0, 'f', 3)
                .arg(n)
-               .arg(quality);
+               .arg(quality)
+               .arg(extras_.Luma() ? tr(", luma") : QString());
   });
   if (!saved) return std::nullopt;
   return told;
@@ -257,6 +262,7 @@ void FileCommands::SaveJpegAs() {
 
 void FileCommands::PassDone() {
   passZone_ = form_.TrackBar1->Position();
+  passLuma_ = extras_.Luma();
   saveError_->setEnabled(true);
 }
 

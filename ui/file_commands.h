@@ -55,14 +55,15 @@ class FileCommands : public QObject {
   // standard error box. Returns whether the file was written.
   bool SaveResult(const QString& path);
   // Writes the error picture of the last pass: 128 + 4 × (result − source) over the 400 × 400
-  // area, the source's level being its red component and 255 outside the picture, as zonal-cli
-  // --error writes it.
+  // area, the source's level being its red component (its luma, if the pass read the luma) and
+  // 255 outside the picture, as zonal-cli --error (--channel luma) writes it.
   bool SaveErrorPicture(const QString& path);
 
   // Writes the JPEG file of the source's 400 × 400 area coded with the JPEG table at `quality`,
   // keeping the zone of the slider's N: the bytes `zonal-cli --coder jpeg --quality Q --zone N`
-  // writes, whole or not at all. Then tells the file's size and bits per pixel (the message
-  // returned); a failure shows the standard error box and returns nothing.
+  // writes (with --channel luma while the passes read the luma), whole or not at all. Then tells
+  // the file's size and bits per pixel (the message returned); a failure shows the standard error
+  // box and returns nothing.
   std::optional<QString> SaveJpeg(const QString& path, int quality);
 
   QAction* OpenAction() const { return open_; }
@@ -91,9 +92,10 @@ class FileCommands : public QObject {
   TForm1& form_;
   FileChooser chooser_;
   QualityChooser qualityChooser_;
-  QString picturePath_;  // the picture last loaded (or asked for at start), absolute
-  QString saveFolder_;   // where the last file was saved; empty until then
-  int passZone_ = 0;     // the slider's position at the last pass
+  QString picturePath_;    // the picture last loaded (or asked for at start), absolute
+  QString saveFolder_;     // where the last file was saved; empty until then
+  int passZone_ = 0;       // the slider's position at the last pass
+  bool passLuma_ = false;  // whether the last pass read the luma
   QAction* open_;
   QAction* saveResult_;
   QAction* saveError_;

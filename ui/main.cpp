@@ -30,5 +30,7 @@ int main(int argc, char* argv[]) {
   InstallQualityCurve(*extras);
   InstallCompareWindow(*extras);
   new BlockInspector(*extras);
+  extras->AddSeparator();
+  InstallLumaEntry(*extras);
   return Application->Run();
 }

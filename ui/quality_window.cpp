@@ -42,7 +42,6 @@ QualityWindow::QualityWindow(TForm1& form)
       zoneAxis_(new QCategoryAxis(this)),
       psnrAxis_(new QValueAxis(this)),
       ssimAxis_(new QValueAxis(this)) {
-  setWindowTitle(QStringLiteral("Quality"));
   resize(760, 500);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -113,8 +112,9 @@ QualityWindow::QualityWindow(TForm1& form)
 }
 
 void QualityWindow::Recompute() {
-  // What "Process" works on: the source view's picture, or white when it holds none.
-  const zonal::Picture* picture = form_.Image1->View().picture();
+  // What "Process" works on: the source view's picture (or its luma), or white when it holds none.
+  setWindowTitle(ToolCaption(form_, QStringLiteral("Quality")));
+  const zonal::Picture* picture = PassSource(form_);
   figures_ = zonal::AreaSweep(picture ? *picture : zonal::Picture());
 
   double highest = -1;

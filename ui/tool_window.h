@@ -19,7 +19,7 @@ W* FindToolWindow(TForm1& form) {
 // Adds the entry `text`, with the shortcut `keys`, that shows the form's W and brings it to the
 // front. The first time it makes it, W(form), at its own size but no larger than the screen has
 // room for, and places it beside the main window. An open W recomputes (W::Recompute) whenever
-// the source picture changes.
+// the source picture changes, or the passes switch between the red component and the luma.
 template <class W>
 void InstallToolWindow(WindowExtras& extras, const QString& text, const QKeySequence& keys) {
   TForm1& form = extras.Form();
@@ -34,7 +34,9 @@ void InstallToolWindow(WindowExtras& extras, const QString& text, const QKeySequ
     window->raise();
     window->activateWindow();
   });
-  QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, [&form] {
+  const auto recompute = [&form] {
     if (W* window = FindToolWindow<W>(form)) window->Recompute();
-  });
+  };
+  QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, recompute);
+  QObject::connect(&extras, &WindowExtras::LumaChanged, &extras, recompute);
 }

@@ -1,8 +1,9 @@
 // The Compare window of the real program on a virtual X server: Ctrl+T in the main window opens a
 // window titled "Compare" (ui/tools/drive_compare.sh presses the keys and waits for it), and the
 // text its Ctrl+C puts on the X clipboard, read back with xclip, is what the real zonal-cli
-// --compare prints for the same picture. Needs xvfb-run, xdotool, xclip and ImageMagick's import
-// (scripts/deps installs them); without them it fails.
+// --compare prints for the same picture; after "PSNR against bits per pixel" is chosen with the
+// keyboard (Alt+F), what zonal-cli --rd prints. Needs xvfb-run, xdotool, xclip and ImageMagick's
+// import (scripts/deps installs them); without them it fails.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -28,6 +29,23 @@ TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
   ASSERT_EQ(run.Run(ZONAL_COMPARE_DRIVER, ZONAL_PROGRAM, "1920x1080"), 0) << run.Log();
 
   const std::string cli = Quoted(ZONAL_CLI_PATH) + " --compare " +
+                          Quoted((run.work() / "demo.bmp").string()) + " >" +
+                          Quoted((run.out() / "cli.txt").string());
+  ASSERT_EQ(std::system(cli.c_str()), 0);
+  const std::string expected = ReadText(run.out() / "cli.txt");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ReadText(run.out() / "clipboard.txt"), expected);
+}
+
+TEST(CompareEndToEnd, OnTheRateFigureCtrlCCopiesZonalCliRd) {
+  ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "xclip", "import", "timeout"}), "")
+      << "is not installed (scripts/deps installs it)";
+  const DriverRun run("compare-rd-e2e", fs::path(ZONAL_SAMPLES_DIR) / "demo.bmp");
+  ASSERT_TRUE(run.ready());
+  // The slider at 3, then the figure chooser three entries down: "PSNR against bits per pixel".
+  ASSERT_EQ(run.Run(ZONAL_COMPARE_DRIVER, ZONAL_PROGRAM, "1920x1080", "3 3"), 0) << run.Log();
+
+  const std::string cli = Quoted(ZONAL_CLI_PATH) + " --rd " +
                           Quoted((run.work() / "demo.bmp").string()) + " >" +
                           Quoted((run.out() / "cli.txt").string());
   ASSERT_EQ(std::system(cli.c_str()), 0);

@@ -2,7 +2,7 @@
 // the screen that ZONAL_TEST_SCREEN names, "1280x720" say): wherever the main window stands, the
 // block inspector, the Quality window and the Compare window open wholly on the screen; on a large
 // screen they open beside the main window without covering it. The inspector's numbers still fit
-// their cells.
+// their cells. With the luma on and the learner's own mask shown, every window is still whole.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -141,6 +141,26 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
     const QRect cell = inspectorWindow->CellRect(panel, 0, 0);
     EXPECT_GE(cell.width(), metrics.horizontalAdvance(QStringLiteral("+255")) + 2);
     EXPECT_GE(cell.height(), metrics.height());
+  }
+
+  // With the luma on and a mask of the learner's own, shown in the inspector (its reset button
+  // beside the choosers) and in both of Compare's pictures, every window is still whole.
+  extras->SetLuma(true);
+  QTest::mouseClick(inspectorWindow, Qt::LeftButton, {},
+                    inspectorWindow->CellRect(Panel::Coefficients, 7, 7).center());
+  ASSERT_TRUE(inspectorWindow->CustomMask().has_value());
+  ASSERT_TRUE(compare->SetPictureMask(0));
+  ASSERT_TRUE(compare->SetPictureMask(1));
+  QTest::qWait(1);
+  for (QWidget* tool : {static_cast<QWidget*>(inspectorWindow), static_cast<QWidget*>(quality),
+                        static_cast<QWidget*>(compare)}) {
+    const QRect frame = tool->frameGeometry();
+    SCOPED_TRACE(tool->windowTitle().toStdString());
+    EXPECT_TRUE(tool->windowTitle().endsWith(QStringLiteral(" (luma)")));
+    EXPECT_TRUE(free.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(tool->width() + kFrameAllowance.width(), free.width());
+    EXPECT_LE(tool->height() + kFrameAllowance.height(), free.height());
   }
 }
 

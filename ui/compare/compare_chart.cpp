@@ -242,6 +242,11 @@ void CurveChart::SetCurveShown(Method method, bool shown) {
   curveBoxes_.at(Key(method))->setChecked(shown);
 }
 
+std::optional<QPointF> CurveChart::MaskPoint() const {
+  if (maskPoint_ == nullptr || maskPoint_->points().isEmpty()) return std::nullopt;
+  return maskPoint_->points().front();
+}
+
 QList<QPointF> CurveChart::CurvePoints(Method method) const {
   const auto found = curveSeries_.find(Key(method));
   return found == curveSeries_.end() ? QList<QPointF>() : found->second->points();
@@ -317,6 +322,7 @@ void CurveChart::Update() {
   curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : 0);
   rateSeries_.clear();
   rateMarks_ = nullptr;
+  maskPoint_ = nullptr;
   if (IsRate(figure_)) {
     UpdateRate();
     return;
@@ -327,14 +333,17 @@ void CurveChart::Update() {
   double lowestSsim = 1;
   double leastLoss = 1;
   const bool ssim = figure_ == Figure::Ssim;
+  const MethodFigures* mask = sweeps_.MaskFigures();
+  const auto include = [&](const MethodFigures& f) {
+    if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
+    if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
+    const double lost = 1.0 - f.energy;
+    if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
+  };
   for (const Method& m : shown) {
-    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) {
-      if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
-      if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
-      const double lost = 1.0 - f.energy;
-      if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
-    }
+    for (const MethodFigures& f : sweeps_.Sweep(m, ssim)) include(f);
   }
+  if (mask != nullptr) include(*mask);
   // Room above the highest finite PSNR for the infinite ones and their label, and a decade below
   // the least loss for the losses of zero.
   top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
@@ -404,6 +413,24 @@ void CurveChart::Update() {
     series->replace(points);
     add(series);
     curveSeries_[Key(m)] = series;
+  }
+  if (mask != nullptr) {
+    // The learner's own mask: one point at its K, a star in its transform's colour.
+    const zonal::Transform transform = sweeps_.Mask()->transform;
+    const QColor colour = TransformColour(transform);
+    maskPoint_ = new QScatterSeries;
+    maskPoint_->setName(
+        QStringLiteral("your mask (%1)").arg(QString::fromUtf8(zonal::TransformName(transform))));
+    maskPoint_->setMarkerShape(QScatterSeries::MarkerShapeStar);
+    maskPoint_->setMarkerSize(18);
+    maskPoint_->setColor(colour);
+    maskPoint_->setBorderColor(Qt::black);
+    const QPointF point(mask->kept, PlottedValue(*mask));
+    maskPoint_->append(point);
+    add(maskPoint_);
+    const bool offScale = (figure_ == Figure::Psnr && std::isinf(mask->psnr)) ||
+                          (figure_ == Figure::EnergyLost && 1.0 - mask->energy < kNoLoss);
+    if (offScale && !edge.contains(point)) edge.append(point);
   }
   // An infinite PSNR at the top, labelled "∞"; a loss of nothing at the bottom, labelled "0".
   // The curves meet there, often at several K in a row: the label goes on the first point only.
@@ -526,14 +553,33 @@ void CurveChart::PlaceLegend() {
     widest = std::max(widest, metrics.horizontalAdvance(series->name()));
     ++lines;
   }
+  if (maskPoint_ != nullptr) {
+    widest = std::max(widest, metrics.horizontalAdvance(maskPoint_->name()));
+    ++lines;
+  }
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
   // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
-  const bool left = figure_ != Figure::Ssim && !IsRate(figure_);
-  const bool top = figure_ == Figure::Psnr;
-  const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
-  const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
-  legend->setGeometry(QRectF(QPointF(x, y), size));
+  bool left = figure_ != Figure::Ssim && !IsRate(figure_);
+  bool top = figure_ == Figure::Psnr;
+  const auto place = [&] {
+    const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
+    const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
+    return QRectF(QPointF(x, y), size);
+  };
+  QRectF where = place();
+  // The learner's mask is one point, wherever its K and figure put it: where the legend would
+  // hide it, the legend takes the opposite corner.
+  if (maskPoint_ != nullptr && !maskPoint_->points().isEmpty()) {
+    const QPointF at = chart_->mapToPosition(maskPoint_->points().front(), maskPoint_);
+    const double r = maskPoint_->markerSize() / 2 + 2;
+    if (where.intersects(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r))) {
+      left = !left;
+      top = !top;
+      where = place();
+    }
+  }
+  legend->setGeometry(where);
   legend->update();
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,9 @@ class CurveChart : public QObject {
   Figure ShownFigure() const { return figure_; }
   void SetFigure(Figure figure);
   QChart& Chart() const { return *chart_; }
+  // Where the learner's own mask is drawn on a figure against K, at its K: one point, while the
+  // sweeps hold a mask.
+  std::optional<QPointF> MaskPoint() const;
 
   // The rate curves drawn on the rate figures, in the table's order.
   std::vector<RateCurve> RateCurves() const;
@@ -118,6 +122,7 @@ class CurveChart : public QObject {
   QAbstractAxis* valueAxis_ = nullptr;
   QLineSeries* markerLine_ = nullptr;
   QScatterSeries* edgePoints_ = nullptr;
+  QScatterSeries* maskPoint_ = nullptr;
 };
 
 }  // namespace compare

@@ -100,9 +100,11 @@ QHBoxLayout* PicturePair::Row() {
               const auto i = static_cast<std::size_t>(index);
               if (i < methods.size()) {
                 SetMethod(side, methods[i]);
-              } else {
+              } else if (i < methods.size() + kCoders.size()) {
                 const zonal::Coder coder = kCoders[i - methods.size()];
                 SetCoder(side, coder, DefaultParameter(coder));
+              } else {
+                ShowMask(side);  // the learner's own mask, last
               }
             });
     connect(parameterBoxes_[Side(side)], &QSpinBox::valueChanged, this, [this, side] {
@@ -111,6 +113,7 @@ QHBoxLayout* PicturePair::Row() {
   }
   connect(sameSize_, &QPushButton::clicked, this, [this] { SameSize(); });
   UpdateRates();
+  MaskChanged();
   return sides;
 }
 
@@ -133,6 +136,9 @@ void PicturePair::ShowChoice(int side) {
     parameter->setAccessibleName(IsBudget(*coder) ? QStringLiteral("Budget B")
                                                   : QStringLiteral("Quality Q"));
     parameter->setVisible(true);
+  } else if (showsMask_[Side(side)]) {
+    box->setCurrentIndex(static_cast<int>(methods.size() + kCoders.size()));
+    parameter->setVisible(false);
   } else {
     const auto at = std::find(methods.begin(), methods.end(), methods_[Side(side)]);
     box->setCurrentIndex(static_cast<int>(at - methods.begin()));
@@ -146,6 +152,7 @@ int PicturePair::CoderParameter(int side) const {
 
 void PicturePair::SetCoder(int side, zonal::Coder coder, int parameter) {
   coders_[Side(side)] = coder;
+  showsMask_[Side(side)] = false;
   ShowChoice(side);
   {
     const QSignalBlocker quiet(parameterBoxes_[Side(side)]);
@@ -190,11 +197,52 @@ void PicturePair::UpdateRates() {
   }
 }
 
+zonal::Method PicturePair::Method(int side) const {
+  if (showsMask_[Side(side)] && sweeps_.Mask()) return {sweeps_.Mask()->transform, Rule::kMask};
+  return methods_[Side(side)];
+}
+
 void PicturePair::SetMethod(int side, zonal::Method method) {
   methods_[Side(side)] = method;
   coders_[Side(side)].reset();
+  showsMask_[Side(side)] = false;
   ShowChoice(side);
   UpdatePicture(side);
+}
+
+bool PicturePair::ShowMask(int side) {
+  if (!sweeps_.Mask()) return false;
+  coders_[Side(side)].reset();
+  showsMask_[Side(side)] = true;
+  ShowChoice(side);
+  UpdatePicture(side);
+  return true;
+}
+
+void PicturePair::MaskChanged() {
+  const std::optional<CustomMask>& mask = sweeps_.Mask();
+  const int entry = static_cast<int>(AllMethods().size() + kCoders.size());
+  for (int side = 0; side < 2; ++side) {
+    QComboBox* box = boxes_[Side(side)];
+    if (box == nullptr) return;  // before Row()
+    {
+      const QSignalBlocker quiet(box);
+      if (!mask) {
+        if (box->count() > entry) box->removeItem(entry);
+      } else {
+        const QString name = MethodName({mask->transform, Rule::kMask});
+        if (box->count() == entry) box->addItem(name);
+        box->setItemText(entry, name);
+        box->setItemData(entry, QStringLiteral("--mask %1").arg(MaskHex(mask->bits)),
+                         Qt::ToolTipRole);
+      }
+    }
+    if (showsMask_[Side(side)]) {
+      showsMask_[Side(side)] = mask.has_value();  // without a mask, the method shown before
+      ShowChoice(side);
+      UpdatePicture(side);
+    }
+  }
 }
 
 const QImage& PicturePair::Picture(int side) const {
@@ -210,6 +258,15 @@ void PicturePair::Update(int k) {
 void PicturePair::UpdatePicture(int side) {
   if (coders_[Side(side)]) {
     UpdateCoded(side);
+  } else if (showsMask_[Side(side)] && sweeps_.Mask()) {
+    // The learner's own mask, whatever K: zonal-cli --select mask --mask HEX.
+    const CustomMask mask = *sweeps_.Mask();
+    const zonal::AreaAnalysis& analysis = sweeps_.Analysis(mask.transform);
+    SetLevels(side, analysis, analysis.MaskResult(mask.bits));
+    const MethodFigures& f = figures_[Side(side)] = *sweeps_.MaskFigures();
+    parameters_[Side(side)] = f.kept;
+    captions_[Side(side)]->setText(QStringLiteral("K = %1, your mask").arg(f.kept));
+    figureLabels_[Side(side)]->setText(FiguresText(side));
   } else {
     const zonal::Method method = methods_[Side(side)];
     const zonal::AreaAnalysis& analysis = sweeps_.Analysis(method.transform);
@@ -222,13 +279,7 @@ void PicturePair::UpdatePicture(int side) {
       }
     }
     parameters_[Side(side)] = parameter;
-    const std::vector<std::uint8_t> levels = analysis.Result(method.rule, parameter);
-    QImage image(analysis.width(), analysis.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < image.height(); ++y) {
-      std::copy_n(levels.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
-                  image.scanLine(y));
-    }
-    pictures_[Side(side)]->SetPicture(image);
+    SetLevels(side, analysis, analysis.Result(method.rule, parameter));
     const MethodFigures& f = figures_[Side(side)] = analysis.Figures(method.rule, parameter);
     captions_[Side(side)]->setText(
         method.rule == Rule::kZone ? QStringLiteral("N = %1 keeps %2").arg(parameter).arg(f.kept)
@@ -236,6 +287,16 @@ void PicturePair::UpdatePicture(int side) {
     figureLabels_[Side(side)]->setText(FiguresText(side));
   }
   UpdateRates();
+}
+
+void PicturePair::SetLevels(int side, const zonal::AreaAnalysis& analysis,
+                            const std::vector<std::uint8_t>& levels) {
+  QImage image(analysis.width(), analysis.height(), QImage::Format_Grayscale8);
+  for (int y = 0; y < image.height(); ++y) {
+    std::copy_n(levels.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
+                image.scanLine(y));
+  }
+  pictures_[Side(side)]->SetPicture(image);
 }
 
 void PicturePair::UpdateCoded(int side) {

@@ -2,7 +2,8 @@
 // K, under a chooser of its method and a caption of the N or K it was made with, over its figures
 // (MSE, PSNR, SSIM, energy kept, position bits); or a coder's (jpeg, libjpeg at a quality Q,
 // allocation at a budget B) with its bytes and bits per pixel. "Same size" sets the right coder's
-// parameter to the one whose rate comes closest to the left one's.
+// parameter to the one whose rate comes closest to the left one's. While the learner has a mask of
+// their own, either side can show it (the mask rule, its figures those of zonal-cli --select mask).
 #pragma once
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "coding/coders.h"
 #include "methods/methods.h"
@@ -39,12 +41,13 @@ class PicturePair : public QObject {
   QHBoxLayout* Row();
   QPushButton* SameSizeButton() const { return sameSize_; }
 
-  // The methods of the left (0) and right (1) pictures and what they show.
-  zonal::Method Method(int side) const { return methods_[Side(side)]; }
+  // The methods of the left (0) and right (1) pictures and what they show; the mask rule on its
+  // transform while the side shows the learner's own mask.
+  zonal::Method Method(int side) const;
   void SetMethod(int side, zonal::Method method);
   const QImage& Picture(int side) const;
   // The zone N or the K the side's picture was made with (a zone keeps the largest N whose
-  // count is at most K).
+  // count is at most K; the learner's mask, its own count).
   int Parameter(int side) const { return parameters_[Side(side)]; }
   const zonal::MethodFigures& Figures(int side) const { return figures_[Side(side)]; }
   QString FiguresText(int side) const;
@@ -61,6 +64,13 @@ class PicturePair : public QObject {
   // "… bpp, left … bpp" (the right caption) when both sides show a coder; empty otherwise.
   QString RatesText() const;
 
+  // Shows the learner's own mask (the sweeps' mask) on `side`; false, changing nothing, when
+  // there is none.
+  bool ShowMask(int side);
+  // After the sweeps' mask has changed: the choosers offer it (or no longer), and a side showing
+  // it shows the new mask (or the method it showed before).
+  void MaskChanged();
+
   // Makes both pictures again for `k` coefficients kept per block.
   void Update(int k);
 
@@ -68,6 +78,9 @@ class PicturePair : public QObject {
   static std::size_t Side(int side) { return side == 0 ? 0 : 1; }
   void UpdatePicture(int side);
   void UpdateCoded(int side);
+  // Shows a method's grey levels, the analysis' area in size, on `side`.
+  void SetLevels(int side, const zonal::AreaAnalysis& analysis,
+                 const std::vector<std::uint8_t>& levels);
   void UpdateRates();
   void ShowChoice(int side);
 
@@ -85,6 +98,7 @@ class PicturePair : public QObject {
   std::array<zonal::RdRow, 2> rows_{};
   std::array<std::uint64_t, 2> bits_{};  // a coder side's bits
   std::array<QSpinBox*, 2> parameterBoxes_{};
+  std::array<bool, 2> showsMask_{};  // the side shows the learner's mask
   QPushButton* sameSize_ = nullptr;
 };
 

@@ -62,6 +62,7 @@ void Sweeps::SetSource(const zonal::Picture* picture) {
   }
   for (auto& analysis : analyses_) analysis.reset();
   sweeps_.clear();
+  maskFigures_.reset();
   coding_.reset();
   rates_.clear();
 }
@@ -82,6 +83,18 @@ const std::vector<zonal::MethodFigures>& Sweeps::Sweep(zonal::Method method, boo
     sweep.ssim = ssim;
   }
   return sweep.figures;
+}
+
+void Sweeps::SetMask(std::optional<CustomMask> mask) {
+  if (mask == mask_) return;
+  mask_ = mask;
+  maskFigures_.reset();
+}
+
+const zonal::MethodFigures* Sweeps::MaskFigures() {
+  if (!mask_) return nullptr;
+  if (!maskFigures_) maskFigures_ = Analysis(mask_->transform).MaskFigures(mask_->bits);
+  return &*maskFigures_;
 }
 
 }  // namespace compare

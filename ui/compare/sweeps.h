@@ -9,10 +9,12 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "coding/coders.h"
+#include "custom_mask.h"
 #include "methods/methods.h"
 #include "picture/picture.h"
 
@@ -51,6 +53,12 @@ class Sweeps {
   // may lack their SSIM, which costs as much as the rest: it is worked out only when asked for.
   const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
 
+  // The learner's own mask, if any (kept across pictures), and its figures on this picture: the
+  // mask rule's, with SSIM, made when first asked for; null without a mask.
+  void SetMask(std::optional<CustomMask> mask);
+  const std::optional<CustomMask>& Mask() const { return mask_; }
+  const zonal::MethodFigures* MaskFigures();
+
   // The coders' view of the same area (ReadArea of the copy: what zonal-cli reads).
   const zonal::CodingAnalysis& Coding();
   // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
@@ -68,6 +76,8 @@ class Sweeps {
   zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
   std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
   std::map<std::pair<int, int>, SweepFigures> sweeps_;
+  std::optional<CustomMask> mask_;
+  std::optional<zonal::MethodFigures> maskFigures_;
   std::unique_ptr<zonal::CodingAnalysis> coding_;
   struct RateFigures {
     std::vector<zonal::RdRow> rows;

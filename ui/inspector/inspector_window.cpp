@@ -58,6 +58,14 @@ void BlockInspectorWindow::ResetMask() {
   Chosen();
 }
 
+void BlockInspectorWindow::SetCaptionNote(const QString& note) {
+  if (note == captionNote_) return;
+  const QString title = windowTitle();
+  if (title.endsWith(captionNote_))
+    setWindowTitle(title.left(title.size() - captionNote_.size()) + note);
+  captionNote_ = note;
+}
+
 void BlockInspectorWindow::ShowZone(int n) {
   choosers_->ShowZone(n);
 }
@@ -163,7 +171,8 @@ void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
   zonalDct.block = inspection;
   inspection_ = zonalDct;
   basis_.reset();
-  setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0));
+  setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0) +
+                 captionNote_);
   choosers_->ShowKept(inspection.keptCount);
   update();
 }

@@ -80,6 +80,9 @@ class BlockInspectorWindow : public QWidget {
   // The slider's N, which the reset button names.
   void ShowZone(int n);
 
+  // What the caption says after "Block x0, y0": " (luma)" while the passes read the luma.
+  void SetCaptionNote(const QString& note);
+
   // Where a cell of a panel is drawn, in the window's logical coordinates.
   QRect CellRect(Panel panel, int column, int row) const {
     return geometry_.CellRect(panel, column, row);
@@ -125,6 +128,7 @@ class BlockInspectorWindow : public QWidget {
   zonal::MethodBlockInspection inspection_;
   std::optional<zonal::CodedBlock> coded_;
   std::optional<std::uint64_t> mask_;
+  QString captionNote_;
   zonal::Method beforeMask_;           // the method the mask was started from
   std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
   inspector::Choosers* choosers_;

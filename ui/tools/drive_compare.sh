@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Drives the real window program on the X display in $DISPLAY (run it under xvfb-run): starts it in
 # a folder, optionally sets the slider to a value with the keyboard, presses Ctrl+T and waits for
-# the window titled "Compare", copies its figures with Ctrl+C and reads the clipboard back with
-# xclip, then takes a screenshot of it. Every wait is bounded.
+# the window titled "Compare", optionally chooses another figure with the keyboard (Alt+F, then
+# Down FIGURE times: 3 is "PSNR against bits per pixel"), copies its figures with Ctrl+C and reads
+# the clipboard back with xclip, then takes a screenshot of it. Every wait is bounded.
 #
-#   drive_compare.sh PROGRAM WORKDIR OUTDIR [SLIDER]
+#   drive_compare.sh PROGRAM WORKDIR OUTDIR [SLIDER] [FIGURE]
 #
 # Writes OUTDIR/clipboard.txt and OUTDIR/compare.png (the Compare window alone).
 set -euo pipefail
@@ -13,6 +14,7 @@ program=$(realpath "$1")
 workdir=$2
 outdir=$(realpath "$3")
 slider=${4:-}
+figure=${5:-0}
 
 for tool in xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "drive_compare: $tool is missing" >&2; exit 2; }
@@ -24,6 +26,11 @@ open_tool_window drive_compare "$program" "$workdir" "$slider" ctrl+t Compare
 cid=$tool_window
 xdotool windowfocus --sync "$cid" 2>/dev/null || xdotool windowfocus "$cid"
 sleep 0.5
+if ((figure > 0)); then
+  xdotool key --delay 50 alt+f
+  for ((i = 0; i < figure; ++i)); do xdotool key --delay 50 Down; done
+  sleep 1
+fi
 copy_to_file drive_compare "$outdir/clipboard.txt"
 
 # Let the chart's paint settle, with the pointer out of the way.

@@ -1,5 +1,6 @@
 # Sourced by the drivers of the real window program (drive_window.sh, drive_inspector.sh,
-# drive_quality.sh, drive_compare.sh), on the X display in $DISPLAY. Every wait is bounded.
+# drive_quality.sh, drive_compare.sh, drive_save_jpeg.sh), on the X display in $DISPLAY. Every
+# wait is bounded.
 
 # start_main_window DRIVER PROGRAM WORKDIR [ARGUMENT...]
 # Starts PROGRAM in WORKDIR with the ARGUMENTs (stopped again when the driver exits) and waits for
