@@ -99,7 +99,6 @@ function showSide(index) {
   sides[0].caption.textContent = sides[0].shown ? sides[0].shown.caption : '';
   sides[1].caption.textContent = shown.rates || (sides[1].shown ? sides[1].shown.caption : '');
   sameSize.disabled = !(coderOf(sides[0]) && coderOf(sides[1]));
-  section.dataset.pictures = String(Number(section.dataset.pictures || 0) + 1);
 }
 
 function showPictures() {
