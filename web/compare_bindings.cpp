@@ -1,7 +1,8 @@
 // The page's Compare view, as the desktop's Compare window shows it: a chart of a figure against
 // K (PSNR, SSIM, the share of energy lost on a logarithmic axis) for the methods ticked, or
 // against bits per pixel (PSNR, SSIM) for the coders' rate curves; two pictures side by side,
-// each a method's at K or a coder's at Q or B, with their figures; "Same size"; and the texts
+// each a method's at K or a coder's at Q or B (or your own mask's), with their figures; your own
+// mask, while it is in use, as a star at its K on the figures against K; "Same size"; and the texts
 // zonal-cli --compare and --rd print. Everything is worked out here from the core, from the same
 // 400 × 400 area the passes read (luma when "Luma" is on), and kept until the source changes: the
 // script only lays out what it is given.
@@ -116,6 +117,9 @@ struct CompareData {
   std::map<std::pair<int, int>, RateFigures> rates;    // by curve and zone quality
   // Each picture's row of the rate table while it shows a coder (for the rates and Same size).
   std::array<std::optional<RdRow>, 2> sides;
+  // Your own mask's figures, for the transform and mask they were worked out for.
+  std::optional<std::pair<Transform, std::uint64_t>> maskOf;
+  MethodFigures maskFigures;
 };
 
 CompareData& Data() {
@@ -132,6 +136,25 @@ const zonal::AreaAnalysis& Analysis(Transform transform) {
   auto& analysis = Data().analyses[static_cast<std::size_t>(transform)];
   if (!analysis) analysis = std::make_unique<zonal::AreaAnalysis>(ThePage().source, transform);
   return *analysis;
+}
+
+// Your own mask while it is in use (the page's rule is the mask, no coder chosen): its transform
+// and bits.
+std::optional<std::pair<Transform, std::uint64_t>> ShownMask() {
+  const Page& page = ThePage();
+  if (page.method.rule != Rule::kMask || page.coder) return std::nullopt;
+  return std::pair{page.method.transform, page.mask};
+}
+
+// Its figures, as zonal-cli --transform T --select mask --mask HEX --report gives them.
+const MethodFigures& MaskFigures(Transform transform, std::uint64_t mask) {
+  CompareData& data = Data();
+  const std::pair<Transform, std::uint64_t> key{transform, mask};
+  if (data.maskOf != key) {
+    data.maskFigures = Analysis(transform).MaskFigures(mask);
+    data.maskOf = key;
+  }
+  return data.maskFigures;
 }
 
 // A method's figures at every parameter, as the method table lists them; without `ssim` they may
@@ -403,6 +426,7 @@ val RateChart(const ChartSpec& spec) {
   out.set("series", series);
   out.set("edge", val::array());
   out.set("marks", marks);
+  out.set("mask", val::null());
   out.set("marker", val::null());
   out.set("legend", LegendCorner(spec.figure));
   return out;
@@ -423,14 +447,18 @@ val CompareChart(const val& input) {
   double highest = -1;
   double lowestSsim = 1;
   double leastLoss = 1;
+  const auto mask = ShownMask();
+  const MethodFigures* maskFigures = mask ? &MaskFigures(mask->first, mask->second) : nullptr;
+  const auto include = [&](const MethodFigures& f) {
+    if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
+    if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
+    const double lost = 1.0 - f.energy;
+    if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
+  };
   for (const Method& m : spec.methods) {
-    for (const MethodFigures& f : Sweep(m, ssim)) {
-      if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
-      if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
-      const double lost = 1.0 - f.energy;
-      if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
-    }
+    for (const MethodFigures& f : Sweep(m, ssim)) include(f);
   }
+  if (maskFigures != nullptr) include(*maskFigures);
   // Room above the highest finite PSNR for the infinite ones and their label, and a decade below
   // the least loss for the losses of zero.
   const double top = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
@@ -465,6 +493,22 @@ val CompareChart(const val& input) {
   // An infinite PSNR at the top, labelled "∞"; a loss of nothing at the bottom, labelled "0". The
   // curves meet there, often at several K in a row: the label goes on the first point only.
   std::vector<int> edge;
+  // The figure's value of `f` and where it is drawn; true when that is off the scale.
+  const auto place = [&](const MethodFigures& f, double& value, double& plotted) {
+    const double lost = 1.0 - f.energy;
+    value = f.psnr;
+    plotted = std::isinf(f.psnr) ? top : f.psnr;
+    if (spec.figure == Figure::kSsim) {
+      value = plotted = *f.ssim;
+      return false;
+    }
+    if (spec.figure == Figure::kEnergyLost) {
+      value = lost;
+      plotted = lost < kNoLoss ? bottom : lost;
+      return lost < kNoLoss;
+    }
+    return std::isinf(f.psnr);
+  };
   for (const Method& m : spec.methods) {
     const double width = m.rule == Rule::kLargest ? kDottedWidth : kWidth;
     const std::string dash = m.rule == Rule::kVariance  ? kDash
@@ -476,18 +520,9 @@ val CompareChart(const val& input) {
     val points = val::array();
     for (const MethodFigures& f : Sweep(m, ssim)) {
       if (ssim && !f.ssim) continue;
-      const double lost = 1.0 - f.energy;
-      double value = f.psnr;
-      double plotted = std::isinf(f.psnr) ? top : f.psnr;
-      bool offScale = std::isinf(f.psnr);
-      if (spec.figure == Figure::kSsim) {
-        value = plotted = *f.ssim;
-        offScale = false;
-      } else if (spec.figure == Figure::kEnergyLost) {
-        value = lost;
-        plotted = lost < kNoLoss ? bottom : lost;
-        offScale = lost < kNoLoss;
-      }
+      double value = 0;
+      double plotted = 0;
+      const bool offScale = place(f, value, plotted);
       points.call<void>("push", Point(x, y, f.kept, value, plotted));
       if (offScale && std::find(edge.begin(), edge.end(), f.kept) == edge.end()) {
         edge.push_back(f.kept);
@@ -495,6 +530,20 @@ val CompareChart(const val& input) {
     }
     s.set("points", points);
     series.call<void>("push", s);
+  }
+  // Your own mask: one point at its K, a star in its transform's colour.
+  val maskPoint = val::null();
+  if (maskFigures != nullptr && (!ssim || maskFigures->ssim)) {
+    double value = 0;
+    double plotted = 0;
+    const bool offScale = place(*maskFigures, value, plotted);
+    maskPoint = val::object();
+    maskPoint.set("name", "your mask (" + std::string(zonal::TransformName(mask->first)) + ")");
+    maskPoint.set("colour", std::string(TransformColour(mask->first)));
+    maskPoint.set("point", Point(x, y, maskFigures->kept, value, plotted));
+    if (offScale && std::find(edge.begin(), edge.end(), maskFigures->kept) == edge.end()) {
+      edge.push_back(maskFigures->kept);
+    }
   }
   std::sort(edge.begin(), edge.end());
   val edgePoints = val::array();
@@ -515,6 +564,7 @@ val CompareChart(const val& input) {
   out.set("series", series);
   out.set("edge", edgePoints);
   out.set("marks", val::array());
+  out.set("mask", maskPoint);
   out.set("marker", x.At(spec.k));
   out.set("legend", LegendCorner(spec.figure));
   return out;
@@ -541,6 +591,16 @@ std::uintptr_t GreyPixels(const std::vector<std::uint8_t>& levels, int width, in
   return reinterpret_cast<std::uintptr_t>(view.data());
 }
 
+// A method's figures under its picture: MSE and PSNR, SSIM and the energy kept, position bits.
+val MethodFiguresLines(const MethodFigures& f) {
+  val figures = val::array();
+  figures.call<void>("push", "MSE " + Format("%.2f", f.mse) + ", PSNR " + Psnr(f.psnr));
+  figures.call<void>("push", "SSIM " + (f.ssim ? Format("%.4f", *f.ssim) : "-") + ", energy kept " +
+                                 Format("%.3f", 100.0 * f.energy) + " %");
+  figures.call<void>("push", "position bits " + Format("%.2f", f.positionBits) + " per block");
+  return figures;
+}
+
 // Where a coder starts when chosen: the default quality, or a budget of one bit per pixel.
 int DefaultParameter(zonal::Coder coder) {
   return coder == zonal::Coder::kAllocation ? 64 : zonal::kDefaultQuality;
@@ -555,8 +615,9 @@ std::string RatesText() {
 }
 
 // One of the two pictures (`side` 0 left, 1 right) for `choice`: {method: "dct zigzag"} at K = k
-// (a zone rule keeps the largest zone whose count is at most K), or {coder: "jpeg", parameter: Q}
-// (or "libjpeg", or "allocation" with B), as zonal-cli makes it. Returns {error, pixels, width,
+// (a zone rule keeps the largest zone whose count is at most K), {coder: "jpeg", parameter: Q}
+// (or "libjpeg", or "allocation" with B), or {mask: true} (your own mask, while it is in use), as
+// zonal-cli makes it. Returns {error, pixels, width,
 // height, parameter (N, K, Q or B), caption, figures (lines), rates (the right caption when both
 // show a coder, else "")}; the pixels are RGBA at that address until the next call.
 val ComparePicture(int side, const val& choice, int k) {
@@ -593,6 +654,20 @@ val ComparePicture(int side, const val& choice, int k) {
       return;
     }
     data.sides[at].reset();
+    if (choice["mask"].isTrue()) {
+      // Your own mask, whatever K: zonal-cli --transform T --select mask --mask HEX.
+      const auto mask = ShownMask();
+      if (!mask) throw std::invalid_argument("no mask of your own is in use");
+      const zonal::AreaAnalysis& analysis = Analysis(mask->first);
+      levels = analysis.MaskResult(mask->second);
+      width = analysis.width();
+      height = analysis.height();
+      const MethodFigures& f = MaskFigures(mask->first, mask->second);
+      out.set("parameter", f.kept);
+      out.set("caption", "K = " + std::to_string(f.kept) + ", your mask");
+      out.set("figures", MethodFiguresLines(f));
+      return;
+    }
     const auto method = ParseMethod(choice["method"].as<std::string>());
     if (!method) throw std::invalid_argument("unknown method");
     const zonal::AreaAnalysis& analysis = Analysis(method->transform);
@@ -613,12 +688,7 @@ val ComparePicture(int side, const val& choice, int k) {
     out.set("caption", method->rule == Rule::kZone
                            ? "N = " + std::to_string(parameter) + " keeps " + std::to_string(f.kept)
                            : "K = " + std::to_string(f.kept));
-    val figures = val::array();
-    figures.call<void>("push", "MSE " + Format("%.2f", f.mse) + ", PSNR " + Psnr(f.psnr));
-    figures.call<void>("push", "SSIM " + (f.ssim ? Format("%.4f", *f.ssim) : "-") +
-                                   ", energy kept " + Format("%.3f", 100.0 * f.energy) + " %");
-    figures.call<void>("push", "position bits " + Format("%.2f", f.positionBits) + " per block");
-    out.set("figures", figures);
+    out.set("figures", MethodFiguresLines(f));
   });
   out.set("error", error);
   out.set("width", width);

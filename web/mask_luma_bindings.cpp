@@ -17,14 +17,15 @@ namespace {
 
 using emscripten::val;
 
-// Where your own mask stands: {active, mask (16 hexadecimal digits), rule (the rule chooser's
-// value: "mask" while it is in use)}.
+// Where your own mask stands: {active, mask (16 hexadecimal digits), transform, rule (the rule
+// chooser's value: "mask" while it is in use)}.
 val MaskState() {
   const Page& page = ThePage();
   const bool active = page.method.rule == zonal::Rule::kMask && !page.coder;
   val out = val::object();
   out.set("active", active);
   out.set("mask", MaskHex(page.mask));
+  out.set("transform", std::string(zonal::TransformName(page.method.transform)));
   out.set("rule", std::string(zonal::RuleName(page.method.rule)));
   return out;
 }

@@ -866,7 +866,7 @@ def zone_mask(n):
     return sum(1 << (v * 8 + u) for u in range(8) for v in range(8) if u + v <= n)
 
 
-class MaskTest(PageTest):
+class MaskTest(CompareDriving):
     """Your own mask, clicked in the inspector, is zonal-cli --select mask --mask HEX."""
 
     def cell(self, u, v):
@@ -926,6 +926,40 @@ class MaskTest(PageTest):
         self.assertEqual(self.js("return document.querySelector('#rule option[value=mask]')"), None)
         self.assertFalse(self.element("mask-reset").is_displayed())
         self.assertEqual(self.inspector_text(), InspectorTest.native_text(self, 24, 40, 3))
+
+    def test_compare_shows_the_mask(self):
+        self.set_zone(3)
+        InspectorTest.click_pixel(self, "source", 28, 45)
+        self.cell(4, 0).click()
+        self.open_compare()
+        files = (DEMO, self.temp / "want.png")
+        left = self.element("compare-left")
+        choice = Select(left.find_element(By.CSS_SELECTOR, ".side-choice"))
+        for mask in (zone_mask(3) | 1 << 4, zone_mask(3) | 1 << 4 | 1 << 63):
+            hex_ = f"{mask:016x}"
+            with self.subTest(mask=hex_):
+                # A star at the mask's K and PSNR, named in the legend.
+                report = table(run(CLI, "--select", "mask", "--mask", hex_, "--report",
+                                   *map(str, files)).stdout)[0]
+                point = self.js("return document.querySelector('#compare-chart .chart-mask')"
+                                ".dataset.point")
+                kept, psnr = point.split(":")
+                self.assertEqual(int(kept), int(report["kept"]))
+                self.assertTrue(same_number(float(psnr), report["psnr_db"], 4), (psnr, report))
+                self.assertIn("your mask (dct)", self.element("compare-chart").text)
+                # The last entry of the choosers: its picture is zonal-cli's.
+                self.assertEqual(choice.options[-1].text, "dct mask")
+                choice.select_by_value("mask")
+                self.assertEqual(self.canvas_rgba("compare-left-picture")[0::4],
+                                 cli_picture(files, "--select", "mask", "--mask", hex_))
+                self.assertEqual(left.find_element(By.CSS_SELECTOR, ".side-caption").text,
+                                 f"K = {report['kept']}, your mask")
+                self.cell(7, 7).click()  # the next mask; the picture follows it
+        # "Reset to zone 3": no mask in the choosers, and the picture shows its method again.
+        self.element("mask-reset").click()
+        self.assertEqual([o.get_attribute("value") for o in choice.options][-1], "coder allocation")
+        self.assertEqual(choice.first_selected_option.get_attribute("value"), "dct zigzag")
+        self.assertEqual(self.js("return document.querySelector('#compare-chart .chart-mask')"), None)
 
     def test_a_coder_leaves_the_mask_and_takes_no_clicks(self):
         InspectorTest.click_pixel(self, "source", 28, 45)

@@ -1,7 +1,8 @@
 // Draws a chart the core has laid out (Compare's: compare_bindings.cpp) into an SVG element (its
 // title goes in the caption above): the plot's frame and grid, the axes' ticks, labels and titles,
 // each curve with its colour and line, the points off the scale with their labels, a dashed line
-// at K, the marked points, and the legend in the corner the core names. Every value and every place along an axis (0 … 1) comes
+// at K, the marked points, your own mask's star, and the legend in the corner the core names (or
+// the opposite one, where it would hide the star). Every value and every place along an axis (0 … 1) comes
 // from the core; this only sets them on the plot's rectangle. Each curve's points, as the core
 // gave them, are in its data-points attribute ("x:value" pairs), for scripts that read the chart.
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -14,6 +15,18 @@ function svgNode(name, attributes, text) {
   for (const [key, value] of Object.entries(attributes)) node.setAttribute(key, value);
   if (text !== undefined) node.textContent = text;
   return node;
+}
+
+// A five-pointed star of radius 1 around (0, 0), point up: the mask's marker, scaled to its size.
+const STAR = [[0, -1], [0.225, -0.309], [0.951, -0.309], [0.363, 0.118], [0.588, 0.809],
+  [0, 0.382], [-0.588, 0.809], [-0.363, 0.118], [-0.951, -0.309], [-0.225, -0.309]];
+const STAR_RADIUS = 9;
+
+function star(x, y, radius, colour) {
+  return svgNode('polygon', {
+    points: STAR.map(([sx, sy]) => `${x + sx * radius},${y + sy * radius}`).join(' '),
+    fill: colour, stroke: '#000', 'stroke-width': 1, class: 'chart-mask',
+  });
 }
 
 const across = (at) => PLOT.left + (PLOT.right - PLOT.left) * at;
@@ -86,6 +99,12 @@ export function drawChart(target, chart) {
         'text-anchor': 'end', class: 'chart-edge-label'}, point.label));
     }
   }
+  if (chart.mask) {
+    const p = chart.mask.point;
+    const marker = star(across(p[2]), up(p[3]), STAR_RADIUS, chart.mask.colour);
+    marker.setAttribute('data-point', `${p[0]}:${p[1]}`);
+    target.appendChild(marker);
+  }
   for (const p of chart.marks) {
     target.appendChild(svgNode('circle', {cx: across(p[2]), cy: up(p[3]), r: 4.5,
       class: 'chart-mark', 'data-point': `${p[0]}:${p[1]}`}));
@@ -95,7 +114,8 @@ export function drawChart(target, chart) {
 
 // The legend: a line of each curve's colour and dash beside its name, in the corner named.
 function drawLegend(target, chart) {
-  if (chart.series.length === 0) return;
+  const lines = chart.series.length + (chart.mask ? 1 : 0);
+  if (lines === 0) return;
   const legend = svgNode('g', {class: 'chart-legend'});
   const box = svgNode('rect', {x: 0, y: 0, width: 0, height: 0});
   legend.appendChild(box);
@@ -110,14 +130,33 @@ function drawLegend(target, chart) {
     legend.appendChild(name);
     return name;
   });
+  if (chart.mask) {
+    const y = 12 + chart.series.length * lineHeight;
+    legend.appendChild(star(19, y - 4, 6, chart.mask.colour));
+    const name = svgNode('text', {x: 36, y}, chart.mask.name);
+    legend.appendChild(name);
+    names.push(name);
+  }
   target.appendChild(legend);
   const widest = Math.max(...names.map((name) => name.getComputedTextLength()));
   const width = 36 + widest + 8;
-  const height = chart.series.length * lineHeight + 6;
+  const height = lines * lineHeight + 6;
   box.setAttribute('width', width);
   box.setAttribute('height', height);
-  const [vertical, horizontal] = chart.legend.split('-');
-  const x = horizontal === 'left' ? PLOT.left + 8 : PLOT.right - width - 8;
-  const y = vertical === 'top' ? PLOT.top + 8 : PLOT.bottom - height - 8;
+  let [vertical, horizontal] = chart.legend.split('-');
+  const place = () => [horizontal === 'left' ? PLOT.left + 8 : PLOT.right - width - 8,
+    vertical === 'top' ? PLOT.top + 8 : PLOT.bottom - height - 8];
+  let [x, y] = place();
+  // Your mask is one point, wherever its K and figure put it: where the legend would hide it,
+  // the legend takes the opposite corner.
+  if (chart.mask) {
+    const p = chart.mask.point;
+    const [mx, my, reach] = [across(p[2]), up(p[3]), STAR_RADIUS + 2];
+    if (mx + reach > x && mx - reach < x + width && my + reach > y && my - reach < y + height) {
+      vertical = vertical === 'top' ? 'bottom' : 'top';
+      horizontal = horizontal === 'left' ? 'right' : 'left';
+      [x, y] = place();
+    }
+  }
   legend.setAttribute('transform', `translate(${x} ${y})`);
 }

@@ -1,6 +1,8 @@
 // Compare, as the desktop's Compare window: the chart of a figure against K (PSNR, SSIM, the
 // energy lost) for the methods ticked, or against bits per pixel for the coders' rate curves;
 // two pictures side by side, each a method at K or a coder at its Q or B, with their figures;
+// your own mask from the inspector, while it is in use, as a star on the chart and an entry at
+// the end of both pictures' choosers;
 // "Same size"; K following the slider until it is set here; and "Copy", which gives what
 // zonal-cli --compare prints (or --rd on a rate figure). The core works everything out and lays
 // the chart out; this module reads the controls, hands them over and shows what comes back.
@@ -30,6 +32,7 @@ const sides = ['compare-left', 'compare-right'].map((id) => {
     canvas: figure.querySelector('canvas'),
     figures: figure.querySelector('.side-figures'),
     shown: null, // what the core gave for the picture shown
+    method: figure.querySelector('.side-choice').value, // the last method or coder chosen
   };
 });
 
@@ -81,9 +84,10 @@ function drawPicture(canvas, shown) {
 function showSide(index) {
   const side = sides[index];
   const coder = coderOf(side);
+  const mask = side.choice.value === 'mask';
   const choice = coder
     ? {coder, parameter: boxValue(side.parameter, coder === 'allocation' ? 64 : 75)}
-    : {method: side.choice.value};
+    : mask ? {mask: true} : {method: side.choice.value};
   const shown = zonal.comparePicture(index, choice, k);
   if (shown.error) {
     showError(shown.error);
@@ -93,7 +97,8 @@ function showSide(index) {
   drawPicture(side.canvas, shown);
   side.figures.textContent = shown.figures.join('\n');
   side.canvas.setAttribute('aria-label', `${index === 0 ? 'Left' : 'Right'} picture: ` +
-    `${coder ? `${coder} at ${side.letter.textContent} = ${shown.parameter}` : choice.method}, ` +
+    `${coder ? `${coder} at ${side.letter.textContent} = ${shown.parameter}`
+      : side.choice.selectedOptions[0].textContent}, ` +
     `${shown.caption}${channelNote()}`);
   // The right caption gives both rates while both pictures show a coder.
   sides[0].caption.textContent = sides[0].shown ? sides[0].shown.caption : '';
@@ -110,6 +115,7 @@ function showPictures() {
 function choiceChanged(index) {
   const side = sides[index];
   const coder = coderOf(side);
+  if (side.choice.value !== 'mask') side.method = side.choice.value;
   side.parameterLabel.hidden = !coder;
   if (coder) {
     const budget = coder === 'allocation';
@@ -137,11 +143,47 @@ function setFollowing(follow) {
   if (follow) showK(zonal.keptCount(zone()));
 }
 
+// Your own mask in both choosers, last, while it is in use; a picture showing it goes back to
+// what it showed before once the mask goes. Returns the sides whose picture must be made again.
+function showMaskEntries() {
+  const state = zonal.maskState();
+  const changed = [];
+  sides.forEach((side, index) => {
+    let entry = side.choice.querySelector('option[value="mask"]');
+    if (state.active) {
+      if (!entry) {
+        entry = new Option('', 'mask');
+        side.choice.add(entry);
+      }
+      entry.textContent = `${state.transform} mask`;
+      entry.title = `--mask ${state.mask}`;
+      if (side.choice.value === 'mask') changed.push(index);
+    } else if (entry) {
+      const shown = side.choice.value === 'mask';
+      entry.remove();
+      if (shown) {
+        side.choice.value = side.method;
+        changed.push(index);
+      }
+    }
+  });
+  return changed;
+}
+
 // Everything again from the source (a new picture, or "Luma").
 export function refreshCompare() {
   if (!compareOpen()) return;
+  showMaskEntries();
   drawCompareChart();
   showPictures();
+}
+
+// The method choosers or your own mask changed: the mask's star and the pictures showing it.
+export function compareMethodChanged() {
+  if (!compareOpen()) return;
+  const changed = showMaskEntries();
+  drawCompareChart();
+  for (const index of changed) showSide(index);
 }
 
 // The slider moved: K follows it unless set here; the rate figures mark the zone's point.

@@ -3,7 +3,7 @@
 // into one script by web/tools/assemble.py.
 import {setCore, setState, zonal} from './page.js';
 import {coderChanges} from './coders.js';
-import {compareFollowsZone, refreshCompare} from './compare.js';
+import {compareFollowsZone, compareMethodChanged, refreshCompare} from './compare.js';
 import {markCurve, refreshCurve} from './curve.js';
 import {openPicture, pictureOpens, showError} from './files.js';
 import {refreshInspector} from './inspector.js';
@@ -21,6 +21,7 @@ zoneChanges.listen(() => {
 methodChanges.listen(() => {
   refreshInspector();
   refreshCurve();
+  compareMethodChanged();
 });
 keepChanges.listen(() => {
   refreshInspector();
