@@ -143,10 +143,10 @@ std::uintptr_t ResultPixels() {
   return ViewPixels(ThePage().result);
 }
 int SourceWidth() {
-  return ThePage().source.width();
+  return ShownSource().width();
 }
 int SourceHeight() {
-  return ThePage().source.height();
+  return ShownSource().height();
 }
 
 // The window's progress bar, stepped by the pass.

@@ -28,8 +28,9 @@ constexpr int kBarMax = 800;
 constexpr int kBarStep = 16;
 
 struct Page {
-  // What every pass reads: the picture as loaded, or with "Luma" its luma (ToLuma, as zonal-cli
-  // --channel luma reads it). Empty until a picture is loaded: the pass then reads white.
+  // What every pass reads: the picture as loaded, or with "Luma" the luma of its part in the
+  // 400 × 400 area (ToLuma, as zonal-cli --channel luma reads it; the passes read no further).
+  // Empty until a picture is loaded: the pass then reads white.
   zonal::Picture source;
   // With "Luma", the picture as loaded, which the source view still shows; empty otherwise.
   zonal::Picture colour;

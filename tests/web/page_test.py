@@ -1021,6 +1021,27 @@ class LumaTest(CompareDriving):
         self.assertEqual(self.canvas_rgba("result")[0::4], cli_picture(files, "--zone", "3"))
         self.assertFalse(self.element("curve-caption").text.endswith(" (luma)"))
 
+    def test_a_picture_larger_than_the_area(self):
+        # Only the 400 x 400 area is read: a picture reaching past it on both sides, opened while
+        # "Luma" is on, and the box switched off and on again.
+        picture = self.temp / "wide.png"
+        Image.frombytes("RGB", (460, 430), bytes(
+            (x * 7 + y) % 256 if c == 0 else (x + 3 * y) % 256 if c == 1 else (x * y) % 256
+            for y in range(430) for x in range(460) for c in range(3))).save(picture)
+        self.element("luma").click()
+        self.open(picture)
+        files = (picture, self.temp / "want.png")
+        want = cli_picture(files, "--channel", "luma", "--zone", "5")
+        self.set_zone(5)
+        for switches in (0, 2):
+            for _ in range(switches):
+                self.element("luma").click()
+            self.element("process").click()
+            self.assertEqual(self.canvas_rgba("result")[0::4], want)
+        self.capture_clipboard()
+        self.element("curve-copy").click()
+        self.assertEqual(self.copied(), [cli_text("--channel", "luma", "--sweep", str(picture))])
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
