@@ -24,16 +24,20 @@ namespace {
 
 // Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
 // 64 running sums: eight vectors of sums at a time, which stay in registers on every level, the
-// terms taken again for the next eight (each sum still gets its terms in order).
+// terms taken again for the next eight (each sum still gets its terms in order). With `fromZero`
+// the sums start at 0 whatever `sums` holds.
 template <int L>
 [[gnu::always_inline]] inline void AddTermsInline(const Rows& rows, const double* coefficients,
                                                   const std::uint8_t* order, int from, int to,
-                                                  double* sums) {
+                                                  double* sums, bool fromZero = false) {
   using D = typename Lanes<L>::D;
   constexpr int kChunk = 8 * L;  // samples summed at a time
   for (int at = 0; at < 64; at += kChunk) {
     D sum[8];
-    std::memcpy(sum, sums + at, sizeof sum);
+    for (int j = 0; j < 8; ++j) {
+      sum[j] = D{};
+      if (!fromZero) std::memcpy(&sum[j], sums + at + j * L, sizeof sum[j]);
+    }
     for (int i = from; i < to; ++i) {
       const int r = order[i];
       const double c = coefficients[r];
@@ -60,36 +64,94 @@ template <int L>
     const D zero = {};
     const D kept = v >= 0.5 ? v : zero;
     const D top = kept < 254.5 ? kept : zero + 254.5;
-    const B out = __builtin_convertvector(__builtin_convertvector(top + 0.5, I), B);
+    const I whole = __builtin_convertvector(top + 0.5, I);
+    B out;
+    if constexpr (L == 4) {
+      // Every value is 0 … 255: the low byte of each lane, which GCC makes one byte shuffle
+      // (converting the vector makes it take the lanes out one by one).
+      typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+      Bytes bytes;
+      std::memcpy(&bytes, &whole, sizeof bytes);
+      out = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
+    } else {
+      out = __builtin_convertvector(whole, B);
+    }
     std::memcpy(levels + x, &out, sizeof out);
   }
 }
 
-// L blocks at a time side by side, one lane each: samples[p·L + lane] is sample p of block `lane`.
+// Block b's samples as doubles, sample p (y·8 + x) at out[p]: a block inside the area a row at a
+// time, L samples converted at once; one at the edge through GatherBlock.
+template <int L>
+[[gnu::always_inline]] inline void GatherDoubles(const std::uint8_t* source, int width, int height,
+                                                 int x0, int y0, double* out) {
+  using D = typename Lanes<L>::D;
+  using B = typename Lanes<L>::B;
+  if (x0 + kBlockSize > width || y0 + kBlockSize > height) {
+    GatherBlock(source, width, height, x0, y0, out, 1);
+    return;
+  }
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t* row = source + static_cast<std::size_t>(y0 + y) * width + x0;
+    for (int x = 0; x < 8; x += L) {
+      B levels;
+      std::memcpy(&levels, row + x, sizeof levels);
+      const D samples = __builtin_convertvector(levels, D);
+      std::memcpy(out + y * 8 + x, &samples, sizeof samples);
+    }
+  }
+}
+
+// kBlocks blocks at a time, and for each kVectors · L coefficients side by side in vectors, one
+// lane a coefficient: the basis is read transposed (φ of every coefficient at sample p in a row),
+// each sample is multiplied into the kVectors vectors of its block's sums, and the kBlocks ·
+// kVectors sums stay in registers (12 of AVX2's 16, 16 of AVX-512's 32). Every coefficient's sum
+// still takes its 64 products in sample order.
 template <int L>
 [[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
                                                      int width, int height, int across,
                                                      std::size_t blocks, double* coefficients) {
   using D = typename Lanes<L>::D;
-  alignas(64) double samples[64 * L] = {};
-  for (std::size_t b0 = 0; b0 < blocks; b0 += L) {
-    const std::size_t lanes = std::min<std::size_t>(L, blocks - b0);
-    if (lanes < L) std::fill(std::begin(samples), std::end(samples), 0.0);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const std::size_t b = b0 + lane;
-      GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
-                  static_cast<int>(b / across) * kBlockSize, samples + lane, L);
+  constexpr int kBlocks = L == 8 ? 4 : 6;
+  constexpr int kVectors = L == 8 ? 4 : 2;
+  constexpr int kWidth = kVectors * L;  // coefficients summed at a time
+  alignas(64) double transposed[64 * 64];
+  for (int r = 0; r < 64; ++r) {
+    for (int p = 0; p < 64; ++p) transposed[p * 64 + r] = rows[r][p];
+  }
+  alignas(64) double samples[kBlocks][64] = {};
+  for (std::size_t b0 = 0; b0 < blocks; b0 += kBlocks) {
+    const std::size_t count = std::min<std::size_t>(kBlocks, blocks - b0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t b = b0 + i;
+      GatherDoubles<L>(source, width, height, static_cast<int>(b % across) * kBlockSize,
+                       static_cast<int>(b / across) * kBlockSize, samples[i]);
     }
-    for (int r = 0; r < kCoefficientCount; r += 8) {
-      D sum[8] = {};
-      for (int p = 0; p < 64; ++p) {
-        D s;
-        std::memcpy(&s, samples + p * L, sizeof s);
-        for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
+    for (int r = 0; r < 64; r += kWidth) {
+      D sum[kBlocks][kVectors];
+#pragma GCC unroll 8
+      for (int i = 0; i < kBlocks; ++i) {
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) sum[i][v] = D{};
       }
-      for (std::size_t lane = 0; lane < lanes; ++lane) {
-        double* c = coefficients + (b0 + lane) * 64 + r;
-        for (int i = 0; i < 8; ++i) c[i] = sum[i][lane];
+      for (int p = 0; p < 64; ++p) {
+        D phi[kVectors];
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+          std::memcpy(&phi[v], transposed + p * 64 + r + v * L, sizeof phi[v]);
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlocks; ++i) {
+          const double sample = samples[i][p];
+#pragma GCC unroll 4
+          for (int v = 0; v < kVectors; ++v) sum[i][v] += phi[v] * sample;
+        }
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+          std::memcpy(coefficients + (b0 + i) * 64 + r + v * L, &sum[i][v], sizeof sum[i][v]);
+        }
       }
     }
   }
@@ -142,12 +204,7 @@ template <int L>
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
     const std::uint8_t* order = orders + b * orderStride;
-    double* s = fresh;
-    if (sums) {
-      s = sums + b * 64;
-    } else {
-      std::fill(std::begin(fresh), std::end(fresh), 0.0);
-    }
+    double* s = sums ? sums + b * 64 : fresh;
     const int x0 = static_cast<int>(b % shape.across) * kBlockSize;
     const int y0 = static_cast<int>(b / shape.across) * kBlockSize;
     const int columns = std::min(kBlockSize, shape.width - x0);
@@ -156,7 +213,7 @@ template <int L>
     int done = from;
     for (int step = 0; step < steps; ++step) {
       const int to = counts[step];
-      AddTermsInline<L>(rows, c, order, done, to, s);
+      AddTermsInline<L>(rows, c, order, done, to, s, !sums && step == 0);
       if (energy) {
         for (int i = done; i < to; ++i) energy[b] += c[order[i]] * c[order[i]];
         keptEnergy[step] += energy[b];

@@ -76,11 +76,25 @@ template <int L, typename Place>
 // magnitudes; the worst case is all 64 ranked, 4,096 comparisons (512 vectors of eight).
 template <int L>
 [[gnu::always_inline]] inline void LargestOrderWith(const double* c, int k, std::uint8_t* order) {
+  using D = typename Lanes<L>::D;
+  using Q = typename Lanes<L>::Q;
   if (k <= 0) return;
+  // The keys L at a time: the magnitude (the sign bit cleared), capped as std::min(·, 1e7) caps
+  // it, and rounded as above.
   alignas(64) double key[64];
-  for (int r = 0; r < 64; ++r) {
-    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
-    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+  for (int r = 0; r < 64; r += L) {
+    D value;
+    Q bits;
+    std::memcpy(&bits, c + r, sizeof bits);
+    bits &= INT64_MAX;
+    std::memcpy(&value, &bits, sizeof value);
+    const D zero = {};
+    const D capped = 1e7 < value ? zero + 1e7 : value;
+    const D scaled = capped * 1e6;
+    D reversed;
+    for (int lane = 0; lane < L; ++lane) reversed[lane] = static_cast<double>(63 - r - lane);
+    const D keys = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + reversed;
+    std::memcpy(key + r, &keys, sizeof keys);
   }
   const auto number = [](double value) {
     return static_cast<std::uint8_t>(63 - static_cast<std::int64_t>(value) % 64);
