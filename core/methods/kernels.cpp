@@ -35,8 +35,9 @@ template <int L>
   for (int at = 0; at < 64; at += kChunk) {
     D sum[8];
     for (int j = 0; j < 8; ++j) {
-      sum[j] = D{};
-      if (!fromZero) std::memcpy(&sum[j], sums + at + j * L, sizeof sum[j]);
+      D kept;
+      std::memcpy(&kept, sums + at + j * L, sizeof kept);
+      sum[j] = fromZero ? D{} : kept;
     }
     for (int i = from; i < to; ++i) {
       const int r = order[i];
@@ -200,7 +201,7 @@ template <int L>
     std::size_t orderStride, int from, const int* counts, int steps, std::size_t blocks,
     double* sums, double* energy, double* keptEnergy, AreaShape shape,
     std::uint8_t* const* results) {
-  alignas(64) double fresh[64];
+  alignas(64) double fresh[64] = {};  // read but not used by the first step
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
     const std::uint8_t* order = orders + b * orderStride;
