@@ -12,6 +12,7 @@
 #include "filter/pass.h"
 #include "filter/whole_pass.h"
 #include "methods/analysis_data.h"
+#include "methods/basis_builder.h"
 #include "methods/kernels.h"
 #include "methods/methods.h"
 #include "methods/rules.h"
@@ -117,9 +118,11 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   const std::size_t blocks = d.blocks();
 
   if (transform == Transform::kKlt) {
-    std::vector<std::uint8_t> samples(blocks * 64);
-    for (std::size_t b = 0; b < blocks; ++b) d.Gather(b, samples.data() + b * 64, 1);
-    d.basis = KltBasis(samples);
+    const std::size_t stride = kernels::LevelStride(blocks);
+    std::vector<std::int16_t> levels(stride * 64);
+    kernels::GatherLevels(d.source.data(), d.width, d.height, d.blocksAcross, blocks, stride,
+                          levels.data());
+    d.basis = KltBasisOfLevels(levels.data(), blocks, stride);
   } else {
     d.basis = Basis::Fixed(transform);
   }

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <iterator>
 
+#if ZONAL_METHOD_X86_VARIANTS
+#include <immintrin.h>
+#endif
+
 namespace zonal::kernels {
 
 namespace {
@@ -177,22 +181,69 @@ template <int L>
   }
 }
 
+// Blocks summed in 32-bit integers at a time: 32,768·255² < 2³¹.
+constexpr std::size_t kProductRun = 32768;
+
 [[gnu::always_inline]] inline void SampleProductsWith(const std::int16_t* levels,
-                                                      std::size_t blocks, double* products) {
-  constexpr std::size_t kRun = 32768;
-  for (std::size_t start = 0; start < blocks; start += kRun) {
-    const std::size_t n = std::min(kRun, blocks - start);
+                                                      std::size_t stride, double* products) {
+  for (std::size_t start = 0; start < stride; start += kProductRun) {
+    const std::size_t end = std::min(stride, start + kProductRun);
     for (int i = 0; i < 64; ++i) {
-      const std::int16_t* a = levels + i * blocks + start;
+      const std::int16_t* a = levels + i * stride;
       for (int j = 0; j <= i; ++j) {
-        const std::int16_t* b = levels + j * blocks + start;
+        const std::int16_t* b = levels + j * stride;
         std::int32_t sum = 0;
-        for (std::size_t t = 0; t < n; ++t) sum += a[t] * b[t];
+        for (std::size_t t = start; t < end; ++t) sum += a[t] * b[t];
         products[j * 64 + i] += sum;
       }
     }
   }
 }
+
+#if ZONAL_METHOD_X86_VARIANTS
+// The same sums with AVX2's multiply-add of 16-bit pairs (vpmaddwd: sixteen products of sixteen
+// blocks into eight 32-bit lanes), for four samples i against two samples j at a time, so that
+// every vector read serves two or four of them. Written with the processor's own operations, as
+// no compiler makes vpmaddwd of plain vector code; the AVX-512 level uses it too.
+[[gnu::target("avx2")]] void SampleProductsPairs(const std::int16_t* levels, std::size_t stride,
+                                                 double* products) {
+  for (std::size_t start = 0; start < stride; start += kProductRun) {
+    const std::size_t end = std::min(stride, start + kProductRun);
+    for (int i0 = 0; i0 < 64; i0 += 4) {
+      for (int j0 = 0; j0 < i0 + 4; j0 += 2) {
+        __m256i sum[4][2];
+        for (int u = 0; u < 4; ++u) {
+          sum[u][0] = _mm256_setzero_si256();
+          sum[u][1] = _mm256_setzero_si256();
+        }
+        const std::int16_t* a0 = levels + i0 * stride;
+        const std::int16_t* b = levels + j0 * stride;
+        for (std::size_t t = start; t < end; t += 16) {
+          const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + t));
+          const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + stride + t));
+#pragma GCC unroll 4
+          for (int u = 0; u < 4; ++u) {
+            const __m256i a =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0 + u * stride + t));
+            sum[u][0] = _mm256_add_epi32(sum[u][0], _mm256_madd_epi16(a, b0));
+            sum[u][1] = _mm256_add_epi32(sum[u][1], _mm256_madd_epi16(a, b1));
+          }
+        }
+        for (int u = 0; u < 4; ++u) {
+          for (int v = 0; v < 2; ++v) {
+            if (j0 + v > i0 + u) continue;
+            alignas(32) std::int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum[u][v]);
+            std::int32_t total = 0;
+            for (std::int32_t lane : lanes) total += lane;
+            products[(j0 + v) * 64 + i0 + u] += total;
+          }
+        }
+      }
+    }
+  }
+}
+#endif
 
 // Blocks go one at a time through all the steps, so that their sums stay at hand.
 template <int L>
@@ -257,7 +308,7 @@ struct Kernels {
 
 // The kernels built for one level, `attributes` naming its instructions and L its vectors' lanes;
 // the plain loops become vectors of that width by themselves.
-#define ZONAL_METHOD_KERNELS(Name, L, attributes)                                                 \
+#define ZONAL_METHOD_KERNELS(Name, L, attributes, sampleProducts)                                 \
   attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,    \
                                       int height, int across, std::size_t blocks,                 \
                                       double* coefficients) {                                     \
@@ -270,10 +321,6 @@ struct Kernels {
   attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,             \
                                       const double* mean, double* deviations) {                   \
     SumDeviationsWith(coefficients, blocks, mean, deviations);                                    \
-  }                                                                                               \
-  attributes void Name##SampleProducts(const std::int16_t* levels, std::size_t blocks,            \
-                                       double* products) {                                        \
-    SampleProductsWith(levels, blocks, products);                                                 \
   }                                                                                               \
   attributes void Name##AddTerms(const Rows& rows, const double* coefficients,                    \
                                  const std::uint8_t* order, int from, int to, double* sums) {     \
@@ -292,13 +339,17 @@ struct Kernels {
     return SquaredErrorWith(a, b, n);                                                             \
   }                                                                                               \
   constexpr Kernels k##Name##Kernels = {                                                          \
-      Name##ForwardBlocks, Name##SumSquares,    Name##SumDeviations, Name##SampleProducts,        \
+      Name##ForwardBlocks, Name##SumSquares,    Name##SumDeviations, sampleProducts,              \
       Name##AddTerms,      Name##RebuildBlocks, Name##SquaredError};
 
-ZONAL_METHOD_KERNELS(Baseline, 2, )
+void BaselineSampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
+  SampleProductsWith(levels, stride, products);
+}
+
+ZONAL_METHOD_KERNELS(Baseline, 2, , BaselineSampleProducts)
 #if ZONAL_METHOD_X86_VARIANTS
-ZONAL_METHOD_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
-ZONAL_METHOD_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
+ZONAL_METHOD_KERNELS(Avx2, 4, [[gnu::target("avx2")]], SampleProductsPairs)
+ZONAL_METHOD_KERNELS(Avx512, 8, [[gnu::target("avx512f")]], SampleProductsPairs)
 #endif
 #undef ZONAL_METHOD_KERNELS
 
@@ -337,8 +388,19 @@ void SumDeviations(const double* coefficients, std::size_t blocks, const double*
   InUse().sumDeviations(coefficients, blocks, mean, deviations);
 }
 
-void SampleProducts(const std::int16_t* levels, std::size_t blocks, double* products) {
-  InUse().sampleProducts(levels, blocks, products);
+void SampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
+  InUse().sampleProducts(levels, stride, products);
+}
+
+void GatherLevels(const std::uint8_t* source, int width, int height, int across, std::size_t blocks,
+                  std::size_t stride, std::int16_t* levels) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
+                static_cast<int>(b / across) * kBlockSize, levels + b, stride);
+  }
+  for (int p = 0; p < 64; ++p) {
+    std::fill(levels + p * stride + blocks, levels + (p + 1) * stride, std::int16_t{0});
+  }
 }
 
 void AddTerms(const Rows& rows, const double* coefficients, const std::uint8_t* order, int from,
