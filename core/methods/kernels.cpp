@@ -52,7 +52,9 @@ template <int L>
         sum[j] += c * row;
       }
     }
-    std::memcpy(sums + at, sum, sizeof sum);
+    // Written back a vector at a time: as one copy, GCC moves them in halves, which the painting's
+    // whole-vector reads then wait for.
+    for (int j = 0; j < 8; ++j) std::memcpy(sums + at + j * L, &sum[j], sizeof sum[j]);
   }
 }
 
