@@ -130,10 +130,9 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
 
   // Every block's coefficients, then the energies and variances.
   d.coefficients.resize(blocks * 64);
-  kernels::ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
-                         d.coefficients.data());
   std::array<double, 64> mean{};
-  kernels::SumSquares(d.coefficients.data(), blocks, d.energy.data(), mean.data());
+  kernels::ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
+                         d.coefficients.data(), d.energy.data(), mean.data());
   for (int r = 0; r < 64; ++r) d.totalEnergy += d.energy[r];
   std::array<double, 64> spread{};
   if (blocks > 0) {

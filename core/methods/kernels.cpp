@@ -117,7 +117,8 @@ template <int L>
 template <int L>
 [[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
                                                      int width, int height, int across,
-                                                     std::size_t blocks, double* coefficients) {
+                                                     std::size_t blocks, double* coefficients,
+                                                     double* squares, double* sums) {
   using D = typename Lanes<L>::D;
   constexpr int kBlocks = L == 8 ? 4 : 6;
   constexpr int kVectors = L == 8 ? 4 : 2;
@@ -128,8 +129,8 @@ template <int L>
   }
   alignas(64) double samples[kBlocks][64] = {};
   for (std::size_t b0 = 0; b0 < blocks; b0 += kBlocks) {
-    const std::size_t count = std::min<std::size_t>(kBlocks, blocks - b0);
-    for (std::size_t i = 0; i < count; ++i) {
+    const int count = static_cast<int>(std::min<std::size_t>(kBlocks, blocks - b0));
+    for (int i = 0; i < count; ++i) {
       const std::size_t b = b0 + i;
       GatherDoubles<L>(source, width, height, static_cast<int>(b % across) * kBlockSize,
                        static_cast<int>(b / across) * kBlockSize, samples[i]);
@@ -154,23 +155,23 @@ template <int L>
           for (int v = 0; v < kVectors; ++v) sum[i][v] += phi[v] * sample;
         }
       }
-      for (std::size_t i = 0; i < count; ++i) {
+      // The coefficients, and their squares and values added to the running sums block by block.
 #pragma GCC unroll 4
-        for (int v = 0; v < kVectors; ++v) {
+      for (int v = 0; v < kVectors; ++v) {
+        D square;
+        D value;
+        std::memcpy(&square, squares + r + v * L, sizeof square);
+        std::memcpy(&value, sums + r + v * L, sizeof value);
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlocks; ++i) {
+          if (i == count) break;
           std::memcpy(coefficients + (b0 + i) * 64 + r + v * L, &sum[i][v], sizeof sum[i][v]);
+          square += sum[i][v] * sum[i][v];
+          value += sum[i][v];
         }
+        std::memcpy(squares + r + v * L, &square, sizeof square);
+        std::memcpy(sums + r + v * L, &value, sizeof value);
       }
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void SumSquaresWith(const double* coefficients, std::size_t blocks,
-                                                  double* squares, double* sums) {
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const double* c = coefficients + b * 64;
-    for (int r = 0; r < 64; ++r) {
-      squares[r] += c[r] * c[r];
-      sums[r] += c[r];
     }
   }
 }
@@ -297,8 +298,8 @@ template <int L>
 
 // The kernels of one level.
 struct Kernels {
-  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*);
-  void (*sumSquares)(const double*, std::size_t, double*, double*);
+  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*,
+                        double*, double*);
   void (*sumDeviations)(const double*, std::size_t, const double*, double*);
   void (*sampleProducts)(const std::int16_t*, std::size_t, double*);
   void (*addTerms)(const Rows&, const double*, const std::uint8_t*, int, int, double*);
@@ -313,12 +314,9 @@ struct Kernels {
 #define ZONAL_METHOD_KERNELS(Name, L, attributes, sampleProducts)                                 \
   attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,    \
                                       int height, int across, std::size_t blocks,                 \
-                                      double* coefficients) {                                     \
-    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients);              \
-  }                                                                                               \
-  attributes void Name##SumSquares(const double* coefficients, std::size_t blocks,                \
-                                   double* squares, double* sums) {                               \
-    SumSquaresWith(coefficients, blocks, squares, sums);                                          \
+                                      double* coefficients, double* squares, double* sums) {      \
+    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients, squares,      \
+                         sums);                                                                   \
   }                                                                                               \
   attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,             \
                                       const double* mean, double* deviations) {                   \
@@ -340,9 +338,9 @@ struct Kernels {
                                               std::size_t n) {                                    \
     return SquaredErrorWith(a, b, n);                                                             \
   }                                                                                               \
-  constexpr Kernels k##Name##Kernels = {                                                          \
-      Name##ForwardBlocks, Name##SumSquares,    Name##SumDeviations, sampleProducts,              \
-      Name##AddTerms,      Name##RebuildBlocks, Name##SquaredError};
+  constexpr Kernels k##Name##Kernels = {Name##ForwardBlocks, Name##SumDeviations,                 \
+                                        sampleProducts,      Name##AddTerms,                      \
+                                        Name##RebuildBlocks, Name##SquaredError};
 
 void BaselineSampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
   SampleProductsWith(levels, stride, products);
@@ -377,12 +375,8 @@ const Kernels& InUse() {
 // The entry points kernels.h declares, each handing its call to the kernels of the level in use.
 
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
-                   std::size_t blocks, double* coefficients) {
-  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients);
-}
-
-void SumSquares(const double* coefficients, std::size_t blocks, double* squares, double* sums) {
-  InUse().sumSquares(coefficients, blocks, squares, sums);
+                   std::size_t blocks, double* coefficients, double* squares, double* sums) {
+  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients, squares, sums);
 }
 
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,

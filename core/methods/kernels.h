@@ -82,12 +82,10 @@ struct AreaShape {
 };
 
 // Every block's coefficients (blocks in raster order, `across` to a row of the area):
-// coefficients[b·64 + r] is coefficient r of block b.
+// coefficients[b·64 + r] is coefficient r of block b. Adds to squares[r] and sums[r] each block's
+// c² and c, the blocks in order.
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
-                   std::size_t blocks, double* coefficients);
-
-// Σ over the blocks of c² and of c, per coefficient, each sum taking the blocks in order.
-void SumSquares(const double* coefficients, std::size_t blocks, double* squares, double* sums);
+                   std::size_t blocks, double* coefficients, double* squares, double* sums);
 
 // Σ over the blocks of (c − mean)², per coefficient, the blocks in order.
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,
