@@ -388,11 +388,77 @@ void SampleProducts(const std::int16_t* levels, std::size_t stride, double* prod
   InUse().sampleProducts(levels, stride, products);
 }
 
+namespace {
+
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef std::int16_t Levels8 __attribute__((vector_size(16)));
+
+// One row of eight neighbouring blocks (64 bytes from `row`) into the layout of GatherLevels:
+// sample x of the row of block i goes to out[x·stride + i]. An 8 × 8 transposition of bytes in
+// three rounds of interleaving (bytes, pairs, fours), which every compiler makes of unpack
+// instructions, then each column widened to 16 bits.
+inline void TransposeRow(const std::uint8_t* row, std::int16_t* out, std::size_t stride) {
+  typedef std::uint64_t Words __attribute__((vector_size(16)));
+  Bytes16 rows[8];
+  for (int i = 0; i < 8; ++i) {
+    // Eight bytes into the low half (as one 64-bit load: a partial copy into a vector goes
+    // through memory with GCC).
+    std::uint64_t word;
+    std::memcpy(&word, row + 8 * i, sizeof word);
+    const Words words = {word, 0};
+    std::memcpy(&rows[i], &words, sizeof words);
+  }
+  Bytes16 bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = __builtin_shufflevector(rows[2 * i], rows[2 * i + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                       20, 5, 21, 6, 22, 7, 23);
+  }
+  Bytes16 pairs[4];
+  for (int i = 0; i < 2; ++i) {
+    pairs[2 * i] = __builtin_shufflevector(bytes[2 * i], bytes[2 * i + 1], 0, 1, 16, 17, 2, 3, 18,
+                                           19, 4, 5, 20, 21, 6, 7, 22, 23);
+    pairs[2 * i + 1] = __builtin_shufflevector(bytes[2 * i], bytes[2 * i + 1], 8, 9, 24, 25, 10, 11,
+                                               26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const Bytes16 low = __builtin_shufflevector(pairs[i], pairs[i + 2], 0, 1, 2, 3, 16, 17, 18, 19,
+                                                4, 5, 6, 7, 20, 21, 22, 23);
+    const Bytes16 high = __builtin_shufflevector(pairs[i], pairs[i + 2], 8, 9, 10, 11, 24, 25, 26,
+                                                 27, 12, 13, 14, 15, 28, 29, 30, 31);
+    // low holds columns 4i and 4i + 1, high 4i + 2 and 4i + 3.
+    const Bytes16 fours[2] = {low, high};
+    for (int h = 0; h < 2; ++h) {
+      const Bytes8 first = __builtin_shufflevector(fours[h], fours[h], 0, 1, 2, 3, 4, 5, 6, 7);
+      const Bytes8 second =
+          __builtin_shufflevector(fours[h], fours[h], 8, 9, 10, 11, 12, 13, 14, 15);
+      const Levels8 a = __builtin_convertvector(first, Levels8);
+      const Levels8 b = __builtin_convertvector(second, Levels8);
+      std::memcpy(out + (4 * i + 2 * h) * stride, &a, sizeof a);
+      std::memcpy(out + (4 * i + 2 * h + 1) * stride, &b, sizeof b);
+    }
+  }
+}
+
+}  // namespace
+
 void GatherLevels(const std::uint8_t* source, int width, int height, int across, std::size_t blocks,
                   std::size_t stride, std::int16_t* levels) {
-  for (std::size_t b = 0; b < blocks; ++b) {
-    GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
-                static_cast<int>(b / across) * kBlockSize, levels + b, stride);
+  for (std::size_t b = 0; b < blocks;) {
+    const int bx = static_cast<int>(b % across);
+    const int by = static_cast<int>(b / across);
+    if (bx + 8 <= across && (bx + 8) * kBlockSize <= width && (by + 1) * kBlockSize <= height) {
+      // Eight blocks inside the area, a row of their samples at a time.
+      for (int y = 0; y < kBlockSize; ++y) {
+        TransposeRow(
+            source + static_cast<std::size_t>(by * kBlockSize + y) * width + bx * kBlockSize,
+            levels + b + y * 8 * stride, stride);
+      }
+      b += 8;
+    } else {
+      GatherBlock(source, width, height, bx * kBlockSize, by * kBlockSize, levels + b, stride);
+      ++b;
+    }
   }
   for (int p = 0; p < 64; ++p) {
     std::fill(levels + p * stride + blocks, levels + (p + 1) * stride, std::int16_t{0});
