@@ -129,12 +129,17 @@ void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& c
     count += all[i] != 0.0;
   }
   if (count >= kAllTermsFrom) {
-    const BlockPlace place = PlaceOf(area, b, levels);
-    coding::InverseAll(all, place.out, static_cast<std::size_t>(area.width), place.columns,
-                       place.rows);
+    RebuildBlockAll(area, b, c, levels);
     return;
   }
   RebuildBlockTerms(area, b, values, indices, count, levels);
+}
+
+void RebuildBlockAll(const GreyArea& area, std::size_t b, const TDctCoefficients& c,
+                     std::vector<std::uint8_t>& levels) {
+  const BlockPlace place = PlaceOf(area, b, levels);
+  coding::InverseAll(c[0].data(), place.out, static_cast<std::size_t>(area.width), place.columns,
+                     place.rows);
 }
 
 void RebuildArea(const GreyArea& area, const std::vector<TDctCoefficients>& coefficients,

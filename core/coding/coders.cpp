@@ -132,9 +132,11 @@ RdRow CodingAnalysis::MeasureLevels(const std::string& coder, int parameter,
     row.ssim = same->ssim;
     return row;
   }
-  SquaredErrorSum errors;
-  errors.row(0, levels, area.levels);
-  row.mse = errors.meanSquaredError();
+  // What SquaredErrorSum gives over the whole area, its sum taken by a vector kernel.
+  row.mse = area.pixels() == 0 ? 0.0
+                               : static_cast<double>(coding::SquaredError(
+                                     levels.data(), area.levels.data(), area.pixels())) /
+                                     static_cast<double>(area.pixels());
   row.psnr = PeakSignalToNoise(row.mse);
   if (!ssim) return row;
   if (!data_->similarity) {
@@ -328,7 +330,8 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
     for (std::size_t b = 0; b < coefficients.size(); ++b) {
       coding::QuantizeAllocation(mean, step, levelCounts, coefficients[b][0].data(),
                                  rebuilt[0].data());
-      RebuildBlock(area, b, rebuilt, levels);
+      // Nearly every coefficient is non-zero: the mean where no bit goes.
+      RebuildBlockAll(area, b, rebuilt, levels);
     }
     const std::uint64_t total =
         static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(bits);

@@ -65,18 +65,23 @@ HuffmanCodes Codes(const HuffmanTable& table) {
 // The magnitude bits of a value of category `size`: the value itself when positive, value − 1
 // (its ones' complement) when negative, in `size` bits.
 std::uint64_t MagnitudeBits(int value, int size) {
-  const int bits = value < 0 ? value - 1 : value;
+  const int bits = value + (value >> 31);  // value − 1 for a negative value
   return static_cast<std::uint64_t>(static_cast<unsigned>(bits) & ((1u << size) - 1));
 }
 
-// How many of the eight bytes of `word` are 0xFF: none, most of the time, which one test finds.
-int FullBytes(std::uint64_t word) {
-  const std::uint64_t inverted = ~word;
-  constexpr std::uint64_t kLow = 0x0101010101010101u;
-  if (((inverted - kLow) & ~inverted & (kLow << 7)) == 0) return 0;
+// How many of the eight bytes of `word` are 0xFF, one by one.
+[[gnu::noinline]] int CountFullBytes(std::uint64_t word) {
   int count = 0;
   for (int shift = 0; shift < 64; shift += 8) count += ((word >> shift) & 0xFF) == 0xFF;
   return count;
+}
+
+// The same: none, most of the time, which one test finds.
+[[gnu::always_inline]] inline int FullBytes(std::uint64_t word) {
+  const std::uint64_t inverted = ~word;
+  constexpr std::uint64_t kLow = 0x0101010101010101u;
+  if (((inverted - kLow) & ~inverted & (kLow << 7)) == 0) return 0;
+  return CountFullBytes(word);
 }
 
 std::array<std::uint8_t, 64> ZigzagOfTransposed() {
@@ -150,45 +155,59 @@ std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks) {
   return bits;
 }
 
-void ScanByteCounter::put(std::uint64_t code, int length) {
-  if (length <= free_) {
-    buffer_ = buffer_ << length | code;
-    free_ -= length;
-    return;
+namespace {
+
+// The bit buffer of ScanByteCounter as local values, which stay in registers.
+struct BitBuffer {
+  std::uint64_t buffer;
+  int free;
+  std::uint64_t bytes;
+
+  [[gnu::always_inline]] void put(std::uint64_t code, int length) {
+    if (length <= free) {
+      buffer = buffer << length | code;
+      free -= length;
+      return;
+    }
+    // The buffer fills up: its 64 bits go out as eight bytes, and the code's last bits stay.
+    const int rest = length - free;
+    const std::uint64_t full = buffer << free | code >> rest;
+    bytes += 8 + static_cast<std::uint64_t>(FullBytes(full));
+    buffer = code;
+    free = 64 - rest;
   }
-  // The buffer fills up: its 64 bits go out as eight bytes, and the code's last bits stay.
-  const int rest = length - free_;
-  const std::uint64_t full = buffer_ << free_ | code >> rest;
-  bytes_ += 8 + static_cast<std::uint64_t>(FullBytes(full));
-  buffer_ = code;
-  free_ = 64 - rest;
-}
+};
+
+}  // namespace
 
 void ScanByteCounter::add(const std::int16_t* values, int dc, std::uint64_t zigzag) {
   static const HuffmanCodes dcCodes = Codes(kStandardDcLuminance);
   static const HuffmanCodes acCodes = Codes(kStandardAcLuminance);
+  BitBuffer out{buffer_, free_, bytes_};
   const int difference = dc - previousDc_;
-  previousDc_ = dc;
   const int dcSize = MagnitudeCategory(difference);
   if (dcSize > 11) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-  put(std::uint64_t{dcCodes.code[dcSize]} << dcSize | MagnitudeBits(difference, dcSize),
-      dcCodes.length[dcSize] + dcSize);
+  out.put(std::uint64_t{dcCodes.code[dcSize]} << dcSize | MagnitudeBits(difference, dcSize),
+          dcCodes.length[dcSize] + dcSize);
   int last = 0;
   for (std::uint64_t rest = zigzag & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
     const int k = std::countr_zero(rest);
     int run = k - last - 1;
-    for (; run > 15; run -= 16) put(acCodes.code[kZrl], acCodes.length[kZrl]);
+    for (; run > 15; run -= 16) out.put(acCodes.code[kZrl], acCodes.length[kZrl]);
     const int value = values[kTransposedOfZigzag[static_cast<std::size_t>(k)]];
     const int size = MagnitudeCategory(value);
+    // Every run 0 … 15 with a category 1 … 10 has its code.
+    if (size > 10) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
     const int symbol = (run << 4) | size;
-    if (size > 10 || acCodes.length[symbol] == 0) {
-      throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-    }
-    put(std::uint64_t{acCodes.code[symbol]} << size | MagnitudeBits(value, size),
-        acCodes.length[symbol] + size);
+    out.put(std::uint64_t{acCodes.code[symbol]} << size | MagnitudeBits(value, size),
+            acCodes.length[symbol] + size);
     last = k;
   }
-  if (last != 63) put(acCodes.code[kEob], acCodes.length[kEob]);
+  if (last != 63) out.put(acCodes.code[kEob], acCodes.length[kEob]);
+  buffer_ = out.buffer;
+  free_ = out.free;
+  bytes_ = out.bytes;
+  previousDc_ = dc;
 }
 
 std::uint64_t ScanByteCounter::finish() {

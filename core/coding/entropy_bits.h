@@ -46,14 +46,13 @@ class ScanByteCounter {
   // of TDctCoefficients (index u·8 + v, the transpose of QuantizedBlock's), `dc` its DC value, and
   // `zigzag` the zig-zag positions 1 … 63 whose values are non-zero (bit k for position k; bit 0
   // is not looked at). Values at other positions count as zero whatever `values` holds. Throws
-  // std::invalid_argument for a value beyond baseline JPEG, as BlockBits does.
+  // std::invalid_argument for a value beyond baseline JPEG, as BlockBits does; the counter is
+  // then spent.
   void add(const std::int16_t* values, int dc, std::uint64_t zigzag);
   // The segment's bytes, its last byte filled; the counter is spent.
   std::uint64_t finish();
 
  private:
-  void put(std::uint64_t code, int length);
-
   // The bits not yet counted as bytes: the lowest 64 − free_ of the buffer, the first the highest.
   std::uint64_t buffer_ = 0;
   int free_ = 64;

@@ -1,5 +1,6 @@
 #include "coding/kernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "filter/dct.h"
@@ -40,21 +41,21 @@ template <class V>
 }
 
 struct Tables {
-  double cosine[8][8];  // [k][x]: cos((2x + 1)·k·π/16)
-  double norm[8][8];    // [u][v]: C(v)·C(u), the inverse's weight
-  double scale[8][8];   // [u][v]: (C(u)·0.25)·C(v), the forward's
+  double cosine[64];  // [k·8 + x]: cos((2x + 1)·k·π/16)
+  double norm[64];    // [u·8 + v]: C(v)·C(u), the inverse's weight
+  double scale[64];   // [u·8 + v]: (C(u)·0.25)·C(v), the forward's
 };
 
 const Tables& DctTables() {
   static const Tables tables = [] {
     Tables t;
     for (int k = 0; k < 8; ++k) {
-      for (int x = 0; x < 8; ++x) t.cosine[k][x] = DctCos((2 * x + 1) * k);
+      for (int x = 0; x < 8; ++x) t.cosine[k * 8 + x] = DctCos((2 * x + 1) * k);
     }
     for (int u = 0; u < 8; ++u) {
       for (int v = 0; v < 8; ++v) {
-        t.norm[u][v] = DctNorm(v) * DctNorm(u);
-        t.scale[u][v] = (DctNorm(u) * 0.25) * DctNorm(v);
+        t.norm[u * 8 + v] = DctNorm(v) * DctNorm(u);
+        t.scale[u * 8 + v] = (DctNorm(u) * 0.25) * DctNorm(v);
       }
     }
     return t;
@@ -71,7 +72,7 @@ template <int L>
     for (int u = 0; u < 8; ++u) {
       D sum[8] = {};
       for (int x = 0; x < 8; ++x) {
-        const double cu = t.cosine[u][x];
+        const double cu = t.cosine[u * 8 + x];
         D weighted[8];
         for (int y = 0; y < 8; ++y) {
           Load(weighted[y], samples + (x * 8 + y) * 8 + h);
@@ -79,55 +80,71 @@ template <int L>
         }
         // Each v's sum goes y by y; the eight sums are independent, so they are interleaved.
         for (int y = 0; y < 8; ++y) {
-          for (int v = 0; v < 8; ++v) sum[v] = weighted[y] * t.cosine[v][y] + sum[v];
+          for (int v = 0; v < 8; ++v) sum[v] = weighted[y] * t.cosine[v * 8 + y] + sum[v];
         }
       }
-      for (int v = 0; v < 8; ++v) Store(out + (u * 8 + v) * 8 + h, t.scale[u][v] * sum[v]);
+      for (int v = 0; v < 8; ++v) Store(out + (u * 8 + v) * 8 + h, t.scale[u * 8 + v] * sum[v]);
     }
   }
 }
 
-// The inverse keeps the eight rows y side by side, each as vectors of its samples x with sums of
-// their own, so that no addition waits for the one before it and a row goes out as it is held.
-// A term's weight times the cosines of u makes the vectors a; each row multiplies them by its
-// cosine of v, one number from the table.
+// The inverse keeps rows y side by side, each as vectors of L samples x with sums of their own,
+// so that no addition waits for the one before it and a row goes out as it is held. Eight
+// vectors of sums stay in registers on every level: L rows of 8 / L vectors at a time, each time
+// through all the terms. A term's weight times the cosines of u makes the vectors a; each row
+// multiplies them by its cosine of v, one number from the table.
 template <int L>
-[[gnu::always_inline]] inline void AddTerm(const Tables& t, int u, int v, double value,
-                                           typename Lanes<L>::D (&f)[8][8 / L]) {
+struct Rows {
+  static constexpr int kParts = 8 / L;  // vectors per row
   using D = typename Lanes<L>::D;
-  constexpr int kParts = 8 / L;
-  const double weight = t.norm[u][v] * value;
-  D a[kParts];
-  for (int p = 0; p < kParts; ++p) {
-    Load(a[p], t.cosine[u] + p * L);
+  D f[L][kParts] = {};  // [row][part]: the samples of row y0 + row, x = part·L …
+};
+
+template <int L>
+[[gnu::always_inline]] inline void AddTerm(const Tables& t, int index, double value, int y0,
+                                           Rows<L>& rows) {
+  using D = typename Lanes<L>::D;
+  // From the index u·8 + v: C(v)·C(u), the cosines of u and those of v.
+  const double weight = t.norm[index] * value;
+  D a[Rows<L>::kParts];
+  for (int p = 0; p < Rows<L>::kParts; ++p) {
+    Load(a[p], t.cosine + (index & 0x38) + p * L);
     a[p] = weight * a[p];
   }
-  const double* cosV = t.cosine[v];
-  for (int y = 0; y < 8; ++y) {
-    for (int p = 0; p < kParts; ++p) f[y][p] = a[p] * cosV[y] + f[y][p];
+  const double* cosV = t.cosine + (index & 7) * 8 + y0;
+  for (int r = 0; r < L; ++r) {
+    for (int p = 0; p < Rows<L>::kParts; ++p) rows.f[r][p] = a[p] * cosV[r] + rows.f[r][p];
   }
 }
 
-// The grey levels of 0.25·f + 128, `columns` × `rows` of them.
+// The grey levels of 0.25·f + 128 for rows y0 …, into grey[y][x] (as 32-bit integers: the
+// narrowing to bytes goes for the whole block at once, in WriteRows).
 template <int L>
-[[gnu::always_inline]] inline void WriteRows(const typename Lanes<L>::D (&f)[8][8 / L],
-                                             std::uint8_t* out, std::size_t stride, int columns,
-                                             int rows) {
+[[gnu::always_inline]] inline void Paint(const Rows<L>& rows, int y0, std::int32_t (&grey)[8][8]) {
   using D = typename Lanes<L>::D;
   using I = typename Lanes<L>::I;
-  using B = typename Lanes<L>::B;
-  for (int y = 0; y < rows; ++y) {
-    std::uint8_t row[8];
-    for (int p = 0; p < 8 / L; ++p) {
-      const D sample = 0.25 * f[y][p] + 128.0;
+  for (int r = 0; r < L; ++r) {
+    for (int p = 0; p < Rows<L>::kParts; ++p) {
+      const D sample = 0.25 * rows.f[r][p] + 128.0;
       // GreyLevel lane by lane, with its very operations: below 0.5 (and NaN) gives 0, otherwise
       // min(sample, 254.5) + 0.5 truncated.
       const D zero = {};
       const D kept = sample >= 0.5 ? sample : zero;
       const D bounded = kept < 254.5 ? kept : zero + 254.5;
-      Store(row + p * L, __builtin_convertvector(__builtin_convertvector(bounded + 0.5, I), B));
+      Store(grey[y0 + r] + p * L, __builtin_convertvector(bounded + 0.5, I));
     }
-    std::memcpy(out + static_cast<std::size_t>(y) * stride, row, static_cast<std::size_t>(columns));
+  }
+}
+
+[[gnu::always_inline]] inline void WriteRows(const std::int32_t (&grey)[8][8], std::uint8_t* out,
+                                             std::size_t stride, int columns, int rows) {
+  std::uint8_t bytes[8][8];
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) bytes[y][x] = static_cast<std::uint8_t>(grey[y][x]);
+  }
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(out + static_cast<std::size_t>(y) * stride, bytes[y],
+                static_cast<std::size_t>(columns));
   }
 }
 
@@ -137,9 +154,13 @@ template <int L>
                                                     std::uint8_t* out, std::size_t stride,
                                                     int columns, int rows) {
   const Tables& t = DctTables();
-  typename Lanes<L>::D f[8][8 / L] = {};  // [y][part]: the samples of row y, x = part·L …
-  for (int k = 0; k < count; ++k) AddTerm<L>(t, indices[k] >> 3, indices[k] & 7, values[k], f);
-  WriteRows<L>(f, out, stride, columns, rows);
+  std::int32_t grey[8][8];
+  for (int y0 = 0; y0 < 8; y0 += L) {
+    Rows<L> sums;
+    for (int k = 0; k < count; ++k) AddTerm<L>(t, indices[k], values[k], y0, sums);
+    Paint<L>(sums, y0, grey);
+  }
+  WriteRows(grey, out, stride, columns, rows);
 }
 
 // Every term in order, the loops known to the compiler.
@@ -147,11 +168,13 @@ template <int L>
 [[gnu::always_inline]] inline void InverseAllWith(const double* values, std::uint8_t* out,
                                                   std::size_t stride, int columns, int rows) {
   const Tables& t = DctTables();
-  typename Lanes<L>::D f[8][8 / L] = {};
-  for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) AddTerm<L>(t, u, v, values[u * 8 + v], f);
+  std::int32_t grey[8][8];
+  for (int y0 = 0; y0 < 8; y0 += L) {
+    Rows<L> sums;
+    for (int i = 0; i < 64; ++i) AddTerm<L>(t, i, values[i], y0, sums);
+    Paint<L>(sums, y0, grey);
   }
-  WriteRows<L>(f, out, stride, columns, rows);
+  WriteRows(grey, out, stride, columns, rows);
 }
 
 // The quotient's truncation (exact through 32-bit integers, the quotient being small), plus its
@@ -209,6 +232,24 @@ template <int L>
   }
 }
 
+// Integer sums of a run of squares fit in 32 bits (32768 · 255² < 2³²), so the compiler keeps
+// them in vectors; the runs add up in 64 bits.
+[[gnu::always_inline]] inline std::uint64_t SquaredErrorWith(const std::uint8_t* a,
+                                                             const std::uint8_t* b, std::size_t n) {
+  constexpr std::size_t kRun = 32768;
+  std::uint64_t total = 0;
+  for (std::size_t start = 0; start < n; start += kRun) {
+    const std::size_t end = std::min(n, start + kRun);
+    std::uint32_t sum = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const int d = int{a[i]} - int{b[i]};
+      sum += static_cast<std::uint32_t>(d * d);
+    }
+    total += sum;
+  }
+  return total;
+}
+
 struct Kernels {
   void (*forwardEight)(const double*, double*);
   void (*inverseTerms)(const double*, const std::uint8_t*, int, std::uint8_t*, std::size_t, int,
@@ -216,6 +257,7 @@ struct Kernels {
   void (*inverseAll)(const double*, std::uint8_t*, std::size_t, int, int);
   void (*quantizeJpeg)(const double*, const double*, const double*, std::int16_t*);
   void (*quantizeAllocation)(const double*, const double*, const double*, const double*, double*);
+  std::uint64_t (*squaredError)(const std::uint8_t*, const std::uint8_t*, std::size_t);
 };
 
 #define ZONAL_CODING_KERNELS(Name, L, attributes)                                                  \
@@ -239,8 +281,13 @@ struct Kernels {
                                            const double* levels, const double* in, double* out) {  \
     QuantizeAllocationWith<L>(mean, step, levels, in, out);                                        \
   }                                                                                                \
-  constexpr Kernels k##Name##Kernels = {Name##ForwardEight, Name##InverseTerms, Name##InverseAll,  \
-                                        Name##QuantizeJpeg, Name##QuantizeAllocation};
+  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,        \
+                                              std::size_t n) {                                     \
+    return SquaredErrorWith(a, b, n);                                                              \
+  }                                                                                                \
+  constexpr Kernels k##Name##Kernels = {Name##ForwardEight,       Name##InverseTerms,              \
+                                        Name##InverseAll,         Name##QuantizeJpeg,              \
+                                        Name##QuantizeAllocation, Name##SquaredError};
 
 ZONAL_CODING_KERNELS(Baseline, 2, )
 #if ZONAL_CODING_X86_VARIANTS
@@ -289,6 +336,10 @@ void QuantizeJpeg(const double* c, const double* divisors, const double* keep, s
 void QuantizeAllocation(const double* mean, const double* step, const double* levels,
                         const double* in, double* out) {
   InUse().quantizeAllocation(mean, step, levels, in, out);
+}
+
+std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  return InUse().squaredError(a, b, n);
 }
 
 }  // namespace zonal::coding
