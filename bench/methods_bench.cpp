@@ -21,7 +21,8 @@ const zonal::Picture& Demo() {
 }
 
 // One pass of a method at K = 10 from the picture: the analysis (for klt its basis), then the
-// picture's grey levels.
+// picture's grey levels. Every transform with the rules that take K (a zone of another transform
+// than dct is its zigzag at the zone's count; the dct zone is BM_Pass).
 void BM_MethodPass(benchmark::State& state) {
   const auto transform = static_cast<zonal::Transform>(state.range(0));
   const auto rule = static_cast<zonal::Rule>(state.range(1));
@@ -33,10 +34,7 @@ void BM_MethodPass(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * zonal::kPassArea * zonal::kPassArea);
 }
-BENCHMARK(BM_MethodPass)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 3}})
-    ->Args({4, 2})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MethodPass)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2, 3}})->Unit(benchmark::kMicrosecond);
 
 // Another K once the analysis is there: what a slider step costs the window.
 void BM_MethodResult(benchmark::State& state) {

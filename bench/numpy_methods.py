@@ -127,7 +127,7 @@ def main():
         if value is not None:
             print(f"  {label:<38}{value:8.2f}   (target {target})")
     for t in range(5):
-        for r, rule in ((1, "zigzag"), (3, "largest")):
+        for r, rule in ((1, "zigzag"), (2, "variance"), (3, "largest")):
             value = bench_median_ms(args.bench_json, f"BM_MethodPass/{t}/{r}")
             if value is not None:
                 print(f"  pass, {TRANSFORMS[t]} {rule:<8} from the picture (ms){value:8.2f}"

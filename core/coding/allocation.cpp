@@ -4,8 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "coding/kernels.h"
 #include "coding/quantization.h"
-#include "isa/isa.h"
 
 namespace zonal {
 
@@ -52,7 +52,12 @@ BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget) 
     throw std::invalid_argument("AllocateBits: budget outside 0 … 1024");
   }
   BitAllocation bits{};
-  for (int step = 0; step < budget; ++step) {
+  AllocateMoreBits(statistics, bits, budget);
+  return bits;
+}
+
+void AllocateMoreBits(const CoefficientStatistics& statistics, BitAllocation& bits, int more) {
+  for (int step = 0; step < more; ++step) {
     int best = -1;
     double bestValue = 0;
     for (int position = 0; position < 64; ++position) {
@@ -65,9 +70,9 @@ BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget) 
         bestValue = value;
       }
     }
+    if (best < 0) throw std::invalid_argument("AllocateMoreBits: every position has 16 bits");
     ++bits[best];
   }
-  return bits;
 }
 
 double QuantizerStep(int bits) {
@@ -93,25 +98,6 @@ AllocationQuantizers MakeQuantizers(const CoefficientStatistics& statistics,
   return q;
 }
 
-namespace {
-
-// The 64 values of a block in natural order through their quantizers, side by side; built for
-// each instruction-set level, the level in use chosen at the first call.
-[[gnu::always_inline]] inline void QuantizeNaturalWith(const AllocationQuantizers& q,
-                                                       const double* in, double* out) {
-  for (int i = 0; i < 64; ++i) {
-    const double half = q.levels[i] / 2;
-    const double index =
-        std::clamp(std::floor((in[i] - q.mean[i]) / q.step[i] + half), 0.0, q.levels[i] - 1);
-    const double value = q.mean[i] + (index - half + 0.5) * q.step[i];
-    out[i] = q.step[i] > 0 ? value : q.mean[i];
-  }
-}
-ZONAL_ISA_LEVELS(void, QuantizeNatural,
-                 (const AllocationQuantizers& q, const double* in, double* out), (q, in, out))
-
-}  // namespace
-
 void QuantizeBlock(const AllocationQuantizers& quantizers, const TDctCoefficients& coefficients,
                    TDctCoefficients& rebuilt) {
   alignas(64) double in[64];
@@ -119,7 +105,8 @@ void QuantizeBlock(const AllocationQuantizers& quantizers, const TDctCoefficient
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) in[NaturalIndex(u, v)] = coefficients[u][v];
   }
-  QuantizeNatural(quantizers, in, out);
+  coding::QuantizeAllocation(quantizers.mean.data(), quantizers.step.data(),
+                             quantizers.levels.data(), in, out);
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) rebuilt[u][v] = out[NaturalIndex(u, v)];
   }

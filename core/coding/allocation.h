@@ -36,6 +36,10 @@ using BitAllocation = std::array<int, 64>;
 // budget outside 0 … 1024.
 BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget);
 
+// `more` steps of the same rule from `bits`: AllocateBits(s, B) followed by k more steps is
+// AllocateBits(s, B + k). Throws std::invalid_argument when every position already has 16 bits.
+void AllocateMoreBits(const CoefficientStatistics& statistics, BitAllocation& bits, int more);
+
 // The uniform quantizer's step for b bits, in standard deviations: the optimum steps for a
 // Laplacian source for b = 1 … 8, halved for each bit beyond. b must be 1 … 16.
 double QuantizerStep(int bits);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "coding/kernels.h"
 #include "filter/pass.h"
-#include "isa/isa.h"
 
 namespace zonal {
 
@@ -37,103 +37,7 @@ TDctBlock LevelShiftedBlock(const GreyArea& area, int bx, int by) {
   return block;
 }
 
-namespace {
-
-// GCC and Clang build the kernels below for AVX-512, AVX2 and plain x86-64, and each call goes to
-// the build of the level in use (isa/isa.h, ZONAL_ISA_LEVELS); elsewhere they are built once.
-// Every lane of a vector is rounded on its own, so each build gives the same bits.
-typedef double V8 __attribute__((vector_size(8 * sizeof(double))));
-
-struct Tables {
-  double cosine[8][8];  // [k][x]: cos((2x + 1)·k·π/16)
-  double norm[8][8];    // [u][v]: C(v)·C(u), the inverse's weight
-  double scale[8][8];   // [u][v]: (C(u)·0.25)·C(v), the forward's
-};
-
-const Tables& DctTables() {
-  static const Tables tables = [] {
-    Tables t;
-    for (int k = 0; k < 8; ++k) {
-      for (int x = 0; x < 8; ++x) t.cosine[k][x] = DctCos((2 * x + 1) * k);
-    }
-    for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v) {
-        t.norm[u][v] = DctNorm(v) * DctNorm(u);
-        t.scale[u][v] = (DctNorm(u) * 0.25) * DctNorm(v);
-      }
-    }
-    return t;
-  }();
-  return tables;
-}
-
-// The forward transform of eight blocks side by side, one per lane: samples[x·8 + y] holds sample
-// (x, y) of every block. Each coefficient is the filter's (DctCoefficients'): the running sum
-// F ← (cos((2x+1)uπ/16)·f[x][y])·cos((2y+1)vπ/16) + F from +0 over x outer and y inner, then
-// F ← ((C(u)·0.25)·C(v))·F. out[u·8 + v] gets the coefficients.
-[[gnu::always_inline]] inline void ForwardEightWith(const Tables& t, const V8* samples, V8* out) {
-  for (int u = 0; u < 8; ++u) {
-    V8 sum[8] = {};
-    for (int x = 0; x < 8; ++x) {
-      const double cu = t.cosine[u][x];
-      V8 weighted[8];
-      for (int y = 0; y < 8; ++y) weighted[y] = cu * samples[x * 8 + y];
-      // Each v's sum goes y by y; the eight sums are independent, so they are interleaved.
-      for (int y = 0; y < 8; ++y) {
-        for (int v = 0; v < 8; ++v) sum[v] = weighted[y] * t.cosine[v][y] + sum[v];
-      }
-    }
-    for (int v = 0; v < 8; ++v) out[u * 8 + v] = t.scale[u][v] * sum[v];
-  }
-}
-ZONAL_ISA_LEVELS(void, ForwardEight, (const Tables& t, const V8* samples, V8* out),
-                 (t, samples, out))
-
-// The inverse of one block, its eight rows y side by side: for each x, over the non-zero terms
-// in order, f ← (weight·cos((2x+1)uπ/16))·cos((2y+1)vπ/16) + f; then the grey levels of
-// 0.25·f + 128. `columns` × `rows` of them go to `out`, `stride` apart.
-[[gnu::always_inline]] inline void InverseBlockWith(const Tables& t, const double* weight,
-                                                    const int* us, const int* vs, int terms,
-                                                    std::uint8_t* out, std::size_t stride,
-                                                    int columns, int rows) {
-  V8 cosV[8];  // [v]: cos((2y+1)vπ/16) for y = 0 … 7
-  V8 cosX[8];  // [u]: cos((2x+1)uπ/16) for x = 0 … 7
-  for (int k = 0; k < 8; ++k) {
-    std::memcpy(&cosV[k], t.cosine[k], sizeof(V8));
-    std::memcpy(&cosX[k], t.cosine[k], sizeof(V8));
-  }
-  // The eight columns x go side by side, each with its own sums, so that no addition waits for
-  // the one before it; every sample still adds its terms in the same order.
-  V8 f[8] = {};  // [x]: the samples of column x, y = 0 … 7
-  for (int k = 0; k < terms; ++k) {
-    const V8 a = weight[k] * cosX[us[k]];
-    const V8 c = cosV[vs[k]];
-    for (int x = 0; x < 8; ++x) f[x] = a[x] * c + f[x];
-  }
-  std::uint8_t grey[8][8];  // [x][y]
-  for (int x = 0; x < 8; ++x) {
-    const V8 sample = 0.25 * f[x] + 128.0;
-    // GreyLevel on eight samples at once, with its very operations: below 0.5 (and NaN) gives 0,
-    // otherwise min(sample, 254.5) + 0.5 truncated.
-    const V8 kept = sample >= 0.5 ? sample : V8{};
-    const V8 bounded = kept < 254.5 ? kept : V8{} + 254.5;
-    const V8 rounded = bounded + 0.5;
-    for (int y = 0; y < 8; ++y)
-      grey[x][y] = static_cast<std::uint8_t>(static_cast<int>(rounded[y]));
-  }
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < columns; ++x) out[y * stride + x] = grey[x][y];
-  }
-}
-ZONAL_ISA_LEVELS(void, InverseBlock,
-                 (const Tables& t, const double* weight, const int* us, const int* vs, int terms,
-                  std::uint8_t* out, std::size_t stride, int columns, int rows),
-                 (t, weight, us, vs, terms, out, stride, columns, rows))
-
-}  // namespace
-
 std::vector<TDctCoefficients> LevelShiftedCoefficients(const GreyArea& area) {
-  const Tables& t = DctTables();
   const std::size_t count = area.blocks();
   std::vector<TDctCoefficients> all(count);
   const int across = area.blocksAcross();
@@ -159,7 +63,7 @@ std::vector<TDctCoefficients> LevelShiftedCoefficients(const GreyArea& area) {
         }
       }
     }
-    ForwardEight(t, reinterpret_cast<const V8*>(samples), reinterpret_cast<V8*>(out));
+    coding::ForwardEight(samples, out);
     for (std::size_t lane = 0; lane < lanes; ++lane) {
       TDctCoefficients& c = all[b0 + lane];
       for (int u = 0; u < 8; ++u) {
@@ -170,31 +74,72 @@ std::vector<TDctCoefficients> LevelShiftedCoefficients(const GreyArea& area) {
   return all;
 }
 
-void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& c,
-                  std::vector<std::uint8_t>& levels) {
-  const Tables& t = DctTables();
-  // The non-zero terms in the order they are added, u outer and v inner, with their weights
-  // (C(v)·C(u))·F[u][v]. A zero term would add ±0 to a sum that is never −0: nothing.
-  double weight[64];
-  int us[64];
-  int vs[64];
-  int terms = 0;
-  for (int u = 0; u < 8; ++u) {
-    for (int v = 0; v < 8; ++v) {
-      if (c[u][v] == 0.0) continue;
-      weight[terms] = t.norm[u][v] * c[u][v];
-      us[terms] = u;
-      vs[terms] = v;
-      ++terms;
-    }
-  }
+namespace {
+
+// Where block b's levels go in `levels`, and how many columns and rows of them.
+struct BlockPlace {
+  std::uint8_t* out;
+  int columns;
+  int rows;
+};
+
+BlockPlace PlaceOf(const GreyArea& area, std::size_t b, std::vector<std::uint8_t>& levels) {
   const int across = area.blocksAcross();
   const int x0 = static_cast<int>(b % across) * 8;
   const int y0 = static_cast<int>(b / across) * 8;
-  InverseBlock(t, weight, us, vs, terms,
-               levels.data() + static_cast<std::size_t>(y0) * area.width + x0,
-               static_cast<std::size_t>(area.width), std::min(8, area.width - x0),
-               std::min(8, area.height - y0));
+  return {levels.data() + static_cast<std::size_t>(y0) * area.width + x0,
+          std::min(8, area.width - x0), std::min(8, area.height - y0)};
+}
+
+// From this many non-zero terms on, adding all 64 costs less than picking them.
+constexpr int kAllTermsFrom = 40;
+
+}  // namespace
+
+void RebuildBlockTerms(const GreyArea& area, std::size_t b, const double* values,
+                       const std::uint8_t* indices, int count, std::vector<std::uint8_t>& levels) {
+  const BlockPlace place = PlaceOf(area, b, levels);
+  const auto stride = static_cast<std::size_t>(area.width);
+  if (count == 0 || (count == 1 && indices[0] == 0)) {
+    // No term, or the DC alone: every sample is the same, the one the kernel would give, since
+    // cos 0 is the same for every x and y. f = (((C(0)·C(0))·F)·cos 0)·cos 0 + 0.
+    const double cos0 = DctCos(0);
+    const double f = count == 0 ? 0.0 : ((DctNorm(0) * DctNorm(0)) * values[0]) * cos0 * cos0 + 0.0;
+    const std::uint8_t level = GreyLevel(0.25 * f + 128.0);
+    for (int y = 0; y < place.rows; ++y) {
+      std::memset(place.out + static_cast<std::size_t>(y) * stride, level,
+                  static_cast<std::size_t>(place.columns));
+    }
+    return;
+  }
+  coding::InverseTerms(values, indices, count, place.out, stride, place.columns, place.rows);
+}
+
+void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& c,
+                  std::vector<std::uint8_t>& levels) {
+  // The non-zero terms in the order they are added, u outer and v inner. A zero term would add
+  // ±0 to the sum, which changes no level.
+  const double* all = c[0].data();
+  double values[64];
+  std::uint8_t indices[64];
+  int count = 0;
+  for (int i = 0; i < 64; ++i) {
+    values[count] = all[i];
+    indices[count] = static_cast<std::uint8_t>(i);
+    count += all[i] != 0.0;
+  }
+  if (count >= kAllTermsFrom) {
+    RebuildBlockAll(area, b, c, levels);
+    return;
+  }
+  RebuildBlockTerms(area, b, values, indices, count, levels);
+}
+
+void RebuildBlockAll(const GreyArea& area, std::size_t b, const TDctCoefficients& c,
+                     std::vector<std::uint8_t>& levels) {
+  const BlockPlace place = PlaceOf(area, b, levels);
+  coding::InverseAll(c[0].data(), place.out, static_cast<std::size_t>(area.width), place.columns,
+                     place.rows);
 }
 
 void RebuildArea(const GreyArea& area, const std::vector<TDctCoefficients>& coefficients,

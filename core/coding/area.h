@@ -51,4 +51,15 @@ void RebuildArea(const GreyArea& area, const std::vector<TDctCoefficients>& coef
 void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& coefficients,
                   std::vector<std::uint8_t>& levels);
 
+// The same adding every term, zero or not (a zero term adds ±0, which changes no level): quicker
+// for a block whose coefficients are mostly non-zero.
+void RebuildBlockAll(const GreyArea& area, std::size_t b, const TDctCoefficients& coefficients,
+                     std::vector<std::uint8_t>& levels);
+
+// The same from a block's terms alone, the others taken as zero: values[k] is the coefficient
+// F[u][v] of index indices[k] = u·8 + v, for `count` (at most 64) rising indices. What a coder
+// uses that knows which of its coefficients are zero.
+void RebuildBlockTerms(const GreyArea& area, std::size_t b, const double* values,
+                       const std::uint8_t* indices, int count, std::vector<std::uint8_t>& levels);
+
 }  // namespace zonal

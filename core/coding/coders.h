@@ -2,8 +2,10 @@
 // coder's result for zonal-cli and the window, and the whole rate–distortion table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,12 @@ inline constexpr int kDefaultQuality = 75;
 // B = 0, 8 … 512, zone N = 0 … 14.
 int RdRows();
 
+// The table's curves, in its order: jpeg at Q = 1 … 100, libjpeg at Q = 1 … 100, allocation at
+// B = 0, 8 … 512, and jpeg at one quality keeping the zone u + v ≤ N, N = 0 … 14.
+enum class RdCurve { kJpeg, kLibjpeg, kAllocation, kZone };
+inline constexpr std::array<RdCurve, 4> kRdCurves{RdCurve::kJpeg, RdCurve::kLibjpeg,
+                                                  RdCurve::kAllocation, RdCurve::kZone};
+
 // A processed area (ReadArea) with its blocks' exact coefficients, computed once for every coder.
 class CodingAnalysis {
  public:
@@ -81,7 +89,23 @@ class CodingAnalysis {
   std::vector<RdRow> RdTable(int zoneQuality, bool optimize,
                              ProgressIndicator* progress = nullptr) const;
 
+  // One curve's rows of that table, each what Measure gives for what Code makes at its
+  // parameter (`zoneQuality` counts for the zone only), without their SSIM when `ssim` is false.
+  // The curve is worked out point after point without Code's extras: the jpeg files' sizes are
+  // counted from the quantized values (libjpeg-turbo writes them only with `optimize`), each
+  // block is rebuilt from its non-zero terms alone, the zone's values are quantized once and the
+  // allocation goes on from the last budget's. One call at a time, as for Measure.
+  std::vector<RdRow> CurveRows(RdCurve curve, int zoneQuality, bool optimize, bool ssim = true,
+                               ProgressIndicator* progress = nullptr) const;
+
  private:
+  RdRow MeasureLevels(const std::string& coder, int parameter, std::optional<std::uint64_t> bytes,
+                      std::uint64_t bits, const std::vector<std::uint8_t>& levels, bool ssim,
+                      const RdRow* same = nullptr) const;
+  std::vector<RdRow> JpegCurve(RdCurve curve, int zoneQuality, bool optimize, bool ssim,
+                               ProgressIndicator* progress) const;
+  std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress) const;
+
   struct Data;
   std::unique_ptr<Data> data_;
 };

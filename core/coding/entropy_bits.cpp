@@ -39,7 +39,75 @@ std::array<std::uint8_t, 256> CodeLengths(const HuffmanTable& table) {
 constexpr std::uint8_t kZrl = 0xF0;
 constexpr std::uint8_t kEob = 0x00;
 
+// A table's canonical codes: the lengths as CodeLengths gives them, and each symbol's code (the
+// codes of one length consecutive, in the order of their symbols, each length's first the last
+// length's next code doubled).
+struct HuffmanCodes {
+  std::array<std::uint8_t, 256> length{};
+  std::array<std::uint16_t, 256> code{};
+};
+
+HuffmanCodes Codes(const HuffmanTable& table) {
+  HuffmanCodes codes;
+  std::size_t at = 0;
+  unsigned next = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int k = 0; k < table.counts[length - 1]; ++k) {
+      const std::uint8_t symbol = table.symbols[at++];
+      codes.length[symbol] = static_cast<std::uint8_t>(length);
+      codes.code[symbol] = static_cast<std::uint16_t>(next++);
+    }
+    next <<= 1;
+  }
+  return codes;
+}
+
+// The magnitude bits of a value of category `size`: the value itself when positive, value − 1
+// (its ones' complement) when negative, in `size` bits.
+std::uint64_t MagnitudeBits(int value, int size) {
+  const int bits = value + (value >> 31);  // value − 1 for a negative value
+  return static_cast<std::uint64_t>(static_cast<unsigned>(bits) & ((1u << size) - 1));
+}
+
+// How many of the eight bytes of `word` are 0xFF, one by one.
+[[gnu::noinline]] int CountFullBytes(std::uint64_t word) {
+  int count = 0;
+  for (int shift = 0; shift < 64; shift += 8) count += ((word >> shift) & 0xFF) == 0xFF;
+  return count;
+}
+
+// The same: none, most of the time, which one test finds.
+[[gnu::always_inline]] inline int FullBytes(std::uint64_t word) {
+  const std::uint64_t inverted = ~word;
+  constexpr std::uint64_t kLow = 0x0101010101010101u;
+  if (((inverted - kLow) & ~inverted & (kLow << 7)) == 0) return 0;
+  return CountFullBytes(word);
+}
+
+std::array<std::uint8_t, 64> ZigzagOfTransposed() {
+  std::array<std::uint8_t, 64> positions{};
+  for (int k = 0; k < 64; ++k) {
+    const int natural = kZigzagNatural[static_cast<std::size_t>(k)];
+    positions[static_cast<std::size_t>((natural % 8) * 8 + natural / 8)] =
+        static_cast<std::uint8_t>(k);
+  }
+  return positions;
+}
+
+std::array<std::uint8_t, 64> TransposedOfZigzag() {
+  std::array<std::uint8_t, 64> indices{};
+  for (int k = 0; k < 64; ++k) {
+    const int natural = kZigzagNatural[static_cast<std::size_t>(k)];
+    indices[static_cast<std::size_t>(k)] =
+        static_cast<std::uint8_t>((natural % 8) * 8 + natural / 8);
+  }
+  return indices;
+}
+
 }  // namespace
+
+const std::array<std::uint8_t, 64> kZigzagOfTransposed = ZigzagOfTransposed();
+const std::array<std::uint8_t, 64> kTransposedOfZigzag = TransposedOfZigzag();
 
 const HuffmanTable kStandardDcLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                                            kDcSymbols};
@@ -85,6 +153,78 @@ std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks) {
     bits[b] = total;
   }
   return bits;
+}
+
+namespace {
+
+// The bit buffer of ScanByteCounter as local values, which stay in registers.
+struct BitBuffer {
+  std::uint64_t buffer;
+  int free;
+  std::uint64_t bytes;
+
+  [[gnu::always_inline]] void put(std::uint64_t code, int length) {
+    if (length <= free) {
+      buffer = buffer << length | code;
+      free -= length;
+      return;
+    }
+    // The buffer fills up: its 64 bits go out as eight bytes, and the code's last bits stay.
+    const int rest = length - free;
+    const std::uint64_t full = buffer << free | code >> rest;
+    bytes += 8 + static_cast<std::uint64_t>(FullBytes(full));
+    buffer = code;
+    free = 64 - rest;
+  }
+};
+
+}  // namespace
+
+void ScanByteCounter::add(const std::int16_t* values, int dc, std::uint64_t zigzag) {
+  static const HuffmanCodes dcCodes = Codes(kStandardDcLuminance);
+  static const HuffmanCodes acCodes = Codes(kStandardAcLuminance);
+  BitBuffer out{buffer_, free_, bytes_};
+  const int difference = dc - previousDc_;
+  const int dcSize = MagnitudeCategory(difference);
+  if (dcSize > 11) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
+  out.put(std::uint64_t{dcCodes.code[dcSize]} << dcSize | MagnitudeBits(difference, dcSize),
+          dcCodes.length[dcSize] + dcSize);
+  int last = 0;
+  for (std::uint64_t rest = zigzag & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
+    const int k = std::countr_zero(rest);
+    int run = k - last - 1;
+    for (; run > 15; run -= 16) out.put(acCodes.code[kZrl], acCodes.length[kZrl]);
+    const int value = values[kTransposedOfZigzag[static_cast<std::size_t>(k)]];
+    const int size = MagnitudeCategory(value);
+    // Every run 0 … 15 with a category 1 … 10 has its code.
+    if (size > 10) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
+    const int symbol = (run << 4) | size;
+    out.put(std::uint64_t{acCodes.code[symbol]} << size | MagnitudeBits(value, size),
+            acCodes.length[symbol] + size);
+    last = k;
+  }
+  if (last != 63) out.put(acCodes.code[kEob], acCodes.length[kEob]);
+  buffer_ = out.buffer;
+  free_ = out.free;
+  bytes_ = out.bytes;
+  previousDc_ = dc;
+}
+
+std::uint64_t ScanByteCounter::finish() {
+  // The bits left, filled with 1s up to a whole byte, go out byte by byte.
+  int bits = 64 - free_;
+  const int padding = (8 - bits % 8) % 8;
+  const std::uint64_t held = bits == 0 ? 0 : buffer_ << (64 - bits);
+  const std::uint64_t ones =
+      padding == 0 ? 0 : ((std::uint64_t{1} << padding) - 1) << (64 - bits - padding);
+  const std::uint64_t last = held | ones;
+  bits += padding;
+  for (int shift = 56; shift >= 64 - bits; shift -= 8) {
+    bytes_ += ((last >> shift) & 0xFF) == 0xFF ? 2 : 1;
+  }
+  buffer_ = 0;
+  free_ = 64;
+  return bytes_;
 }
 
 }  // namespace zonal

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "coding/entropy_bits.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -247,6 +248,19 @@ std::vector<std::uint8_t> WriteJpegCoefficients(int width, int height,
     throw JpegCodingError(job.scope.message);
   }
   return TakeBuffer(job);
+}
+
+std::uint64_t StandardJpegFileBytes(int width, int height, std::uint64_t scanBytes) {
+  CheckSize(width, height);
+  static const std::uint64_t overhead = [] {
+    const QuantizedBlock zero{};
+    const std::vector<std::uint8_t> file =
+        WriteJpegCoefficients(8, 8, {&zero, 1}, NormalizationArray(50), false);
+    ScanByteCounter scan;
+    scan.add(zero.data(), 0, 0);
+    return file.size() - scan.finish();
+  }();
+  return overhead + scanBytes;
 }
 
 std::vector<std::uint8_t> CompressGreyJpeg(std::span<const std::uint8_t> levels, int width,

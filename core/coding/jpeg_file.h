@@ -30,6 +30,12 @@ std::vector<std::uint8_t> WriteJpegCoefficients(int width, int height,
                                                 std::span<const QuantizedBlock> blocks,
                                                 const QuantTable& table, bool optimize);
 
+// The size of the file WriteJpegCoefficients writes with the standard tables (no `optimize`) when
+// its scan's entropy-coded segment holds `scanBytes` bytes (ScanByteCounter): the markers around
+// the scan are the same for every picture and table, and are measured once on a file of one
+// block. Throws JpegCodingError where WriteJpegCoefficients would for the picture's size.
+std::uint64_t StandardJpegFileBytes(int width, int height, std::uint64_t scanBytes);
+
 // libjpeg-turbo's own compressor on width × height grey levels (rows from the top): greyscale,
 // jpeg_set_quality(quality, TRUE), its default DCT; optimal Huffman tables with `optimize`.
 std::vector<std::uint8_t> CompressGreyJpeg(std::span<const std::uint8_t> levels, int width,

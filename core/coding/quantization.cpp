@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "isa/isa.h"
+#include "coding/kernels.h"
 
 namespace zonal {
 
@@ -48,29 +48,6 @@ CoefficientMask ZoneMask(std::int32_t n) {
   return mask;
 }
 
-namespace {
-
-// c / Z rounded half away from zero for the 64 values of a block held [u][v] (divisors likewise),
-// 0 where `keep` is 0: the truncated quotient, plus its sign where the remainder is at least ½
-// (quotient − truncation is exact), which is what std::round gives. Built for each instruction-set
-// level, the level in use chosen at the first call; every lane is rounded on its own, so each
-// build gives the same bits.
-[[gnu::always_inline]] inline void QuantizeValuesWith(const double* c, const double* divisors,
-                                                      const double* keep, double* q) {
-  for (int i = 0; i < 64; ++i) {
-    const double quotient = c[i] / divisors[i];
-    const double whole = std::trunc(quotient);
-    const double rest = quotient - whole;
-    const double up = rest >= 0.5 ? 1.0 : (rest <= -0.5 ? -1.0 : 0.0);
-    q[i] = (whole + up) * keep[i];
-  }
-}
-ZONAL_ISA_LEVELS(void, QuantizeValues,
-                 (const double* c, const double* divisors, const double* keep, double* q),
-                 (c, divisors, keep, q))
-
-}  // namespace
-
 std::vector<QuantizedBlock> Quantize(std::span<const TDctCoefficients> coefficients,
                                      const QuantTable& table, CoefficientMask keep) {
   alignas(64) double divisors[64];
@@ -83,14 +60,12 @@ std::vector<QuantizedBlock> Quantize(std::span<const TDctCoefficients> coefficie
     }
   }
   std::vector<QuantizedBlock> blocks(coefficients.size());
-  alignas(64) double q[64];
+  std::int16_t q[64];
   for (std::size_t b = 0; b < coefficients.size(); ++b) {
     // |c| < 1100 for 8-bit samples, so q fits.
-    QuantizeValues(coefficients[b][0].data(), divisors, kept, q);
+    coding::QuantizeJpeg(coefficients[b][0].data(), divisors, kept, q);
     for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v) {
-        blocks[b][NaturalIndex(u, v)] = static_cast<std::int16_t>(q[u * 8 + v]);
-      }
+      for (int v = 0; v < 8; ++v) blocks[b][NaturalIndex(u, v)] = q[u * 8 + v];
     }
   }
   return blocks;

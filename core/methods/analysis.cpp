@@ -12,6 +12,7 @@
 #include "filter/pass.h"
 #include "filter/whole_pass.h"
 #include "methods/analysis_data.h"
+#include "methods/basis_builder.h"
 #include "methods/kernels.h"
 #include "methods/methods.h"
 #include "methods/rules.h"
@@ -59,7 +60,7 @@ double AreaAnalysis::Data::Energy(Rule rule, int k) const {
   double kept = 0.0;
   if (rule == Rule::kLargest) {
     for (std::size_t b = 0; b < blocks(); ++b) {
-      const double* c = coefficients.data() + b * 64;
+      const double* c = coefficients.get() + b * 64;
       const std::uint8_t* order = Largest().data() + b * 64;
       double sum = 0.0;
       for (int i = 0; i < k; ++i) sum += c[order[i]] * c[order[i]];
@@ -117,25 +118,27 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
   const std::size_t blocks = d.blocks();
 
   if (transform == Transform::kKlt) {
-    std::vector<std::uint8_t> samples(blocks * 64);
-    for (std::size_t b = 0; b < blocks; ++b) d.Gather(b, samples.data() + b * 64, 1);
-    d.basis = KltBasis(samples);
+    const std::size_t stride = kernels::LevelStride(blocks);
+    // Not cleared: GatherLevels writes every one.
+    const std::unique_ptr<std::int16_t[]> levels(new std::int16_t[stride * 64]);
+    kernels::GatherLevels(d.source.data(), d.width, d.height, d.blocksAcross, blocks, stride,
+                          levels.get());
+    d.basis = KltBasisOfLevels(levels.get(), blocks, stride);
   } else {
     d.basis = Basis::Fixed(transform);
   }
   for (int r = 0; r < 64; ++r) d.zigzag[r] = static_cast<std::uint8_t>(r);
 
   // Every block's coefficients, then the energies and variances.
-  d.coefficients.resize(blocks * 64);
-  kernels::ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
-                         d.coefficients.data());
+  d.coefficients.reset(new double[blocks * 64]);
   std::array<double, 64> mean{};
-  kernels::SumSquares(d.coefficients.data(), blocks, d.energy.data(), mean.data());
+  kernels::ForwardBlocks(d.basis.rows(), d.source.data(), d.width, d.height, d.blocksAcross, blocks,
+                         d.coefficients.get(), d.energy.data(), mean.data());
   for (int r = 0; r < 64; ++r) d.totalEnergy += d.energy[r];
   std::array<double, 64> spread{};
   if (blocks > 0) {
     for (double& m : mean) m /= static_cast<double>(blocks);
-    kernels::SumDeviations(d.coefficients.data(), blocks, mean.data(), spread.data());
+    kernels::SumDeviations(d.coefficients.get(), blocks, mean.data(), spread.data());
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
   rules::VarianceOrder(spread, d.variance.data());
@@ -182,23 +185,23 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
   std::vector<std::uint8_t> result(d.source.size());
   const std::uint8_t* orders = d.Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
   std::size_t stride = 0;
-  std::vector<std::uint8_t> own;
+  std::unique_ptr<std::uint8_t[]> own;
   if (rule == Rule::kLargest && d.largestReady) {
     orders = d.largest.data();
     stride = 64;
   } else if (rule == Rule::kLargest) {
     // Each block's own choice needs only its first k: found here rather than by ranking all 64
     // of every block (the same k, in the same order).
-    own.resize(d.blocks() * 64);
+    own.reset(new std::uint8_t[d.blocks() * 64]);  // the first k of each block are written
     for (std::size_t b = 0; b < d.blocks(); ++b) {
-      rules::LargestOrder(d.coefficients.data() + b * 64, k, own.data() + b * 64);
+      rules::LargestOrder(d.coefficients.get() + b * 64, k, own.get() + b * 64);
     }
-    orders = own.data();
+    orders = own.get();
     stride = 64;
   }
   std::uint8_t* const pictures[1] = {result.data()};
-  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.data(), orders, stride, 0, &k, 1,
-                         d.blocks(), nullptr, nullptr, nullptr, d.shape(), pictures);
+  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.get(), orders, stride, 0, &k, 1, d.blocks(),
+                         nullptr, nullptr, nullptr, d.shape(), pictures);
   return result;
 }
 
@@ -236,7 +239,7 @@ std::vector<std::uint8_t> AreaAnalysis::MaskResult(std::uint64_t mask) const {
   const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
   std::vector<std::uint8_t> result(d.source.size());
   std::uint8_t* const pictures[1] = {result.data()};
-  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.data(), order.data(), 0, 0, &k, 1,
+  kernels::RebuildBlocks(d.basis.rows(), d.coefficients.get(), order.data(), 0, 0, &k, 1,
                          d.blocks(), nullptr, nullptr, nullptr, d.shape(), pictures);
   return result;
 }

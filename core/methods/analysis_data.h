@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -29,9 +30,11 @@ struct AreaAnalysis::Data {
   int blocksAcross = 0;
   int blocksDown = 0;
   std::vector<std::uint8_t> source;  // width × height, rows from the top
-  std::vector<double> coefficients;  // per block (raster order of blocks), by coefficient order
-  std::array<double, 64> energy{};   // Σ over the blocks of c², by coefficient order
-  double totalEnergy = 0;            // Σ of energy in coefficient order
+  // Per block (raster order of blocks), by coefficient order: blocks() · 64, made without clearing
+  // since the forward transform writes every one.
+  std::unique_ptr<double[]> coefficients;
+  std::array<double, 64> energy{};          // Σ over the blocks of c², by coefficient order
+  double totalEnergy = 0;                   // Σ of energy in coefficient order
   std::array<std::uint8_t, 64> zigzag{};    // 0, 1, …, 63
   std::array<std::uint8_t, 64> variance{};  // coefficient numbers by decreasing variance
   // Per block, coefficient numbers by decreasing |c|: made when first asked for.
@@ -43,7 +46,7 @@ struct AreaAnalysis::Data {
     std::call_once(largestMade, [&] {
       largest.resize(blocks() * 64);
       for (std::size_t b = 0; b < blocks(); ++b) {
-        rules::LargestOrder(coefficients.data() + b * 64, 64, largest.data() + b * 64);
+        rules::LargestOrder(coefficients.get() + b * 64, 64, largest.data() + b * 64);
       }
       largestReady = true;
     });

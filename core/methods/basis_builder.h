@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "methods/methods.h"
 
@@ -19,5 +21,9 @@ class BasisBuilder {
   // The basis of a fixed transform: dct, dft, wht or haar. Throws std::invalid_argument for klt.
   static Basis MakeFixed(Transform transform);
 };
+
+// KltBasis of `blocks` blocks given as kernels::SampleProducts takes them: sample p of block b at
+// levels[p·stride + b], zeros past the last block up to the stride.
+Basis KltBasisOfLevels(const std::int16_t* levels, std::size_t blocks, std::size_t stride);
 
 }  // namespace zonal

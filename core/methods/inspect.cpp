@@ -39,7 +39,7 @@ void FillBlock(const Data& d, int x0, int y0, std::int32_t parameter, const std:
       b.source[x][y] = d.source[static_cast<std::size_t>(y0 + y) * d.width + x0 + x];
     }
   }
-  const double* c = d.coefficients.data() + index(d, x0, y0) * 64;
+  const double* c = d.coefficients.get() + index(d, x0, y0) * 64;
   for (int r = 0; r < 64; ++r) {
     const Frequency f = d.basis.order()[r];
     b.coefficients[f.u][f.v] = c[r];

@@ -18,22 +18,31 @@
 #include <cstring>
 #include <iterator>
 
+#if ZONAL_METHOD_X86_VARIANTS
+#include <immintrin.h>
+#endif
+
 namespace zonal::kernels {
 
 namespace {
 
 // Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
 // 64 running sums: eight vectors of sums at a time, which stay in registers on every level, the
-// terms taken again for the next eight (each sum still gets its terms in order).
+// terms taken again for the next eight (each sum still gets its terms in order). With `fromZero`
+// the sums start at 0 whatever `sums` holds.
 template <int L>
 [[gnu::always_inline]] inline void AddTermsInline(const Rows& rows, const double* coefficients,
                                                   const std::uint8_t* order, int from, int to,
-                                                  double* sums) {
+                                                  double* sums, bool fromZero = false) {
   using D = typename Lanes<L>::D;
   constexpr int kChunk = 8 * L;  // samples summed at a time
   for (int at = 0; at < 64; at += kChunk) {
     D sum[8];
-    std::memcpy(sum, sums + at, sizeof sum);
+    for (int j = 0; j < 8; ++j) {
+      D kept;
+      std::memcpy(&kept, sums + at + j * L, sizeof kept);
+      sum[j] = fromZero ? D{} : kept;
+    }
     for (int i = from; i < to; ++i) {
       const int r = order[i];
       const double c = coefficients[r];
@@ -43,7 +52,9 @@ template <int L>
         sum[j] += c * row;
       }
     }
-    std::memcpy(sums + at, sum, sizeof sum);
+    // Written back a vector at a time: as one copy, GCC moves them in halves, which the painting's
+    // whole-vector reads then wait for.
+    for (int j = 0; j < 8; ++j) std::memcpy(sums + at + j * L, &sum[j], sizeof sum[j]);
   }
 }
 
@@ -60,48 +71,107 @@ template <int L>
     const D zero = {};
     const D kept = v >= 0.5 ? v : zero;
     const D top = kept < 254.5 ? kept : zero + 254.5;
-    const B out = __builtin_convertvector(__builtin_convertvector(top + 0.5, I), B);
+    const I whole = __builtin_convertvector(top + 0.5, I);
+    B out;
+    if constexpr (L == 4) {
+      // Every value is 0 … 255: the low byte of each lane, which GCC makes one byte shuffle
+      // (converting the vector makes it take the lanes out one by one).
+      typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+      Bytes bytes;
+      std::memcpy(&bytes, &whole, sizeof bytes);
+      out = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
+    } else {
+      out = __builtin_convertvector(whole, B);
+    }
     std::memcpy(levels + x, &out, sizeof out);
   }
 }
 
-// L blocks at a time side by side, one lane each: samples[p·L + lane] is sample p of block `lane`.
+// Block b's samples as doubles, sample p (y·8 + x) at out[p]: a block inside the area a row at a
+// time, L samples converted at once; one at the edge through GatherBlock.
 template <int L>
-[[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
-                                                     int width, int height, int across,
-                                                     std::size_t blocks, double* coefficients) {
+[[gnu::always_inline]] inline void GatherDoubles(const std::uint8_t* source, int width, int height,
+                                                 int x0, int y0, double* out) {
   using D = typename Lanes<L>::D;
-  alignas(64) double samples[64 * L] = {};
-  for (std::size_t b0 = 0; b0 < blocks; b0 += L) {
-    const std::size_t lanes = std::min<std::size_t>(L, blocks - b0);
-    if (lanes < L) std::fill(std::begin(samples), std::end(samples), 0.0);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const std::size_t b = b0 + lane;
-      GatherBlock(source, width, height, static_cast<int>(b % across) * kBlockSize,
-                  static_cast<int>(b / across) * kBlockSize, samples + lane, L);
-    }
-    for (int r = 0; r < kCoefficientCount; r += 8) {
-      D sum[8] = {};
-      for (int p = 0; p < 64; ++p) {
-        D s;
-        std::memcpy(&s, samples + p * L, sizeof s);
-        for (int i = 0; i < 8; ++i) sum[i] += rows[r + i][p] * s;
-      }
-      for (std::size_t lane = 0; lane < lanes; ++lane) {
-        double* c = coefficients + (b0 + lane) * 64 + r;
-        for (int i = 0; i < 8; ++i) c[i] = sum[i][lane];
-      }
+  using B = typename Lanes<L>::B;
+  if (x0 + kBlockSize > width || y0 + kBlockSize > height) {
+    GatherBlock(source, width, height, x0, y0, out, 1);
+    return;
+  }
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t* row = source + static_cast<std::size_t>(y0 + y) * width + x0;
+    for (int x = 0; x < 8; x += L) {
+      B levels;
+      std::memcpy(&levels, row + x, sizeof levels);
+      const D samples = __builtin_convertvector(levels, D);
+      std::memcpy(out + y * 8 + x, &samples, sizeof samples);
     }
   }
 }
 
-[[gnu::always_inline]] inline void SumSquaresWith(const double* coefficients, std::size_t blocks,
-                                                  double* squares, double* sums) {
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const double* c = coefficients + b * 64;
-    for (int r = 0; r < 64; ++r) {
-      squares[r] += c[r] * c[r];
-      sums[r] += c[r];
+// kBlocks blocks at a time, and for each kVectors · L coefficients side by side in vectors, one
+// lane a coefficient: the basis is read transposed (φ of every coefficient at sample p in a row),
+// each sample is multiplied into the kVectors vectors of its block's sums, and the kBlocks ·
+// kVectors sums stay in registers (12 of AVX2's 16, 16 of AVX-512's 32). Every coefficient's sum
+// still takes its 64 products in sample order.
+template <int L>
+[[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
+                                                     int width, int height, int across,
+                                                     std::size_t blocks, double* coefficients,
+                                                     double* squares, double* sums) {
+  using D = typename Lanes<L>::D;
+  constexpr int kBlocks = L == 8 ? 4 : 6;
+  constexpr int kVectors = L == 8 ? 4 : 2;
+  constexpr int kWidth = kVectors * L;  // coefficients summed at a time
+  alignas(64) double transposed[64 * 64];
+  for (int r = 0; r < 64; ++r) {
+    for (int p = 0; p < 64; ++p) transposed[p * 64 + r] = rows[r][p];
+  }
+  alignas(64) double samples[kBlocks][64] = {};
+  for (std::size_t b0 = 0; b0 < blocks; b0 += kBlocks) {
+    const int count = static_cast<int>(std::min<std::size_t>(kBlocks, blocks - b0));
+    for (int i = 0; i < count; ++i) {
+      const std::size_t b = b0 + i;
+      GatherDoubles<L>(source, width, height, static_cast<int>(b % across) * kBlockSize,
+                       static_cast<int>(b / across) * kBlockSize, samples[i]);
+    }
+    for (int r = 0; r < 64; r += kWidth) {
+      D sum[kBlocks][kVectors];
+#pragma GCC unroll 8
+      for (int i = 0; i < kBlocks; ++i) {
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) sum[i][v] = D{};
+      }
+      for (int p = 0; p < 64; ++p) {
+        D phi[kVectors];
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+          std::memcpy(&phi[v], transposed + p * 64 + r + v * L, sizeof phi[v]);
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlocks; ++i) {
+          const double sample = samples[i][p];
+#pragma GCC unroll 4
+          for (int v = 0; v < kVectors; ++v) sum[i][v] += phi[v] * sample;
+        }
+      }
+      // The coefficients, and their squares and values added to the running sums block by block.
+#pragma GCC unroll 4
+      for (int v = 0; v < kVectors; ++v) {
+        D square;
+        D value;
+        std::memcpy(&square, squares + r + v * L, sizeof square);
+        std::memcpy(&value, sums + r + v * L, sizeof value);
+#pragma GCC unroll 8
+        for (int i = 0; i < kBlocks; ++i) {
+          if (i == count) break;
+          std::memcpy(coefficients + (b0 + i) * 64 + r + v * L, &sum[i][v], sizeof sum[i][v]);
+          square += sum[i][v] * sum[i][v];
+          value += sum[i][v];
+        }
+        std::memcpy(squares + r + v * L, &square, sizeof square);
+        std::memcpy(sums + r + v * L, &value, sizeof value);
+      }
     }
   }
 }
@@ -114,22 +184,69 @@ template <int L>
   }
 }
 
+// Blocks summed in 32-bit integers at a time: 32,768·255² < 2³¹.
+constexpr std::size_t kProductRun = 32768;
+
 [[gnu::always_inline]] inline void SampleProductsWith(const std::int16_t* levels,
-                                                      std::size_t blocks, double* products) {
-  constexpr std::size_t kRun = 32768;
-  for (std::size_t start = 0; start < blocks; start += kRun) {
-    const std::size_t n = std::min(kRun, blocks - start);
+                                                      std::size_t stride, double* products) {
+  for (std::size_t start = 0; start < stride; start += kProductRun) {
+    const std::size_t end = std::min(stride, start + kProductRun);
     for (int i = 0; i < 64; ++i) {
-      const std::int16_t* a = levels + i * blocks + start;
+      const std::int16_t* a = levels + i * stride;
       for (int j = 0; j <= i; ++j) {
-        const std::int16_t* b = levels + j * blocks + start;
+        const std::int16_t* b = levels + j * stride;
         std::int32_t sum = 0;
-        for (std::size_t t = 0; t < n; ++t) sum += a[t] * b[t];
+        for (std::size_t t = start; t < end; ++t) sum += a[t] * b[t];
         products[j * 64 + i] += sum;
       }
     }
   }
 }
+
+#if ZONAL_METHOD_X86_VARIANTS
+// The same sums with AVX2's multiply-add of 16-bit pairs (vpmaddwd: sixteen products of sixteen
+// blocks into eight 32-bit lanes), for four samples i against two samples j at a time, so that
+// every vector read serves two or four of them. Written with the processor's own operations, as
+// no compiler makes vpmaddwd of plain vector code; the AVX-512 level uses it too.
+[[gnu::target("avx2")]] void SampleProductsPairs(const std::int16_t* levels, std::size_t stride,
+                                                 double* products) {
+  for (std::size_t start = 0; start < stride; start += kProductRun) {
+    const std::size_t end = std::min(stride, start + kProductRun);
+    for (int i0 = 0; i0 < 64; i0 += 4) {
+      for (int j0 = 0; j0 < i0 + 4; j0 += 2) {
+        __m256i sum[4][2];
+        for (int u = 0; u < 4; ++u) {
+          sum[u][0] = _mm256_setzero_si256();
+          sum[u][1] = _mm256_setzero_si256();
+        }
+        const std::int16_t* a0 = levels + i0 * stride;
+        const std::int16_t* b = levels + j0 * stride;
+        for (std::size_t t = start; t < end; t += 16) {
+          const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + t));
+          const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + stride + t));
+#pragma GCC unroll 4
+          for (int u = 0; u < 4; ++u) {
+            const __m256i a =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0 + u * stride + t));
+            sum[u][0] = _mm256_add_epi32(sum[u][0], _mm256_madd_epi16(a, b0));
+            sum[u][1] = _mm256_add_epi32(sum[u][1], _mm256_madd_epi16(a, b1));
+          }
+        }
+        for (int u = 0; u < 4; ++u) {
+          for (int v = 0; v < 2; ++v) {
+            if (j0 + v > i0 + u) continue;
+            alignas(32) std::int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum[u][v]);
+            std::int32_t total = 0;
+            for (std::int32_t lane : lanes) total += lane;
+            products[(j0 + v) * 64 + i0 + u] += total;
+          }
+        }
+      }
+    }
+  }
+}
+#endif
 
 // Blocks go one at a time through all the steps, so that their sums stay at hand.
 template <int L>
@@ -138,16 +255,11 @@ template <int L>
     std::size_t orderStride, int from, const int* counts, int steps, std::size_t blocks,
     double* sums, double* energy, double* keptEnergy, AreaShape shape,
     std::uint8_t* const* results) {
-  alignas(64) double fresh[64];
+  alignas(64) double fresh[64] = {};  // read but not used by the first step
   for (std::size_t b = 0; b < blocks; ++b) {
     const double* c = coefficients + b * 64;
     const std::uint8_t* order = orders + b * orderStride;
-    double* s = fresh;
-    if (sums) {
-      s = sums + b * 64;
-    } else {
-      std::fill(std::begin(fresh), std::end(fresh), 0.0);
-    }
+    double* s = sums ? sums + b * 64 : fresh;
     const int x0 = static_cast<int>(b % shape.across) * kBlockSize;
     const int y0 = static_cast<int>(b / shape.across) * kBlockSize;
     const int columns = std::min(kBlockSize, shape.width - x0);
@@ -156,7 +268,7 @@ template <int L>
     int done = from;
     for (int step = 0; step < steps; ++step) {
       const int to = counts[step];
-      AddTermsInline<L>(rows, c, order, done, to, s);
+      AddTermsInline<L>(rows, c, order, done, to, s, !sums && step == 0);
       if (energy) {
         for (int i = done; i < to; ++i) energy[b] += c[order[i]] * c[order[i]];
         keptEnergy[step] += energy[b];
@@ -186,8 +298,8 @@ template <int L>
 
 // The kernels of one level.
 struct Kernels {
-  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*);
-  void (*sumSquares)(const double*, std::size_t, double*, double*);
+  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*,
+                        double*, double*);
   void (*sumDeviations)(const double*, std::size_t, const double*, double*);
   void (*sampleProducts)(const std::int16_t*, std::size_t, double*);
   void (*addTerms)(const Rows&, const double*, const std::uint8_t*, int, int, double*);
@@ -199,23 +311,16 @@ struct Kernels {
 
 // The kernels built for one level, `attributes` naming its instructions and L its vectors' lanes;
 // the plain loops become vectors of that width by themselves.
-#define ZONAL_METHOD_KERNELS(Name, L, attributes)                                                 \
+#define ZONAL_METHOD_KERNELS(Name, L, attributes, sampleProducts)                                 \
   attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,    \
                                       int height, int across, std::size_t blocks,                 \
-                                      double* coefficients) {                                     \
-    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients);              \
-  }                                                                                               \
-  attributes void Name##SumSquares(const double* coefficients, std::size_t blocks,                \
-                                   double* squares, double* sums) {                               \
-    SumSquaresWith(coefficients, blocks, squares, sums);                                          \
+                                      double* coefficients, double* squares, double* sums) {      \
+    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients, squares,      \
+                         sums);                                                                   \
   }                                                                                               \
   attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,             \
                                       const double* mean, double* deviations) {                   \
     SumDeviationsWith(coefficients, blocks, mean, deviations);                                    \
-  }                                                                                               \
-  attributes void Name##SampleProducts(const std::int16_t* levels, std::size_t blocks,            \
-                                       double* products) {                                        \
-    SampleProductsWith(levels, blocks, products);                                                 \
   }                                                                                               \
   attributes void Name##AddTerms(const Rows& rows, const double* coefficients,                    \
                                  const std::uint8_t* order, int from, int to, double* sums) {     \
@@ -233,14 +338,18 @@ struct Kernels {
                                               std::size_t n) {                                    \
     return SquaredErrorWith(a, b, n);                                                             \
   }                                                                                               \
-  constexpr Kernels k##Name##Kernels = {                                                          \
-      Name##ForwardBlocks, Name##SumSquares,    Name##SumDeviations, Name##SampleProducts,        \
-      Name##AddTerms,      Name##RebuildBlocks, Name##SquaredError};
+  constexpr Kernels k##Name##Kernels = {Name##ForwardBlocks, Name##SumDeviations,                 \
+                                        sampleProducts,      Name##AddTerms,                      \
+                                        Name##RebuildBlocks, Name##SquaredError};
 
-ZONAL_METHOD_KERNELS(Baseline, 2, )
+void BaselineSampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
+  SampleProductsWith(levels, stride, products);
+}
+
+ZONAL_METHOD_KERNELS(Baseline, 2, , BaselineSampleProducts)
 #if ZONAL_METHOD_X86_VARIANTS
-ZONAL_METHOD_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
-ZONAL_METHOD_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
+ZONAL_METHOD_KERNELS(Avx2, 4, [[gnu::target("avx2")]], SampleProductsPairs)
+ZONAL_METHOD_KERNELS(Avx512, 8, [[gnu::target("avx512f")]], SampleProductsPairs)
 #endif
 #undef ZONAL_METHOD_KERNELS
 
@@ -266,12 +375,8 @@ const Kernels& InUse() {
 // The entry points kernels.h declares, each handing its call to the kernels of the level in use.
 
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
-                   std::size_t blocks, double* coefficients) {
-  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients);
-}
-
-void SumSquares(const double* coefficients, std::size_t blocks, double* squares, double* sums) {
-  InUse().sumSquares(coefficients, blocks, squares, sums);
+                   std::size_t blocks, double* coefficients, double* squares, double* sums) {
+  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients, squares, sums);
 }
 
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,
@@ -279,8 +384,85 @@ void SumDeviations(const double* coefficients, std::size_t blocks, const double*
   InUse().sumDeviations(coefficients, blocks, mean, deviations);
 }
 
-void SampleProducts(const std::int16_t* levels, std::size_t blocks, double* products) {
-  InUse().sampleProducts(levels, blocks, products);
+void SampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
+  InUse().sampleProducts(levels, stride, products);
+}
+
+namespace {
+
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef std::int16_t Levels8 __attribute__((vector_size(16)));
+
+// One row of eight neighbouring blocks (64 bytes from `row`) into the layout of GatherLevels:
+// sample x of the row of block i goes to out[x·stride + i]. An 8 × 8 transposition of bytes in
+// three rounds of interleaving (bytes, pairs, fours), which every compiler makes of unpack
+// instructions, then each column widened to 16 bits.
+inline void TransposeRow(const std::uint8_t* row, std::int16_t* out, std::size_t stride) {
+  typedef std::uint64_t Words __attribute__((vector_size(16)));
+  Bytes16 rows[8];
+  for (int i = 0; i < 8; ++i) {
+    // Eight bytes into the low half (as one 64-bit load: a partial copy into a vector goes
+    // through memory with GCC).
+    std::uint64_t word;
+    std::memcpy(&word, row + 8 * i, sizeof word);
+    const Words words = {word, 0};
+    std::memcpy(&rows[i], &words, sizeof words);
+  }
+  Bytes16 bytes[4];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = __builtin_shufflevector(rows[2 * i], rows[2 * i + 1], 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                       20, 5, 21, 6, 22, 7, 23);
+  }
+  Bytes16 pairs[4];
+  for (int i = 0; i < 2; ++i) {
+    pairs[2 * i] = __builtin_shufflevector(bytes[2 * i], bytes[2 * i + 1], 0, 1, 16, 17, 2, 3, 18,
+                                           19, 4, 5, 20, 21, 6, 7, 22, 23);
+    pairs[2 * i + 1] = __builtin_shufflevector(bytes[2 * i], bytes[2 * i + 1], 8, 9, 24, 25, 10, 11,
+                                               26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const Bytes16 low = __builtin_shufflevector(pairs[i], pairs[i + 2], 0, 1, 2, 3, 16, 17, 18, 19,
+                                                4, 5, 6, 7, 20, 21, 22, 23);
+    const Bytes16 high = __builtin_shufflevector(pairs[i], pairs[i + 2], 8, 9, 10, 11, 24, 25, 26,
+                                                 27, 12, 13, 14, 15, 28, 29, 30, 31);
+    // low holds columns 4i and 4i + 1, high 4i + 2 and 4i + 3.
+    const Bytes16 fours[2] = {low, high};
+    for (int h = 0; h < 2; ++h) {
+      const Bytes8 first = __builtin_shufflevector(fours[h], fours[h], 0, 1, 2, 3, 4, 5, 6, 7);
+      const Bytes8 second =
+          __builtin_shufflevector(fours[h], fours[h], 8, 9, 10, 11, 12, 13, 14, 15);
+      const Levels8 a = __builtin_convertvector(first, Levels8);
+      const Levels8 b = __builtin_convertvector(second, Levels8);
+      std::memcpy(out + (4 * i + 2 * h) * stride, &a, sizeof a);
+      std::memcpy(out + (4 * i + 2 * h + 1) * stride, &b, sizeof b);
+    }
+  }
+}
+
+}  // namespace
+
+void GatherLevels(const std::uint8_t* source, int width, int height, int across, std::size_t blocks,
+                  std::size_t stride, std::int16_t* levels) {
+  for (std::size_t b = 0; b < blocks;) {
+    const int bx = static_cast<int>(b % across);
+    const int by = static_cast<int>(b / across);
+    if (bx + 8 <= across && (bx + 8) * kBlockSize <= width && (by + 1) * kBlockSize <= height) {
+      // Eight blocks inside the area, a row of their samples at a time.
+      for (int y = 0; y < kBlockSize; ++y) {
+        TransposeRow(
+            source + static_cast<std::size_t>(by * kBlockSize + y) * width + bx * kBlockSize,
+            levels + b + y * 8 * stride, stride);
+      }
+      b += 8;
+    } else {
+      GatherBlock(source, width, height, bx * kBlockSize, by * kBlockSize, levels + b, stride);
+      ++b;
+    }
+  }
+  for (int p = 0; p < 64; ++p) {
+    std::fill(levels + p * stride + blocks, levels + (p + 1) * stride, std::int16_t{0});
+  }
 }
 
 void AddTerms(const Rows& rows, const double* coefficients, const std::uint8_t* order, int from,

@@ -82,22 +82,32 @@ struct AreaShape {
 };
 
 // Every block's coefficients (blocks in raster order, `across` to a row of the area):
-// coefficients[b·64 + r] is coefficient r of block b.
+// coefficients[b·64 + r] is coefficient r of block b. Adds to squares[r] and sums[r] each block's
+// c² and c, the blocks in order.
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
-                   std::size_t blocks, double* coefficients);
-
-// Σ over the blocks of c² and of c, per coefficient, each sum taking the blocks in order.
-void SumSquares(const double* coefficients, std::size_t blocks, double* squares, double* sums);
+                   std::size_t blocks, double* coefficients, double* squares, double* sums);
 
 // Σ over the blocks of (c − mean)², per coefficient, the blocks in order.
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,
                    double* deviations);
 
+// How far apart SampleProducts wants the samples of one place p: the blocks rounded up to a
+// multiple of 16, which it reads as whole vectors.
+inline std::size_t LevelStride(std::size_t blocks) {
+  return (blocks + 15) / 16 * 16;
+}
+
+// Sample p of block b of an area's blocks (as ForwardBlocks takes them) at levels[p·stride + b],
+// and 0 past the last block up to the stride.
+void GatherLevels(const std::uint8_t* source, int width, int height, int across, std::size_t blocks,
+                  std::size_t stride, std::int16_t* levels);
+
 // Σ over the blocks of s[i]·s[j] for every pair of samples i ≥ j, into products[j·64 + i] (the
-// lower triangle of a column-major 64 × 64 matrix); sample p of block b is levels[p·blocks + b].
-// The sums are exact: 32-bit integers over runs of at most 32,768 blocks (32,768·255² < 2³¹),
-// then added as doubles, exact below 2⁵³.
-void SampleProducts(const std::int16_t* levels, std::size_t blocks, double* products);
+// lower triangle of a column-major 64 × 64 matrix); sample p of block b is levels[p·stride + b],
+// stride LevelStride(blocks), with zeros past the last block. The sums are exact: 32-bit integers
+// over runs of at most 32,768 blocks (32,768·255² < 2³¹), then added as doubles, exact below 2⁵³;
+// so any order of the products gives the same sums.
+void SampleProducts(const std::int16_t* levels, std::size_t stride, double* products);
 
 // Adds the terms from..to − 1 of a block, in the order `order` gives (coefficient numbers), to its
 // 64 running sums.

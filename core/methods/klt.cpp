@@ -13,8 +13,7 @@
 
 namespace zonal {
 
-Basis KltBasis(std::span<const std::uint8_t> samples) {
-  const std::size_t blocks = samples.size() / 64;
+Basis KltBasisOfLevels(const std::int16_t* levels, std::size_t blocks, std::size_t stride) {
   std::array<std::array<double, 64>, 64> images{};
   std::array<int, 64> frequency{};
   for (int i = 0; i < 64; ++i) frequency[(i % 8) * 8 + i / 8] = i;
@@ -23,15 +22,10 @@ Basis KltBasis(std::span<const std::uint8_t> samples) {
     for (int i = 0; i < 64; ++i) images[(i % 8) * 8 + i / 8][i] = 1.0;
     return BasisBuilder::Make(Transform::kKlt, images, frequency);
   }
-  // R's sums are of whole numbers, so exact in any order: taken as 16-bit pairs, sample p of
-  // block b at levels[p·blocks + b].
-  std::vector<std::int16_t> levels(blocks * 64);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (int p = 0; p < 64; ++p) levels[p * blocks + b] = samples[b * 64 + p];
-  }
+  // R's sums are of whole numbers, so exact in any order.
   using Matrix = Eigen::Matrix<double, 64, 64>;
   Matrix r = Matrix::Zero();
-  kernels::SampleProducts(levels.data(), blocks, r.data());
+  kernels::SampleProducts(levels, stride, r.data());
   r.triangularView<Eigen::StrictlyUpper>() = r.transpose();
   r /= static_cast<double>(blocks);
   const Eigen::SelfAdjointEigenSolver<Matrix> solver(r);
@@ -47,6 +41,17 @@ Basis KltBasis(std::span<const std::uint8_t> samples) {
     for (int p = 0; p < 64; ++p) images[(i % 8) * 8 + i / 8][p] = e[p];
   }
   return BasisBuilder::Make(Transform::kKlt, images, frequency);
+}
+
+Basis KltBasis(std::span<const std::uint8_t> samples) {
+  const std::size_t blocks = samples.size() / 64;
+  // Taken as 16-bit pairs, sample p of block b at levels[p·stride + b].
+  const std::size_t stride = kernels::LevelStride(blocks);
+  std::vector<std::int16_t> levels(stride * 64);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (int p = 0; p < 64; ++p) levels[p * stride + b] = samples[b * 64 + p];
+  }
+  return KltBasisOfLevels(levels.data(), blocks, stride);
 }
 
 }  // namespace zonal

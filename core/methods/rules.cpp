@@ -38,29 +38,44 @@ void OrderByKey(std::array<std::int64_t, 64>& key, int k, std::uint8_t* order) {
   for (int i = 0; i < k; ++i) order[i] = static_cast<std::uint8_t>(63 - key[i] % 64);
 }
 
-// Ranks `count` distinct keys, held[0 … count) followed by −1 (below every key) up to a multiple
-// of eight: calls place(i, rank) for each, rank being how many of the keys are above held[i].
-// Eight keys at a time, in 8 / L vectors of the level's width that share each key they are
-// compared with, each lane counting the keys above its own: no branches on the values.
-template <int L, typename Place>
-[[gnu::always_inline]] inline void RankKeys(const double* held, int count, Place place) {
+// Ranks `count` distinct keys held[0 … count), count a multiple of eight (the keys may end in −1s,
+// below every key, which add to no rank): above[i] gets how many of them are above held[i]. Eight
+// keys at a time, in 8 / L vectors of the level's width that share each key they are compared
+// with, each lane counting the keys above its own: no branches on the values. The vectors are
+// read and written one at a time, each with the width it is used with (copying them as one array
+// makes GCC store halves and read the whole, which the processor cannot forward).
+template <int L>
+[[gnu::always_inline]] inline void RankKeys(const double* held, int count, std::int64_t* above) {
   using D = typename Lanes<L>::D;
   using Q = typename Lanes<L>::Q;
   constexpr int kVectors = 8 / L;
-  for (int j = 0; j * 8 < count; ++j) {
+  for (int j = 0; j < count; j += 8) {
     D mine[kVectors];
-    std::memcpy(mine, held + j * 8, sizeof mine);
-    Q above[kVectors] = {};
-    for (int i = 0; i < count; ++i) {
-      const double other = held[i];
-      // A true comparison is all ones: −1.
-      for (int v = 0; v < kVectors; ++v) above[v] -= mine[v] < other;
+    Q counted[kVectors];
+    for (int v = 0; v < kVectors; ++v) {
+      std::memcpy(&mine[v], held + j + v * L, sizeof mine[v]);
+      counted[v] = Q{};
     }
-    for (int lane = 0; lane < 8 && j * 8 + lane < count; ++lane) {
-      place(j * 8 + lane, above[lane / L][lane % L]);
+    for (int i = 0; i < count; i += 8) {
+#pragma GCC unroll 8
+      for (int u = 0; u < 8; ++u) {
+        const double other = held[i + u];
+        // A true comparison is all ones: −1.
+        for (int v = 0; v < kVectors; ++v) counted[v] -= mine[v] < other;
+      }
+    }
+    for (int v = 0; v < kVectors; ++v) {
+      std::memcpy(above + j + v * L, &counted[v], sizeof counted[v]);
     }
   }
 }
+
+// 63 − r for r = 0 … 63: the low part of coefficient r's key.
+constexpr std::array<double, 64> kReversed = [] {
+  std::array<double, 64> reversed{};
+  for (int r = 0; r < 64; ++r) reversed[r] = 63 - r;
+  return reversed;
+}();
 
 // Block's coefficient numbers by decreasing magnitude: its first k.
 //
@@ -71,45 +86,68 @@ template <int L, typename Place>
 //
 // The coarse coefficients mostly are the largest, so the first few (2k, in whole vectors) are
 // ranked first: the k-th largest of them is a threshold that at least k keys reach, and few
-// others. When none of the rest reach it those k are the answer; otherwise every key that reaches
-// it is ranked again. Ranks are counted (RankKeys), not sorted, so nothing branches on the
-// magnitudes; the worst case is all 64 ranked, 4,096 comparisons (512 vectors of eight).
+// others. When none of the rest reach it those k are the answer; otherwise they and every key that
+// reaches it are ranked again. Ranks are counted (RankKeys), not sorted, so nothing branches on
+// the magnitudes; the worst case is all 64 ranked, 4,096 comparisons (512 vectors of eight).
 template <int L>
 [[gnu::always_inline]] inline void LargestOrderWith(const double* c, int k, std::uint8_t* order) {
+  using D = typename Lanes<L>::D;
+  using Q = typename Lanes<L>::Q;
   if (k <= 0) return;
+  // The keys L at a time: the magnitude (the sign bit cleared), capped as std::min(·, 1e7) caps
+  // it, and rounded as above.
   alignas(64) double key[64];
-  for (int r = 0; r < 64; ++r) {
-    const double scaled = std::min(std::abs(c[r]), 1e7) * 1e6;
-    key[r] = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + static_cast<double>(63 - r);
+  for (int r = 0; r < 64; r += L) {
+    D value;
+    Q bits;
+    std::memcpy(&bits, c + r, sizeof bits);
+    bits &= INT64_MAX;
+    std::memcpy(&value, &bits, sizeof value);
+    const D zero = {};
+    const D capped = 1e7 < value ? zero + 1e7 : value;
+    const D scaled = capped * 1e6;
+    D reversed;
+    std::memcpy(&reversed, kReversed.data() + r, sizeof reversed);
+    const D keys = ((scaled + 0x1.8p52) - 0x1.8p52) * 64.0 + reversed;
+    std::memcpy(key + r, &keys, sizeof keys);
   }
-  const auto number = [](double value) {
-    return static_cast<std::uint8_t>(63 - static_cast<std::int64_t>(value) % 64);
-  };
-  // The first m keys sorted: their ranks are 0 … m − 1, each once.
+  // The first m coefficient numbers by decreasing key: their ranks are 0 … m − 1, each once.
   const int m = std::min(64, (2 * k + 7) / 8 * 8);
-  double sorted[64] = {};  // every one of the first m is written; cleared for the compiler
-  RankKeys<L>(key, m, [&](int i, std::int64_t rank) { sorted[rank] = key[i]; });
-  const double threshold = sorted[k - 1];
-  int reach = 0;
-  for (int r = m; r < 64; ++r) reach += key[r] > threshold ? 1 : 0;
+  alignas(64) std::int64_t above[64];
+  RankKeys<L>(key, m, above);
+  std::uint8_t first[64] = {};  // all written (cleared so that no number is ever out of range)
+  for (int r = 0; r < m; ++r) first[above[r]] = static_cast<std::uint8_t>(r);
+  const double threshold = key[first[k - 1]];
+  Q reaching = {};
+  for (int r = m; r < 64; r += L) {
+    D rest;
+    std::memcpy(&rest, key + r, sizeof rest);
+    reaching -= rest > threshold;
+  }
+  std::int64_t reach = 0;
+  for (int lane = 0; lane < L; ++lane) reach += reaching[lane];
   if (reach == 0) {
-    for (int i = 0; i < k; ++i) order[i] = number(sorted[i]);
+    std::memcpy(order, first, static_cast<std::size_t>(k));
     return;
   }
-  // The first k of the sample and the others that reach the threshold.
+  // The first k of the sample and the others that reach the threshold, with their numbers.
   alignas(64) double held[64 + 8];
-  std::memcpy(held, sorted, static_cast<std::size_t>(k) * sizeof(double));
+  std::uint8_t number[64];
+  for (int i = 0; i < k; ++i) {
+    held[i] = key[first[i]];
+    number[i] = first[i];
+  }
   int count = k;
   for (int r = m; r < 64; ++r) {
     held[count] = key[r];
+    number[count] = static_cast<std::uint8_t>(r);
     count += key[r] > threshold ? 1 : 0;
   }
-  for (int i = count; i < (count + 7) / 8 * 8; ++i) held[i] = -1.0;
-  // Ranks k and above all go to one spare place.
-  std::uint8_t placed[65];
-  RankKeys<L>(held, count, [&](int i, std::int64_t rank) {
-    placed[std::min<std::int64_t>(rank, 64)] = number(held[i]);
-  });
+  const int padded = (count + 7) / 8 * 8;
+  for (int i = count; i < padded; ++i) held[i] = -1.0;
+  RankKeys<L>(held, padded, above);
+  std::uint8_t placed[64] = {};
+  for (int i = 0; i < count; ++i) placed[above[i]] = number[i];
   std::memcpy(order, placed, static_cast<std::size_t>(k));
 }
 

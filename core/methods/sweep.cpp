@@ -71,7 +71,7 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
     std::vector<int> counts(count);
     for (std::size_t i = 0; i < count; ++i) counts[i] = d.Kept(rule, parameters[start + i]);
     std::vector<double> keptSteps(count, 0.0);
-    kernels::RebuildBlocks(d.basis.rows(), d.coefficients.data(), d.Order(rule, 0),
+    kernels::RebuildBlocks(d.basis.rows(), d.coefficients.get(), d.Order(rule, 0),
                            rule == Rule::kLargest ? 64 : 0, done, counts.data(),
                            static_cast<int>(count), blocks, oneGroup ? nullptr : sums.data(),
                            rule == Rule::kLargest ? blockEnergy.data() : nullptr, keptSteps.data(),

@@ -289,13 +289,16 @@ TEST(CodingKernels, EqualThePlainFormulas) {
     ASSERT_EQ(std::memcmp(&all[b], &expected, sizeof expected), 0) << "block " << b;
   }
 
-  // Coefficients with many zeros (as quantized ones are) and some large ones.
+  // Blocks with no coefficient, the DC alone, many zeros (as quantized ones are) or none (as the
+  // allocation's are), with some large ones.
   std::mt19937 rng(11);
   std::vector<TDctCoefficients> coefficients(area.blocks());
-  for (TDctCoefficients& c : coefficients) {
-    for (auto& row : c) {
-      for (double& value : row) {
-        value = rng() % 3 == 0 ? std::ldexp(double(rng() % 4001) - 2000.0, -1) : 0.0;
+  for (std::size_t b = 0; b < coefficients.size(); ++b) {
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        const bool kept =
+            b % 4 == 3 || (b % 4 == 2 && rng() % 3 == 0) || (b % 4 == 1 && u + v == 0);
+        coefficients[b][u][v] = kept ? std::ldexp(double(rng() % 4001) - 2000.0, -1) : 0.0;
       }
     }
   }

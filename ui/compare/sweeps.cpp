@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "coding/jpeg_file.h"
 #include "filter/pass.h"
 
 namespace compare {
@@ -116,44 +115,10 @@ const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuali
   rows.clear();
   figures.ssim = ssim;
   const BusyCursor busy;
-  const zonal::CodingAnalysis& coding = Coding();
-  // As RdTable goes through them, one coder at a time, without optimized Huffman tables. jpeg's
-  // file is written as Code writes it, without the blocks' bits under the standard tables, which
-  // the rows don't need.
-  const zonal::GreyArea& area = coding.area();
-  const auto add = [&](const char* coder, int parameter, const zonal::CoderSettings& settings) {
-    if (settings.coder == zonal::Coder::kJpeg) {
-      zonal::CodedArea coded = coding.JpegRebuild(settings.parameter, settings.keep);
-      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
-                                                coded.table, settings.optimize);
-      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
-      rows.push_back(coding.Measure(coder, parameter, coded, ssim));
-    } else {
-      rows.push_back(coding.Measure(coder, parameter, coding.Code(settings), ssim));
-    }
-  };
-  switch (curve) {
-    case RateCurve::kJpeg:
-      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
-        add("jpeg", q, {zonal::Coder::kJpeg, q, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kLibjpeg:
-      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
-        add("libjpeg", q, {zonal::Coder::kLibjpeg, q, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kAllocation:
-      for (int b = 0; b <= zonal::kRdBudgetLast; b += zonal::kRdBudgetStep) {
-        add("allocation", b, {zonal::Coder::kAllocation, b, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kZone:
-      for (int n = 0; n <= zonal::kRdZoneLast; ++n) {
-        add("zone", n, {zonal::Coder::kJpeg, zoneQuality, zonal::ZoneMask(n), false});
-      }
-      break;
-  }
+  // The curves are the table's, in the same order.
+  static constexpr zonal::RdCurve kCurves[] = {zonal::RdCurve::kJpeg, zonal::RdCurve::kLibjpeg,
+                                               zonal::RdCurve::kAllocation, zonal::RdCurve::kZone};
+  rows = Coding().CurveRows(kCurves[static_cast<int>(curve)], zoneQuality, false, ssim);
   return rows;
 }
 

@@ -1,0 +1,204 @@
+// The rate–distortion curves as the table and the Compare window work them out, point after point,
+// against their definition: each row what Measure gives for what Code makes at that parameter;
+// and the scan's byte count they take instead of a file against libjpeg-turbo's files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "coding/allocation.h"
+#include "coding/area.h"
+#include "coding/coders.h"
+#include "coding/entropy_bits.h"
+#include "coding/jpeg_file.h"
+#include "coding/quantization.h"
+#include "io/load.h"
+#include "test_support.h"
+
+namespace zonal {
+namespace {
+
+using test::MadeUpPhoto;
+
+Picture Noise(int width, int height, unsigned seed) {
+  std::mt19937 rng(seed);
+  Picture picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, Grey(rng() & 0xFF));
+  }
+  return picture;
+}
+
+// A curve's rows from their definition: Code at each parameter, then Measure.
+std::vector<RdRow> Defined(const CodingAnalysis& analysis, RdCurve curve, int zoneQuality,
+                           bool optimize, bool ssim) {
+  std::vector<RdRow> rows;
+  switch (curve) {
+    case RdCurve::kJpeg:
+      for (int q = kMinQuality; q <= kMaxQuality; ++q) {
+        rows.push_back(analysis.Measure(
+            "jpeg", q, analysis.Code({Coder::kJpeg, q, kAllCoefficients, optimize}), ssim));
+      }
+      break;
+    case RdCurve::kLibjpeg:
+      for (int q = kMinQuality; q <= kMaxQuality; ++q) {
+        rows.push_back(analysis.Measure(
+            "libjpeg", q, analysis.Code({Coder::kLibjpeg, q, kAllCoefficients, optimize}), ssim));
+      }
+      break;
+    case RdCurve::kAllocation:
+      for (int b = 0; b <= kRdBudgetLast; b += kRdBudgetStep) {
+        rows.push_back(
+            analysis.Measure("allocation", b, analysis.Code({Coder::kAllocation, b}), ssim));
+      }
+      break;
+    case RdCurve::kZone:
+      for (int n = 0; n <= kRdZoneLast; ++n) {
+        rows.push_back(analysis.Measure(
+            "zone", n, analysis.Code({Coder::kJpeg, zoneQuality, ZoneMask(n), optimize}), ssim));
+      }
+      break;
+  }
+  return rows;
+}
+
+void ExpectSameRows(const std::vector<RdRow>& ours, const std::vector<RdRow>& defined) {
+  ASSERT_EQ(ours.size(), defined.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE(defined[i].coder + " " + std::to_string(defined[i].parameter));
+    EXPECT_EQ(ours[i].coder, defined[i].coder);
+    EXPECT_EQ(ours[i].parameter, defined[i].parameter);
+    EXPECT_EQ(ours[i].bytes, defined[i].bytes);
+    EXPECT_EQ(ours[i].bitsPerPixel, defined[i].bitsPerPixel);
+    EXPECT_EQ(ours[i].mse, defined[i].mse);
+    EXPECT_EQ(ours[i].psnr, defined[i].psnr);
+    EXPECT_EQ(ours[i].ssim, defined[i].ssim);
+  }
+}
+
+// Every curve on a real picture, a made-up photograph that is no multiple of 8 (whole, with
+// libjpeg-turbo's optimized tables), a flat picture (blocks with the DC alone, zones that change
+// nothing), noise (blocks with every coefficient) and one smaller than SSIM's window; with and
+// without SSIM, and the zone at a low and a high quality.
+TEST(RdCurves, EqualTheCodersPointByPoint) {
+  const struct {
+    const char* name;
+    Picture picture;
+    bool whole;
+    int zoneQuality;
+    bool optimize;
+    bool ssim;
+  } cases[] = {
+      {"demo", LoadPicture(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp"), false, 75, false, true},
+      {"photo", MadeUpPhoto(203, 157, 3), true, 20, true, true},
+      {"flat", Picture(64, 40, Grey(77)), true, 90, false, true},
+      {"noise", Noise(45, 37, 5), true, 100, false, false},
+      {"tiny", MadeUpPhoto(10, 9, 6), true, 75, false, true},
+  };
+  for (const auto& c : cases) {
+    const CodingAnalysis analysis(ReadArea(c.picture, c.whole));
+    for (const RdCurve curve : kRdCurves) {
+      SCOPED_TRACE(std::string(c.name) + ", curve " + std::to_string(static_cast<int>(curve)));
+      test::CountingProgress progress;
+      const std::vector<RdRow> ours =
+          analysis.CurveRows(curve, c.zoneQuality, c.optimize, c.ssim, &progress);
+      ExpectSameRows(ours, Defined(analysis, curve, c.zoneQuality, c.optimize, c.ssim));
+      EXPECT_EQ(progress.steps, static_cast<int>(ours.size()));
+    }
+  }
+}
+
+// The table is the four curves one after the other, each row with its SSIM.
+TEST(RdCurves, TableIsTheCurves) {
+  const CodingAnalysis analysis(ReadArea(MadeUpPhoto(90, 70, 7), true));
+  const std::vector<RdRow> table = analysis.RdTable(40, false);
+  std::vector<RdRow> curves;
+  for (const RdCurve curve : kRdCurves) {
+    const std::vector<RdRow> rows = Defined(analysis, curve, 40, false, true);
+    curves.insert(curves.end(), rows.begin(), rows.end());
+  }
+  ExpectSameRows(table, curves);
+}
+
+// Random blocks of every kind (none, the DC alone, sparse with long runs of zeros, a value at the
+// last position, dense, the largest values baseline JPEG takes) counted as a scan give the size of
+// the file libjpeg-turbo writes for them, for pictures of many sizes; among them scans with bytes
+// 0xFF stuffed with a zero, and scans whose filled last byte is 0xFF.
+TEST(RdCurves, ScanBytesAreLibjpegsFileSize) {
+  std::mt19937 rng(12);
+  int stuffed = 0;
+  int lastFull = 0;
+  for (int trial = 0; trial < 3000 && (trial < 400 || lastFull < 3); ++trial) {
+    const int width = 1 + static_cast<int>(rng() % 40);
+    const int height = 1 + static_cast<int>(rng() % 24);
+    const std::size_t count =
+        static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>((height + 7) / 8);
+    std::vector<QuantizedBlock> blocks(count);
+    for (QuantizedBlock& block : blocks) {
+      const unsigned kind = rng() % 6;
+      const int large = kind == 5 ? 1023 : 40;
+      if (kind >= 1) block[0] = static_cast<std::int16_t>(static_cast<int>(rng() % 2047) - 1023);
+      for (int k = 1; k < 64; ++k) {
+        const bool kept = kind == 2 ? rng() % 9 == 0 : kind >= 4 ? rng() % 4 != 0 : false;
+        if (kept) {
+          block[kZigzagNatural[k]] =
+              static_cast<std::int16_t>(static_cast<int>(rng() % (2 * large + 1)) - large);
+        }
+      }
+      if (kind == 3) block[kZigzagNatural[63]] = static_cast<std::int16_t>(rng() % 2 ? 1 : -1);
+    }
+    ScanByteCounter scan;
+    for (const QuantizedBlock& block : blocks) {
+      std::int16_t values[64];
+      std::uint64_t zigzag = 0;
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) values[u * 8 + v] = block[NaturalIndex(u, v)];
+      }
+      for (int k = 1; k < 64; ++k) {
+        if (block[kZigzagNatural[k]] != 0) zigzag |= std::uint64_t{1} << k;
+      }
+      scan.add(values, block[0], zigzag);
+    }
+    const std::vector<std::uint8_t> file = WriteJpegCoefficients(
+        width, height, blocks, NormalizationArray(1 + static_cast<int>(rng() % 100)), false);
+    ASSERT_EQ(StandardJpegFileBytes(width, height, scan.finish()), file.size())
+        << "trial " << trial << ", " << width << " x " << height;
+    for (std::size_t i = 0; i + 3 < file.size(); ++i) {
+      stuffed += file[i] == 0xFF && file[i + 1] == 0x00;
+    }
+    lastFull += file.size() >= 4 && file[file.size() - 4] == 0xFF && file[file.size() - 3] == 0;
+  }
+  EXPECT_GT(stuffed, 0);
+  EXPECT_GT(lastFull, 0);
+  // JPEG's limits on the picture's size, as the file writer has them.
+  EXPECT_THROW(StandardJpegFileBytes(0, 8, 10), JpegCodingError);
+  EXPECT_THROW(StandardJpegFileBytes(8, kMaxJpegSide + 1, 10), JpegCodingError);
+}
+
+// A value beyond what baseline JPEG codes is refused as BlockBits refuses it.
+TEST(RdCurves, ScanRefusesWhatBaselineCannotCode) {
+  std::int16_t values[64] = {};
+  values[1] = 1024;  // u = 0, v = 1: zig-zag position 2
+  ScanByteCounter scan;
+  EXPECT_THROW(scan.add(values, 0, std::uint64_t{1} << 2), std::invalid_argument);
+  QuantizedBlock block{};
+  block[NaturalIndex(0, 1)] = 1024;
+  EXPECT_THROW(BlockBits(std::vector<QuantizedBlock>{block}), std::invalid_argument);
+}
+
+// Going on from one budget's allocation gives the larger budget's, up to every position full.
+TEST(RdCurves, AllocationGoesOnFromTheLastBudget) {
+  const CodingAnalysis analysis(ReadArea(MadeUpPhoto(120, 96, 9), true));
+  BitAllocation bits{};
+  for (int budget = 0; budget <= kMaxBudget; budget += 37) {
+    EXPECT_EQ(bits, AllocateBits(analysis.statistics(), budget)) << "budget " << budget;
+    AllocateMoreBits(analysis.statistics(), bits, std::min(37, kMaxBudget - budget));
+  }
+  EXPECT_EQ(bits, AllocateBits(analysis.statistics(), kMaxBudget));
+  EXPECT_THROW(AllocateMoreBits(analysis.statistics(), bits, 1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace zonal
