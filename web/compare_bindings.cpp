@@ -23,7 +23,6 @@
 
 #include "coding/area.h"
 #include "coding/coders.h"
-#include "coding/jpeg_file.h"
 #include "coding/rd_table.h"
 #include "coding/same_size.h"
 #include "filter/dct.h"
@@ -43,11 +42,10 @@ using zonal::Transform;
 // What the chart shows: against K, or against bits per pixel (the rate figures).
 enum class Figure { kPsnr, kSsim, kEnergyLost, kPsnrRate, kSsimRate };
 
-// The curves of the rate figures: the rows of zonal-cli --rd's table, coder by coder. kZone is
-// jpeg at a chosen quality keeping the zone u + v ≤ N, N = 0 … 14.
-enum class RateCurve { kJpeg, kLibjpeg, kAllocation, kZone };
-constexpr std::array<RateCurve, 4> kRateCurves{RateCurve::kJpeg, RateCurve::kLibjpeg,
-                                               RateCurve::kAllocation, RateCurve::kZone};
+// The curves of the rate figures: the rows of zonal-cli --rd's table, coder by coder (kZone is
+// jpeg at a chosen quality keeping the zone u + v ≤ N, N = 0 … 14).
+using RateCurve = zonal::RdCurve;
+constexpr auto kRateCurves = zonal::kRdCurves;
 
 // Losses of energy below this are what rounding leaves of nothing: drawn at the bottom, as 0.
 constexpr double kNoLoss = 1e-10;
@@ -176,52 +174,17 @@ const zonal::CodingAnalysis& Coding() {
   return *page.coding;
 }
 
-// A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
-// table's order; `zoneQuality` counts for kZone only. jpeg's files are written as Code writes
-// them, without the blocks' bits under the standard tables, which the rows don't need.
+// A rate curve's rows, in the table's order, as zonal-cli --rd and the desktop's Compare window
+// work them out (CodingAnalysis::CurveRows); `zoneQuality` counts for kZone only. Without `ssim`
+// they may lack their SSIM, which is worked out only when asked for.
 const std::vector<RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim) {
   const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
   RateFigures& figures = Data().rates[{static_cast<int>(curve), quality}];
-  std::vector<RdRow>& rows = figures.rows;
-  if (!rows.empty() && (figures.ssim || !ssim)) return rows;
-  rows.clear();
-  figures.ssim = ssim;
-  const zonal::CodingAnalysis& coding = Coding();
-  const zonal::GreyArea& area = coding.area();
-  const auto add = [&](const char* coder, int parameter, const zonal::CoderSettings& settings) {
-    if (settings.coder == zonal::Coder::kJpeg) {
-      zonal::CodedArea coded = coding.JpegRebuild(settings.parameter, settings.keep);
-      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
-                                                coded.table, settings.optimize);
-      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
-      rows.push_back(coding.Measure(coder, parameter, coded, ssim));
-    } else {
-      rows.push_back(coding.Measure(coder, parameter, coding.Code(settings), ssim));
-    }
-  };
-  switch (curve) {
-    case RateCurve::kJpeg:
-      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
-        add("jpeg", q, {zonal::Coder::kJpeg, q, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kLibjpeg:
-      for (int q = zonal::kMinQuality; q <= zonal::kMaxQuality; ++q) {
-        add("libjpeg", q, {zonal::Coder::kLibjpeg, q, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kAllocation:
-      for (int b = 0; b <= zonal::kRdBudgetLast; b += zonal::kRdBudgetStep) {
-        add("allocation", b, {zonal::Coder::kAllocation, b, zonal::kAllCoefficients, false});
-      }
-      break;
-    case RateCurve::kZone:
-      for (int n = 0; n <= zonal::kRdZoneLast; ++n) {
-        add("zone", n, {zonal::Coder::kJpeg, zoneQuality, zonal::ZoneMask(n), false});
-      }
-      break;
+  if (figures.rows.empty() || (ssim && !figures.ssim)) {
+    figures.rows = Coding().CurveRows(curve, zoneQuality, false, ssim);
+    figures.ssim = ssim;
   }
-  return rows;
+  return figures.rows;
 }
 
 // ----- The chart -----

@@ -10,9 +10,12 @@ std::vector<RatePoint> AllocationRates(const GreyArea& area,
                                        const CoefficientStatistics& statistics) {
   std::vector<RatePoint> rates;
   rates.reserve(kMaxBudget - kMinBudget + 1);
+  // One budget after the other, each a step on from the last one's allocation.
+  BitAllocation allocation = AllocateBits(statistics, kMinBudget);
   for (int b = kMinBudget; b <= kMaxBudget; ++b) {
-    const std::uint64_t bits = static_cast<std::uint64_t>(b) * area.blocks() +
-                               AllocationSideBits(AllocateBits(statistics, b));
+    if (b > kMinBudget) AllocateMoreBits(statistics, allocation, 1);
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(b) * area.blocks() + AllocationSideBits(allocation);
     rates.push_back({b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels())});
   }
   return rates;
