@@ -111,21 +111,26 @@ function showPictures() {
   showSide(1);
 }
 
+// A coder's Q or B box beside the chooser, with its letter and range; none for a method.
+function showParameterBox(side) {
+  const coder = coderOf(side);
+  side.parameterLabel.hidden = !coder;
+  if (!coder) return;
+  const budget = coder === 'allocation';
+  side.letter.textContent = budget ? 'B' : 'Q';
+  side.parameter.min = budget ? '0' : '1';
+  side.parameter.max = budget ? '1024' : '100';
+  side.parameter.setAttribute('aria-label', budget
+    ? 'Budget B, bits a block, 0 to 1024' : 'Quality Q, 1 to 100');
+}
+
 // A side's chooser: a coder brings its Q or B box, at the coder's first value.
 function choiceChanged(index) {
   const side = sides[index];
   const coder = coderOf(side);
   if (side.choice.value !== 'mask') side.method = side.choice.value;
-  side.parameterLabel.hidden = !coder;
-  if (coder) {
-    const budget = coder === 'allocation';
-    side.letter.textContent = budget ? 'B' : 'Q';
-    side.parameter.min = budget ? '0' : '1';
-    side.parameter.max = budget ? '1024' : '100';
-    side.parameter.value = budget ? '64' : '75';
-    side.parameter.setAttribute('aria-label', budget
-      ? 'Budget B, bits a block, 0 to 1024' : 'Quality Q, 1 to 100');
-  }
+  showParameterBox(side);
+  if (coder) side.parameter.value = coder === 'allocation' ? '64' : '75';
   showSide(index);
 }
 
@@ -163,6 +168,7 @@ function showMaskEntries() {
       entry.remove();
       if (shown) {
         side.choice.value = side.method;
+        showParameterBox(side);
         changed.push(index);
       }
     }
