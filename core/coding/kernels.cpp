@@ -187,8 +187,10 @@ template <int L>
 // reciprocal, which is within 10⁻¹² of the true quotient c / d (|c / d| < 2¹², two roundings of
 // 2⁻⁵³ each), and so is the rounded quotient c / d. Where that product lies further than 10⁻⁶
 // from the middle between two whole numbers, both round to the same whole number: |product| + ½
-// truncated, with the product's sign. A block with a value nearer a middle than that (about one
-// in 10⁴) is divided instead.
+// truncated, with the product's sign. The values nearer a middle than that are divided instead,
+// one by one (a DC value that is a whole number of eighths meets a small divisor's middles often;
+// others seldom): the block's largest distance from a whole number, taken lane by lane, tells
+// whether there are any.
 template <int L>
 [[gnu::always_inline]] inline void QuantizeJpegWith(const double* c, const double* divisors,
                                                     const double* reciprocals, const double* keep,
@@ -196,47 +198,43 @@ template <int L>
   using D = typename Lanes<L>::D;
   using I = typename Lanes<L>::I;
   using S = typename Lanes<L>::S;
-  using Q = typename Lanes<L>::Q;
   constexpr double kMargin = 1e-6;
-  Q near = {};
+  double offsets[64];  // |(|product| + ½) − whole − ½|: ½ at a middle, 0 at a whole number
+  D largest = {};
   for (int i = 0; i < 64; i += L) {
     D dividend;
     D reciprocal;
+    D divisor;
+    D kept;
     Load(dividend, c + i);
     Load(reciprocal, reciprocals + i);
-    const D product = dividend * reciprocal;
+    Load(divisor, divisors + i);
+    Load(kept, keep + i);
     const D zero = {};
+    const D product = dividend * reciprocal;
     const D magnitude = product < 0 ? -product : product;
     const D shifted = magnitude + 0.5;
     const D whole = __builtin_convertvector(__builtin_convertvector(shifted, I), D);
-    const D above = shifted - whole;
-    near |= (above < kMargin) | (above > 1.0 - kMargin);
-    D kept;
-    Load(kept, keep + i);
+    const D centred = shifted - whole - 0.5;
+    const D offset = centred < 0 ? -centred : centred;
+    Store(offsets + i, offset);
+    largest = largest < offset ? offset : largest;
     const D value = (product < 0 ? zero - whole : whole) * kept;
-    D divisor;
-    Load(divisor, divisors + i);
     Store(q + i, __builtin_convertvector(__builtin_convertvector(value, I), S));
     Store(dequantized + i, value * divisor);
   }
-  bool divide = false;
-  for (int lane = 0; lane < L; ++lane) divide = divide || near[lane] != 0;
-  if (!divide) return;
-  for (int i = 0; i < 64; i += L) {
-    D dividend;
-    D divisor;
-    Load(dividend, c + i);
-    Load(divisor, divisors + i);
-    const D quotient = dividend / divisor;
-    const D whole = __builtin_convertvector(__builtin_convertvector(quotient, I), D);
-    const D rest = quotient - whole;
-    const D zero = {};
-    const D up = rest >= 0.5 ? zero + 1.0 : (rest <= -0.5 ? zero - 1.0 : zero);
-    D kept;
-    Load(kept, keep + i);
-    const D value = (whole + up) * kept;
-    Store(q + i, __builtin_convertvector(__builtin_convertvector(value, I), S));
-    Store(dequantized + i, value * divisor);
+  double most = 0;
+  for (int lane = 0; lane < L; ++lane) most = most < largest[lane] ? largest[lane] : most;
+  if (most <= 0.5 - kMargin) return;
+  for (int i = 0; i < 64; ++i) {
+    if (offsets[i] <= 0.5 - kMargin) continue;
+    const double quotient = c[i] / divisors[i];
+    const double truncated = static_cast<double>(static_cast<std::int32_t>(quotient));
+    const double rest = quotient - truncated;
+    const double up = rest >= 0.5 ? 1.0 : (rest <= -0.5 ? -1.0 : 0.0);
+    const double value = (truncated + up) * keep[i];
+    q[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+    dequantized[i] = value * divisors[i];
   }
 }
 
