@@ -31,7 +31,7 @@ void InverseAll(const double* values, std::uint8_t* out, std::size_t stride, int
 // JPEG's quantization of the 64 values of a block (any order, the same for every array):
 // q[i] = c[i] / divisors[i] rounded half away from zero, times keep[i] (0 or 1), and what a decoder
 // takes from it, dequantized[i] = q[i]·divisors[i]. reciprocals[i] must be 1 / divisors[i], the
-// divisors whole numbers from 1 to 255 and |c| below 2¹¹.
+// divisors whole numbers from 1 to 255 and |c / divisors| below 2¹².
 void QuantizeJpeg(const double* c, const double* divisors, const double* reciprocals,
                   const double* keep, std::int16_t* q, double* dequantized);
 
