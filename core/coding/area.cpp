@@ -104,8 +104,9 @@ void RebuildBlockMask(const GreyArea& area, std::size_t b, const double* values,
   if ((terms & ~std::uint64_t{1}) == 0) {
     // No term, or the DC alone: every sample is the same, the one the kernel would give, since
     // cos 0 is the same for every x and y. f = (((C(0)·C(0))·F)·cos 0)·cos 0 + 0.
-    const double cos0 = DctCos(0);
-    const double f = terms == 0 ? 0.0 : ((DctNorm(0) * DctNorm(0)) * values[0]) * cos0 * cos0 + 0.0;
+    static const double kNorm = DctNorm(0) * DctNorm(0);
+    static const double kCos0 = DctCos(0);
+    const double f = terms == 0 ? 0.0 : ((kNorm * values[0]) * kCos0) * kCos0 + 0.0;
     const std::uint8_t level = GreyLevel(0.25 * f + 128.0);
     for (int y = 0; y < place.rows; ++y) {
       std::memset(place.out + static_cast<std::size_t>(y) * stride, level,
