@@ -1,6 +1,6 @@
 // Timings of the coders on the bundled picture's 400 × 400 area: a jpeg pass with its file written
-// to memory, an allocation pass, and the whole rate–distortion table of zonal-cli --rd (280 rows,
-// each with its SSIM).
+// to memory, an allocation pass, one rate–distortion curve as the Compare window works it out, and
+// the whole rate–distortion table of zonal-cli --rd (280 rows, each with its SSIM).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -36,6 +36,22 @@ void BM_LibjpegPass(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(analysis.Code({zonal::Coder::kLibjpeg, 75}));
 }
 BENCHMARK(BM_LibjpegPass)->Unit(benchmark::kMillisecond);
+
+// One curve of the table from the picture, as the Compare window asks for it: jpeg or libjpeg
+// (Q = 1 … 100), allocation (B = 0, 8 … 512) or the zone at Q = 75 (N = 0 … 14); its rows with or
+// without their SSIM.
+void BM_RdCurve(benchmark::State& state) {
+  const auto curve = zonal::kRdCurves[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    const zonal::CodingAnalysis analysis(zonal::ReadArea(Demo(), false));
+    benchmark::DoNotOptimize(
+        analysis.CurveRows(curve, zonal::kDefaultQuality, false, state.range(1) != 0).data());
+  }
+}
+BENCHMARK(BM_RdCurve)
+    ->ArgNames({"curve", "ssim"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // What zonal-cli --rd computes after reading the picture.
 void BM_RdTable(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "coding/area.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -96,15 +97,16 @@ constexpr int kAllTermsFrom = 40;
 
 }  // namespace
 
-void RebuildBlockTerms(const GreyArea& area, std::size_t b, const double* values,
-                       const std::uint8_t* indices, int count, std::vector<std::uint8_t>& levels) {
+void RebuildBlockMask(const GreyArea& area, std::size_t b, const double* values,
+                      std::uint64_t terms, std::vector<std::uint8_t>& levels) {
   const BlockPlace place = PlaceOf(area, b, levels);
   const auto stride = static_cast<std::size_t>(area.width);
-  if (count == 0 || (count == 1 && indices[0] == 0)) {
+  if ((terms & ~std::uint64_t{1}) == 0) {
     // No term, or the DC alone: every sample is the same, the one the kernel would give, since
     // cos 0 is the same for every x and y. f = (((C(0)·C(0))·F)·cos 0)·cos 0 + 0.
-    const double cos0 = DctCos(0);
-    const double f = count == 0 ? 0.0 : ((DctNorm(0) * DctNorm(0)) * values[0]) * cos0 * cos0 + 0.0;
+    static const double kNorm = DctNorm(0) * DctNorm(0);
+    static const double kCos0 = DctCos(0);
+    const double f = terms == 0 ? 0.0 : ((kNorm * values[0]) * kCos0) * kCos0 + 0.0;
     const std::uint8_t level = GreyLevel(0.25 * f + 128.0);
     for (int y = 0; y < place.rows; ++y) {
       std::memset(place.out + static_cast<std::size_t>(y) * stride, level,
@@ -112,27 +114,20 @@ void RebuildBlockTerms(const GreyArea& area, std::size_t b, const double* values
     }
     return;
   }
-  coding::InverseTerms(values, indices, count, place.out, stride, place.columns, place.rows);
+  coding::InverseMask(values, terms, place.out, stride, place.columns, place.rows);
 }
 
 void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& c,
                   std::vector<std::uint8_t>& levels) {
-  // The non-zero terms in the order they are added, u outer and v inner. A zero term would add
-  // ±0 to the sum, which changes no level.
+  // The non-zero terms. A zero term would add ±0 to the sum, which changes no level.
   const double* all = c[0].data();
-  double values[64];
-  std::uint8_t indices[64];
-  int count = 0;
-  for (int i = 0; i < 64; ++i) {
-    values[count] = all[i];
-    indices[count] = static_cast<std::uint8_t>(i);
-    count += all[i] != 0.0;
-  }
-  if (count >= kAllTermsFrom) {
+  std::uint64_t terms = 0;
+  for (int i = 0; i < 64; ++i) terms |= std::uint64_t{all[i] != 0.0} << i;
+  if (std::popcount(terms) >= kAllTermsFrom) {
     RebuildBlockAll(area, b, c, levels);
     return;
   }
-  RebuildBlockTerms(area, b, values, indices, count, levels);
+  RebuildBlockMask(area, b, all, terms, levels);
 }
 
 void RebuildBlockAll(const GreyArea& area, std::size_t b, const TDctCoefficients& c,

@@ -56,10 +56,10 @@ void RebuildBlock(const GreyArea& area, std::size_t b, const TDctCoefficients& c
 void RebuildBlockAll(const GreyArea& area, std::size_t b, const TDctCoefficients& coefficients,
                      std::vector<std::uint8_t>& levels);
 
-// The same from a block's terms alone, the others taken as zero: values[k] is the coefficient
-// F[u][v] of index indices[k] = u·8 + v, for `count` (at most 64) rising indices. What a coder
+// The same from a block's terms alone: values[u·8 + v] is the coefficient F[u][v] where bit
+// u·8 + v of `terms` is set, and the others count as zero whatever `values` holds. What a coder
 // uses that knows which of its coefficients are zero.
-void RebuildBlockTerms(const GreyArea& area, std::size_t b, const double* values,
-                       const std::uint8_t* indices, int count, std::vector<std::uint8_t>& levels);
+void RebuildBlockMask(const GreyArea& area, std::size_t b, const double* values,
+                      std::uint64_t terms, std::vector<std::uint8_t>& levels);
 
 }  // namespace zonal

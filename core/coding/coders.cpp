@@ -1,6 +1,7 @@
 #include "coding/coders.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 #include <stdexcept>
@@ -212,40 +213,33 @@ std::uint64_t Transposed(CoefficientMask mask) {
   return out;
 }
 
-// What a jpeg point needs of one block: its scan's bytes counted (or, for libjpeg's optimized
-// tables, its values in natural order) and its levels rebuilt from q·Z. `q` holds the quantized
-// values by index u·8 + v, of which those outside `keep` (bits u·8 + v) count as 0; `z` the
-// normalization array in the same order.
-void CodeJpegBlock(const GreyArea& area, std::size_t b, const std::int16_t* q, std::uint64_t keep,
-                   const double* z, ScanByteCounter* scan, QuantizedBlock* natural, bool rebuild,
-                   std::vector<std::uint8_t>& levels) {
-  const std::uint64_t nonzero = NonzeroValues(q) & keep;
-  double values[64];
-  std::uint8_t indices[64];
-  int count = 0;
-  std::uint64_t zigzag = 0;
-  for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
-    const int i = std::countr_zero(rest);
-    values[count] = double(q[i]) * z[i];
-    indices[count] = static_cast<std::uint8_t>(i);
-    ++count;
-    zigzag |= std::uint64_t{1} << kZigzagOfTransposed[static_cast<std::size_t>(i)];
-  }
-  if (scan != nullptr) scan->add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzag);
-  if (natural != nullptr) {
-    *natural = {};
-    for (int k = 0; k < count; ++k) {
-      natural->at(static_cast<std::size_t>(NaturalIndex(indices[k] >> 3, indices[k] & 7))) =
-          q[indices[k]];
+// Bit k of the result for each bit i of `mask` (an index u·8 + v) at zig-zag position k, eight
+// bits at a time from tables.
+struct ZigzagBits {
+  std::array<std::array<std::uint64_t, 256>, 8> bytes{};
+  ZigzagBits() {
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      for (std::size_t value = 0; value < 256; ++value) {
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          if (value >> bit & 1) {
+            bytes[byte][value] |= std::uint64_t{1} << kZigzagOfTransposed[byte * 8 + bit];
+          }
+        }
+      }
     }
   }
-  if (rebuild) RebuildBlockTerms(area, b, values, indices, count, levels);
-}
+  std::uint64_t operator()(std::uint64_t mask) const {
+    std::uint64_t out = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) out |= bytes[byte][mask >> (8 * byte) & 0xFF];
+    return out;
+  }
+};
 
 }  // namespace
 
 std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, bool optimize,
                                              bool ssim, ProgressIndicator* progress) const {
+  static const ZigzagBits zigzagOf;
   const GreyArea& area = data_->area;
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   const std::size_t blocks = coefficients.size();
@@ -253,33 +247,27 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
   std::vector<RdRow> rows;
   std::vector<std::uint8_t> levels(area.pixels());
   std::vector<QuantizedBlock> natural(optimize ? blocks : 0);
-  // The quantized values of every block by index u·8 + v: the zone's once, at its quality;
-  // jpeg's one block at a time.
-  std::vector<std::int16_t> quantized(64 * (zone ? blocks : 1));
-  alignas(64) double divisors[64];
-  alignas(64) double z[64];
+  alignas(64) double divisors[64];  // the normalization array by index u·8 + v
+  alignas(64) double reciprocals[64];
   alignas(64) double ones[64];
   std::fill(std::begin(ones), std::end(ones), 1.0);
-  const auto tables = [&](int quality) {
-    const QuantTable table = NormalizationArray(quality);
-    for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v)
-        z[u * 8 + v] = table[static_cast<std::size_t>(NaturalIndex(u, v))];
-    }
-    std::copy(std::begin(z), std::end(z), std::begin(divisors));
-    return table;
-  };
-  QuantTable zoneTable{};
-  if (zone) {
-    zoneTable = tables(zoneQuality);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      coding::QuantizeJpeg(coefficients[b][0].data(), divisors, ones, quantized.data() + 64 * b);
-    }
-  }
+  std::int16_t q[64];  // a block's quantized values by index u·8 + v
+  alignas(64) double dequantized[64];
+  QuantTable table{};
   const int first = zone ? 0 : kMinQuality;
   const int last = zone ? kRdZoneLast : kMaxQuality;
   for (int parameter = first; parameter <= last; ++parameter) {
-    const QuantTable table = zone ? zoneTable : tables(parameter);
+    if (!zone || parameter == first) {
+      table = NormalizationArray(zone ? zoneQuality : parameter);
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          divisors[u * 8 + v] = table[static_cast<std::size_t>(NaturalIndex(u, v))];
+          reciprocals[u * 8 + v] = 1.0 / divisors[u * 8 + v];
+        }
+      }
+    }
+    // The values outside the zone count as zero: quantized and left out, as Code's keep mask
+    // sets them to zero.
     const std::uint64_t keep = zone ? Transposed(ZoneMask(parameter)) : ~std::uint64_t{0};
     // From one zone to the next only the blocks with a non-zero value on the new diagonal
     // change; the others' levels are already there. When none changes, neither do the figures.
@@ -288,12 +276,21 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
     bool changed = false;
     ScanByteCounter scan;
     for (std::size_t b = 0; b < blocks; ++b) {
-      std::int16_t* q = quantized.data() + (zone ? 64 * b : 0);
-      if (!zone) coding::QuantizeJpeg(coefficients[b][0].data(), divisors, ones, q);
-      const bool rebuild = added == keep || (NonzeroValues(q) & added) != 0;
-      changed = changed || rebuild;
-      CodeJpegBlock(area, b, q, keep, z, optimize ? nullptr : &scan,
-                    optimize ? &natural[b] : nullptr, rebuild, levels);
+      coding::QuantizeJpeg(coefficients[b][0].data(), divisors, reciprocals, ones, q, dequantized);
+      const std::uint64_t nonzero = NonzeroValues(q) & keep;
+      if (optimize) {
+        natural[b] = {};
+        for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
+          const int i = std::countr_zero(rest);
+          natural[b][static_cast<std::size_t>(NaturalIndex(i >> 3, i & 7))] = q[i];
+        }
+      } else {
+        scan.add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzagOf(nonzero));
+      }
+      if (added == keep || (nonzero & added) != 0) {
+        changed = true;
+        RebuildBlockMask(area, b, dequantized, nonzero, levels);
+      }
     }
     const std::uint64_t bytes =
         optimize ? WriteJpegCoefficients(area.width, area.height, natural, table, true).size()

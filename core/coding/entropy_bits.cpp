@@ -62,11 +62,35 @@ HuffmanCodes Codes(const HuffmanTable& table) {
   return codes;
 }
 
+// Each symbol's code and length in one word, code · 256 + length (0 for a symbol without a code).
+std::array<std::uint32_t, 256> PackedCodes(const HuffmanTable& table) {
+  const HuffmanCodes codes = Codes(table);
+  std::array<std::uint32_t, 256> packed{};
+  for (std::size_t s = 0; s < 256; ++s)
+    packed[s] = std::uint32_t{codes.code[s]} << 8 | codes.length[s];
+  return packed;
+}
+
 // The magnitude bits of a value of category `size`: the value itself when positive, value − 1
 // (its ones' complement) when negative, in `size` bits.
 std::uint64_t MagnitudeBits(int value, int size) {
   const int bits = value + (value >> 31);  // value − 1 for a negative value
   return static_cast<std::uint64_t>(static_cast<unsigned>(bits) & ((1u << size) - 1));
+}
+
+// Each value from −kValues to kValues − 1 (an AC value that baseline JPEG codes lies well inside)
+// with its category and magnitude bits in one word, category · 65536 + bits: read from a table
+// instead of worked out for every value.
+constexpr int kValues = 2048;
+std::array<std::uint32_t, 2 * kValues> ValueCodes() {
+  std::array<std::uint32_t, 2 * kValues> codes{};
+  for (int value = -kValues; value < kValues; ++value) {
+    const int size = MagnitudeCategory(value);
+    codes[static_cast<std::size_t>(value + kValues)] =
+        static_cast<std::uint32_t>(size) << 16 |
+        static_cast<std::uint32_t>(MagnitudeBits(value, size));
+  }
+  return codes;
 }
 
 // How many of the eight bytes of `word` are 0xFF, one by one.
@@ -181,29 +205,36 @@ struct BitBuffer {
 }  // namespace
 
 void ScanByteCounter::add(const std::int16_t* values, int dc, std::uint64_t zigzag) {
-  static const HuffmanCodes dcCodes = Codes(kStandardDcLuminance);
-  static const HuffmanCodes acCodes = Codes(kStandardAcLuminance);
+  static const std::array<std::uint32_t, 256> dcCodes = PackedCodes(kStandardDcLuminance);
+  static const std::array<std::uint32_t, 256> acCodes = PackedCodes(kStandardAcLuminance);
+  static const std::array<std::uint32_t, 2 * kValues> valueCodes = ValueCodes();
   BitBuffer out{buffer_, free_, bytes_};
   const int difference = dc - previousDc_;
   const int dcSize = MagnitudeCategory(difference);
   if (dcSize > 11) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-  out.put(std::uint64_t{dcCodes.code[dcSize]} << dcSize | MagnitudeBits(difference, dcSize),
-          dcCodes.length[dcSize] + dcSize);
+  const std::uint32_t dcCode = dcCodes[static_cast<std::size_t>(dcSize)];
+  out.put(std::uint64_t{dcCode >> 8} << dcSize | MagnitudeBits(difference, dcSize),
+          static_cast<int>(dcCode & 0xFF) + dcSize);
+  const std::uint32_t zrl = acCodes[kZrl];
   int last = 0;
   for (std::uint64_t rest = zigzag & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
     const int k = std::countr_zero(rest);
     int run = k - last - 1;
-    for (; run > 15; run -= 16) out.put(acCodes.code[kZrl], acCodes.length[kZrl]);
+    last = k;
+    for (; run > 15; run -= 16) out.put(zrl >> 8, static_cast<int>(zrl & 0xFF));
     const int value = values[kTransposedOfZigzag[static_cast<std::size_t>(k)]];
-    const int size = MagnitudeCategory(value);
+    if (value < -kValues || value >= kValues) {
+      throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
+    }
+    const std::uint32_t bits = valueCodes[static_cast<std::size_t>(value + kValues)];
+    const int size = static_cast<int>(bits >> 16);
     // Every run 0 … 15 with a category 1 … 10 has its code.
     if (size > 10) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-    const int symbol = (run << 4) | size;
-    out.put(std::uint64_t{acCodes.code[symbol]} << size | MagnitudeBits(value, size),
-            acCodes.length[symbol] + size);
-    last = k;
+    const std::uint32_t code = acCodes[static_cast<std::size_t>((run << 4) | size)];
+    out.put(std::uint64_t{code >> 8} << size | (bits & 0xFFFF),
+            static_cast<int>(code & 0xFF) + size);
   }
-  if (last != 63) out.put(acCodes.code[kEob], acCodes.length[kEob]);
+  if (last != 63) out.put(acCodes[kEob] >> 8, static_cast<int>(acCodes[kEob] & 0xFF));
   buffer_ = out.buffer;
   free_ = out.free;
   bytes_ = out.bytes;

@@ -1,6 +1,7 @@
 #include "coding/kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "filter/dct.h"
@@ -149,15 +150,17 @@ template <int L>
 }
 
 template <int L>
-[[gnu::always_inline]] inline void InverseTermsWith(const double* values,
-                                                    const std::uint8_t* indices, int count,
-                                                    std::uint8_t* out, std::size_t stride,
-                                                    int columns, int rows) {
+[[gnu::always_inline]] inline void InverseMaskWith(const double* values, std::uint64_t terms,
+                                                   std::uint8_t* out, std::size_t stride,
+                                                   int columns, int rows) {
   const Tables& t = DctTables();
   std::int32_t grey[8][8];
   for (int y0 = 0; y0 < 8; y0 += L) {
     Rows<L> sums;
-    for (int k = 0; k < count; ++k) AddTerm<L>(t, indices[k], values[k], y0, sums);
+    for (std::uint64_t rest = terms; rest != 0; rest &= rest - 1) {
+      const int i = std::countr_zero(rest);
+      AddTerm<L>(t, i, values[i], y0, sums);
+    }
     Paint<L>(sums, y0, grey);
   }
   WriteRows(grey, out, stride, columns, rows);
@@ -178,27 +181,60 @@ template <int L>
 }
 
 // The quotient's truncation (exact through 32-bit integers, the quotient being small), plus its
-// sign where the remainder is at least ½: what std::round gives.
+// sign where the remainder is at least ½: what std::round gives. q times the divisor is exact.
+//
+// Dividing costs more than all the rest, so the quotient is first taken as c times the divisor's
+// reciprocal, which is within 10⁻¹² of the true quotient c / d (|c / d| < 2¹², two roundings of
+// 2⁻⁵³ each), and so is the rounded quotient c / d. Where that product lies further than 10⁻⁶
+// from the middle between two whole numbers, both round to the same whole number: |product| + ½
+// truncated, with the product's sign. The values nearer a middle than that are divided instead,
+// one by one (a DC value that is a whole number of eighths meets a small divisor's middles often;
+// others seldom): the block's largest distance from a whole number, taken lane by lane, tells
+// whether there are any.
 template <int L>
 [[gnu::always_inline]] inline void QuantizeJpegWith(const double* c, const double* divisors,
-                                                    const double* keep, std::int16_t* q) {
+                                                    const double* reciprocals, const double* keep,
+                                                    std::int16_t* q, double* dequantized) {
   using D = typename Lanes<L>::D;
   using I = typename Lanes<L>::I;
   using S = typename Lanes<L>::S;
+  constexpr double kMargin = 1e-6;
+  double offsets[64];  // |(|product| + ½) − whole − ½|: ½ at a middle, 0 at a whole number
+  D largest = {};
   for (int i = 0; i < 64; i += L) {
     D dividend;
+    D reciprocal;
     D divisor;
-    Load(dividend, c + i);
-    Load(divisor, divisors + i);
-    const D quotient = dividend / divisor;
-    const D whole = __builtin_convertvector(__builtin_convertvector(quotient, I), D);
-    const D rest = quotient - whole;
-    const D zero = {};
-    const D up = rest >= 0.5 ? zero + 1.0 : (rest <= -0.5 ? zero - 1.0 : zero);
     D kept;
+    Load(dividend, c + i);
+    Load(reciprocal, reciprocals + i);
+    Load(divisor, divisors + i);
     Load(kept, keep + i);
-    const D value = (whole + up) * kept;
+    const D zero = {};
+    const D product = dividend * reciprocal;
+    const D magnitude = product < 0 ? -product : product;
+    const D shifted = magnitude + 0.5;
+    const D whole = __builtin_convertvector(__builtin_convertvector(shifted, I), D);
+    const D centred = shifted - whole - 0.5;
+    const D offset = centred < 0 ? -centred : centred;
+    Store(offsets + i, offset);
+    largest = largest < offset ? offset : largest;
+    const D value = (product < 0 ? zero - whole : whole) * kept;
     Store(q + i, __builtin_convertvector(__builtin_convertvector(value, I), S));
+    Store(dequantized + i, value * divisor);
+  }
+  double most = 0;
+  for (int lane = 0; lane < L; ++lane) most = most < largest[lane] ? largest[lane] : most;
+  if (most <= 0.5 - kMargin) return;
+  for (int i = 0; i < 64; ++i) {
+    if (offsets[i] <= 0.5 - kMargin) continue;
+    const double quotient = c[i] / divisors[i];
+    const double truncated = static_cast<double>(static_cast<std::int32_t>(quotient));
+    const double rest = quotient - truncated;
+    const double up = rest >= 0.5 ? 1.0 : (rest <= -0.5 ? -1.0 : 0.0);
+    const double value = (truncated + up) * keep[i];
+    q[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+    dequantized[i] = value * divisors[i];
   }
 }
 
@@ -252,41 +288,41 @@ template <int L>
 
 struct Kernels {
   void (*forwardEight)(const double*, double*);
-  void (*inverseTerms)(const double*, const std::uint8_t*, int, std::uint8_t*, std::size_t, int,
-                       int);
+  void (*inverseMask)(const double*, std::uint64_t, std::uint8_t*, std::size_t, int, int);
   void (*inverseAll)(const double*, std::uint8_t*, std::size_t, int, int);
-  void (*quantizeJpeg)(const double*, const double*, const double*, std::int16_t*);
+  void (*quantizeJpeg)(const double*, const double*, const double*, const double*, std::int16_t*,
+                       double*);
   void (*quantizeAllocation)(const double*, const double*, const double*, const double*, double*);
   std::uint64_t (*squaredError)(const std::uint8_t*, const std::uint8_t*, std::size_t);
 };
 
-#define ZONAL_CODING_KERNELS(Name, L, attributes)                                                  \
-  attributes void Name##ForwardEight(const double* samples, double* out) {                         \
-    ForwardEightWith<L>(samples, out);                                                             \
-  }                                                                                                \
-  attributes void Name##InverseTerms(const double* values, const std::uint8_t* indices, int count, \
-                                     std::uint8_t* out, std::size_t stride, int columns,           \
-                                     int rows) {                                                   \
-    InverseTermsWith<L>(values, indices, count, out, stride, columns, rows);                       \
-  }                                                                                                \
-  attributes void Name##InverseAll(const double* values, std::uint8_t* out, std::size_t stride,    \
-                                   int columns, int rows) {                                        \
-    InverseAllWith<L>(values, out, stride, columns, rows);                                         \
-  }                                                                                                \
-  attributes void Name##QuantizeJpeg(const double* c, const double* divisors, const double* keep,  \
-                                     std::int16_t* q) {                                            \
-    QuantizeJpegWith<L>(c, divisors, keep, q);                                                     \
-  }                                                                                                \
-  attributes void Name##QuantizeAllocation(const double* mean, const double* step,                 \
-                                           const double* levels, const double* in, double* out) {  \
-    QuantizeAllocationWith<L>(mean, step, levels, in, out);                                        \
-  }                                                                                                \
-  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,        \
-                                              std::size_t n) {                                     \
-    return SquaredErrorWith(a, b, n);                                                              \
-  }                                                                                                \
-  constexpr Kernels k##Name##Kernels = {Name##ForwardEight,       Name##InverseTerms,              \
-                                        Name##InverseAll,         Name##QuantizeJpeg,              \
+#define ZONAL_CODING_KERNELS(Name, L, attributes)                                                 \
+  attributes void Name##ForwardEight(const double* samples, double* out) {                        \
+    ForwardEightWith<L>(samples, out);                                                            \
+  }                                                                                               \
+  attributes void Name##InverseMask(const double* values, std::uint64_t terms, std::uint8_t* out, \
+                                    std::size_t stride, int columns, int rows) {                  \
+    InverseMaskWith<L>(values, terms, out, stride, columns, rows);                                \
+  }                                                                                               \
+  attributes void Name##InverseAll(const double* values, std::uint8_t* out, std::size_t stride,   \
+                                   int columns, int rows) {                                       \
+    InverseAllWith<L>(values, out, stride, columns, rows);                                        \
+  }                                                                                               \
+  attributes void Name##QuantizeJpeg(const double* c, const double* divisors,                     \
+                                     const double* reciprocals, const double* keep,               \
+                                     std::int16_t* q, double* dequantized) {                      \
+    QuantizeJpegWith<L>(c, divisors, reciprocals, keep, q, dequantized);                          \
+  }                                                                                               \
+  attributes void Name##QuantizeAllocation(const double* mean, const double* step,                \
+                                           const double* levels, const double* in, double* out) { \
+    QuantizeAllocationWith<L>(mean, step, levels, in, out);                                       \
+  }                                                                                               \
+  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,       \
+                                              std::size_t n) {                                    \
+    return SquaredErrorWith(a, b, n);                                                             \
+  }                                                                                               \
+  constexpr Kernels k##Name##Kernels = {Name##ForwardEight,       Name##InverseMask,              \
+                                        Name##InverseAll,         Name##QuantizeJpeg,             \
                                         Name##QuantizeAllocation, Name##SquaredError};
 
 ZONAL_CODING_KERNELS(Baseline, 2, )
@@ -319,9 +355,9 @@ void ForwardEight(const double* samples, double* out) {
   InUse().forwardEight(samples, out);
 }
 
-void InverseTerms(const double* values, const std::uint8_t* indices, int count, std::uint8_t* out,
-                  std::size_t stride, int columns, int rows) {
-  InUse().inverseTerms(values, indices, count, out, stride, columns, rows);
+void InverseMask(const double* values, std::uint64_t terms, std::uint8_t* out, std::size_t stride,
+                 int columns, int rows) {
+  InUse().inverseMask(values, terms, out, stride, columns, rows);
 }
 
 void InverseAll(const double* values, std::uint8_t* out, std::size_t stride, int columns,
@@ -329,8 +365,9 @@ void InverseAll(const double* values, std::uint8_t* out, std::size_t stride, int
   InUse().inverseAll(values, out, stride, columns, rows);
 }
 
-void QuantizeJpeg(const double* c, const double* divisors, const double* keep, std::int16_t* q) {
-  InUse().quantizeJpeg(c, divisors, keep, q);
+void QuantizeJpeg(const double* c, const double* divisors, const double* reciprocals,
+                  const double* keep, std::int16_t* q, double* dequantized) {
+  InUse().quantizeJpeg(c, divisors, reciprocals, keep, q, dequantized);
 }
 
 void QuantizeAllocation(const double* mean, const double* step, const double* levels,

@@ -16,22 +16,24 @@ namespace zonal::coding {
 // then F ← ((C(u)·0.25)·C(v))·F. out[(u·8 + v)·8 + lane] gets the coefficients.
 void ForwardEight(const double* samples, double* out);
 
-// The inverse of one block from its terms: values[k] is the coefficient F[u][v] of index
-// indices[k] = u·8 + v, for `count` (at most 64) rising indices (u outer, v inner). Each sample
-// adds the terms in that order, f ← ((C(v)·C(u))·F[u][v]·cos((2x+1)uπ/16))·cos((2y+1)vπ/16) + f,
-// from +0; then the grey level of 0.25·f + 128 (GreyLevel's operations). `columns` × `rows` of
+// The inverse of one block from its terms: values[u·8 + v] is the coefficient F[u][v], and bit
+// u·8 + v of `terms` says whether it takes part (the others are zero). Each sample adds the terms
+// in index order (u outer, v inner), f ← ((C(v)·C(u))·F[u][v]·cos((2x+1)uπ/16))·cos((2y+1)vπ/16) +
+// f, from +0; then the grey level of 0.25·f + 128 (GreyLevel's operations). `columns` × `rows` of
 // them go to `out`, rows `stride` apart.
-void InverseTerms(const double* values, const std::uint8_t* indices, int count, std::uint8_t* out,
-                  std::size_t stride, int columns, int rows);
+void InverseMask(const double* values, std::uint64_t terms, std::uint8_t* out, std::size_t stride,
+                 int columns, int rows);
 
 // The same with every term, values[u·8 + v] the coefficient F[u][v]: a zero term adds ±0, which
-// changes no level, so this gives InverseTerms' levels, with fewer steps per term.
+// changes no level, so this gives InverseMask's levels, with fewer steps per term.
 void InverseAll(const double* values, std::uint8_t* out, std::size_t stride, int columns, int rows);
 
 // JPEG's quantization of the 64 values of a block (any order, the same for every array):
-// q[i] = c[i] / divisors[i] rounded half away from zero, times keep[i] (0 or 1). |c / divisor| must
-// stay below 2¹⁵.
-void QuantizeJpeg(const double* c, const double* divisors, const double* keep, std::int16_t* q);
+// q[i] = c[i] / divisors[i] rounded half away from zero, times keep[i] (0 or 1), and what a decoder
+// takes from it, dequantized[i] = q[i]·divisors[i]. reciprocals[i] must be 1 / divisors[i], the
+// divisors whole numbers from 1 to 255 and |c / divisors| below 2¹².
+void QuantizeJpeg(const double* c, const double* divisors, const double* reciprocals,
+                  const double* keep, std::int16_t* q, double* dequantized);
 
 // The allocation's quantizers on the 64 values of a block (any order, the same for every array):
 // with half = levels / 2, index = clamp(⌊(in − mean) / step + half⌋, 0, levels − 1) and out =

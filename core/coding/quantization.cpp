@@ -51,19 +51,22 @@ CoefficientMask ZoneMask(std::int32_t n) {
 std::vector<QuantizedBlock> Quantize(std::span<const TDctCoefficients> coefficients,
                                      const QuantTable& table, CoefficientMask keep) {
   alignas(64) double divisors[64];
+  alignas(64) double reciprocals[64];
   alignas(64) double kept[64];
   for (int u = 0; u < 8; ++u) {
     for (int v = 0; v < 8; ++v) {
       const int i = NaturalIndex(u, v);
       divisors[u * 8 + v] = table[i];
+      reciprocals[u * 8 + v] = 1.0 / divisors[u * 8 + v];
       kept[u * 8 + v] = (keep >> i & 1) ? 1.0 : 0.0;
     }
   }
   std::vector<QuantizedBlock> blocks(coefficients.size());
   std::int16_t q[64];
+  alignas(64) double dequantized[64];
   for (std::size_t b = 0; b < coefficients.size(); ++b) {
     // |c| < 1100 for 8-bit samples, so q fits.
-    coding::QuantizeJpeg(coefficients[b][0].data(), divisors, kept, q);
+    coding::QuantizeJpeg(coefficients[b][0].data(), divisors, reciprocals, kept, q, dequantized);
     for (int u = 0; u < 8; ++u) {
       for (int v = 0; v < 8; ++v) blocks[b][NaturalIndex(u, v)] = q[u * 8 + v];
     }

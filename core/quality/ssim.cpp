@@ -295,6 +295,25 @@ namespace {
   }
 }
 
+// The same for two rows at once, from the 12 rows of their two windows (rows[6] the centre of the
+// upper one, rows[5] of the lower): each of the two sums is SumsDown's, in its order, and the
+// rows they share are read once.
+[[gnu::always_inline]] inline void SumsDownPair(const double* const* rows, std::size_t count,
+                                                double* __restrict upper,
+                                                double* __restrict lower) {
+  const double* w = kTaps.w;
+  for (std::size_t c = 0; c < count; ++c) {
+    double s = rows[kRadius + 1][c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) {
+      s += (rows[kRadius + 1 - k][c] + rows[kRadius + 1 + k][c]) * w[k];
+    }
+    upper[c] = s;
+    double t = rows[kRadius][c] * w[0];
+    for (int k = 1; k <= kRadius; ++k) t += (rows[kRadius - k][c] + rows[kRadius + k][c]) * w[k];
+    lower[c] = t;
+  }
+}
+
 // The weighting along a row of such sums at column c, as AcrossKernel does it.
 [[gnu::always_inline]] inline double Across(const double* sums, std::size_t c) {
   const double* w = kTaps.w;
@@ -337,6 +356,7 @@ namespace {
 // of the level's width (each lane a column of its own, so every level gives the same values).
 struct SourceKernels {
   void (*sumsDown)(const double* const*, std::size_t, double*);
+  void (*sumsDownPair)(const double* const*, std::size_t, double*, double*);
   void (*meansAcross)(const double*, std::size_t, double*);
   void (*resultPlanes)(const std::uint8_t*, const std::uint8_t*, std::size_t, double*);
   void (*resultMap)(const double*, std::size_t, const double*, std::size_t, double*);
@@ -346,6 +366,10 @@ struct SourceKernels {
   attributes void Name##SumsDown(const double* const* rows, std::size_t count,                \
                                  double* __restrict sums) {                                   \
     SumsDown(rows, count, sums);                                                              \
+  }                                                                                           \
+  attributes void Name##SumsDownPair(const double* const* rows, std::size_t count,            \
+                                     double* __restrict upper, double* __restrict lower) {    \
+    SumsDownPair(rows, count, upper, lower);                                                  \
   }                                                                                           \
   attributes void Name##MeansAcross(const double* sums, std::size_t outputs, double* out) {   \
     MeansAcross(sums, outputs, out);                                                          \
@@ -359,8 +383,8 @@ struct SourceKernels {
                                   std::size_t outputs, double* __restrict map) {              \
     ResultMap(sums, width, means, outputs, map);                                              \
   }                                                                                           \
-  constexpr SourceKernels k##Name##SourceKernels = {Name##SumsDown, Name##MeansAcross,        \
-                                                    Name##ResultPlanes, Name##ResultMap};
+  constexpr SourceKernels k##Name##SourceKernels = {                                          \
+      Name##SumsDown, Name##SumsDownPair, Name##MeansAcross, Name##ResultPlanes, Name##ResultMap};
 
 ZONAL_SOURCE_KERNELS(Baseline, )
 #if ZONAL_SSIM_X86_VARIANTS
@@ -401,8 +425,8 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
     kernels.sumsDown(window, w, sums.data());
     kernels.meansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
   }
-  rows_.resize(kSsimWindow * 3 * w);
-  sums_.resize(3 * w);
+  rows_.resize((kSsimWindow + 1) * 3 * w);
+  sums_.resize(2 * 3 * w);
   map_.resize(outputs);
 }
 
@@ -411,25 +435,38 @@ double SourceSimilarity::value(std::span<const std::uint8_t> result) {
   const auto w = static_cast<std::size_t>(width_);
   const auto h = static_cast<std::size_t>(height_);
   const std::size_t outputs = w - (kSsimWindow - 1);
-  // Row y's planes live in slot y mod 11: the window's 11 rows, made once each.
+  // Row y's planes live in slot y mod 12: the 12 rows two windows of neighbouring rows span,
+  // made once each.
+  constexpr std::size_t kRing = kSsimWindow + 1;
   static const SourceKernels& kernels = ChosenSourceKernels();
-  const auto slot = [&](std::size_t y) { return rows_.data() + (y % kSsimWindow) * 3 * w; };
+  const auto slot = [&](std::size_t y) { return rows_.data() + (y % kRing) * 3 * w; };
   const auto make = [&](std::size_t y) {
     kernels.resultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
   };
+  const auto map = [&](const double* sums, std::size_t r) {
+    kernels.resultMap(sums, w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
+    return RowTotal(map_.data(), outputs);
+  };
   for (std::size_t y = h - kSsimWindow + 1; y < h; ++y) make(y);
   double total = 0.0;
-  // Rows from the bottom up, each row's map added in four running sums, as StructuralSimilarity
-  // adds them when a pass hands its rows over.
-  for (std::size_t r = h - 1 - kRadius; r >= kRadius; --r) {
+  // Rows from the bottom up, two at a time, each row's map added in four running sums, as
+  // StructuralSimilarity adds them when a pass hands its rows over.
+  for (std::size_t r = h - 1 - kRadius;; r -= 2) {
     make(r - kRadius);
-    const double* window[kSsimWindow];
-    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
-    kernels.sumsDown(window, 3 * w, sums_.data());
-    kernels.resultMap(sums_.data(), w, means_.data() + (r - kRadius) * outputs, outputs,
-                      map_.data());
-    total += RowTotal(map_.data(), outputs);
-    if (r == kRadius) break;
+    if (r == kRadius) {
+      const double* window[kSsimWindow];
+      for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
+      kernels.sumsDown(window, 3 * w, sums_.data());
+      total += map(sums_.data(), r);
+      break;
+    }
+    make(r - kRadius - 1);
+    const double* window[kRing];
+    for (std::size_t k = 0; k < kRing; ++k) window[k] = slot(r - kRadius - 1 + k);
+    kernels.sumsDownPair(window, 3 * w, sums_.data(), sums_.data() + 3 * w);
+    total += map(sums_.data(), r);
+    total += map(sums_.data() + 3 * w, r - 1);
+    if (r - 1 == kRadius) break;
   }
   const double count = static_cast<double>(outputs) * static_cast<double>(h - (kSsimWindow - 1));
   return total / count;

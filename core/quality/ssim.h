@@ -77,7 +77,7 @@ class SourceSimilarity {
   int height_ = 0;
   std::vector<std::uint8_t> source_;  // the source's levels
   std::vector<double> means_;         // its weighted mean at each pixel of the map
-  std::vector<double> rows_;          // a result's planes for the window's 11 rows
+  std::vector<double> rows_;          // a result's planes for two neighbouring windows' 12 rows
   std::vector<double> sums_;          // their sums down the window
   std::vector<double> map_;
 };

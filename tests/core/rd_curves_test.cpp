@@ -188,6 +188,53 @@ TEST(RdCurves, ScanRefusesWhatBaselineCannotCode) {
   EXPECT_THROW(BlockBits(std::vector<QuantizedBlock>{block}), std::invalid_argument);
 }
 
+// Quantizing is rounding the quotient c / Z half away from zero (std::round), also for values at
+// a tie, a step either side of one, and large ones; for every table entry of many qualities.
+TEST(RdCurves, QuantizingRoundsTheQuotient) {
+  std::mt19937 rng(13);
+  for (const int quality : {1, 7, 25, 50, 63, 90, 99, 100}) {
+    const QuantTable table = NormalizationArray(quality);
+    std::vector<TDctCoefficients> blocks(40);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          const double z = table[static_cast<std::size_t>(NaturalIndex(u, v))];
+          const double tie = (double(static_cast<int>(rng() % 41)) - 20.5) * z;
+          double& c = blocks[b][u][v];
+          switch ((b + static_cast<std::size_t>(u * 8 + v)) % 5) {
+            case 0:
+              c = tie;
+              break;
+            case 1:
+              c = std::nextafter(tie, 1e9);
+              break;
+            case 2:
+              c = std::nextafter(tie, -1e9);
+              break;
+            case 3:
+              c = std::ldexp(double(static_cast<int>(rng() % 4001) - 2000), -1);
+              break;
+            default:
+              c = (double(rng() % 200001) - 100000.0) / 97.0;
+              break;
+          }
+        }
+      }
+    }
+    const std::vector<QuantizedBlock> q = Quantize(blocks, table, kAllCoefficients);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          const int i = NaturalIndex(u, v);
+          ASSERT_EQ(q[b][static_cast<std::size_t>(i)],
+                    std::round(blocks[b][u][v] / double(table[static_cast<std::size_t>(i)])))
+              << "quality " << quality << ", c = " << blocks[b][u][v];
+        }
+      }
+    }
+  }
+}
+
 // Going on from one budget's allocation gives the larger budget's, up to every position full.
 TEST(RdCurves, AllocationGoesOnFromTheLastBudget) {
   const CodingAnalysis analysis(ReadArea(MadeUpPhoto(120, 96, 9), true));
