@@ -74,12 +74,18 @@ template <int L>
     const I whole = __builtin_convertvector(top + 0.5, I);
     B out;
     if constexpr (L == 4) {
-      // Every value is 0 … 255: the low byte of each lane, which GCC makes one byte shuffle
-      // (converting the vector makes it take the lanes out one by one).
+      // Every value is 0 … 255: the low byte of each lane, which GCC makes a byte shuffle
+      // (converting the vector makes it take the lanes out one by one, with AVX2 and with
+      // AVX-512 alike).
       typedef std::uint8_t Bytes __attribute__((vector_size(16)));
       Bytes bytes;
       std::memcpy(&bytes, &whole, sizeof bytes);
       out = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12);
+    } else if constexpr (L == 8) {
+      typedef std::uint8_t Bytes __attribute__((vector_size(32)));
+      Bytes bytes;
+      std::memcpy(&bytes, &whole, sizeof bytes);
+      out = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 16, 20, 24, 28);
     } else {
       out = __builtin_convertvector(whole, B);
     }
@@ -100,11 +106,44 @@ template <int L>
   }
   for (int y = 0; y < 8; ++y) {
     const std::uint8_t* row = source + static_cast<std::size_t>(y0 + y) * width + x0;
-    for (int x = 0; x < 8; x += L) {
-      B levels;
-      std::memcpy(&levels, row + x, sizeof levels);
-      const D samples = __builtin_convertvector(levels, D);
-      std::memcpy(out + y * 8 + x, &samples, sizeof samples);
+    if constexpr (L == 2) {
+      for (int x = 0; x < 8; x += L) {
+        B levels;
+        std::memcpy(&levels, row + x, sizeof levels);
+        const D samples = __builtin_convertvector(levels, D);
+        std::memcpy(out + y * 8 + x, &samples, sizeof samples);
+      }
+    } else {
+      // The row's eight levels widened to 32-bit lanes by byte shuffles with zeros, then
+      // converted: GCC takes narrow vectors of bytes apart one lane at a time.
+      typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+      typedef std::uint64_t Words __attribute__((vector_size(16)));
+      typedef std::int32_t Four __attribute__((vector_size(16)));
+      typedef std::int32_t Eight __attribute__((vector_size(32)));
+      std::uint64_t word;
+      std::memcpy(&word, row, sizeof word);
+      const Words words = {word, 0};
+      Bytes bytes;
+      std::memcpy(&bytes, &words, sizeof bytes);
+      const Bytes zero = {};
+      const Bytes low = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16,
+                                                16, 16, 3, 16, 16, 16);
+      const Bytes high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16,
+                                                 16, 16, 7, 16, 16, 16);
+      Four first;
+      Four second;
+      std::memcpy(&first, &low, sizeof first);
+      std::memcpy(&second, &high, sizeof second);
+      if constexpr (L == 4) {
+        const D a = __builtin_convertvector(first, D);
+        const D b = __builtin_convertvector(second, D);
+        std::memcpy(out + y * 8, &a, sizeof a);
+        std::memcpy(out + y * 8 + 4, &b, sizeof b);
+      } else {
+        const Eight all = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
+        const D samples = __builtin_convertvector(all, D);
+        std::memcpy(out + y * 8, &samples, sizeof samples);
+      }
     }
   }
 }
@@ -112,15 +151,16 @@ template <int L>
 // kBlocks blocks at a time, and for each kVectors · L coefficients side by side in vectors, one
 // lane a coefficient: the basis is read transposed (φ of every coefficient at sample p in a row),
 // each sample is multiplied into the kVectors vectors of its block's sums, and the kBlocks ·
-// kVectors sums stay in registers (12 of AVX2's 16, 16 of AVX-512's 32). Every coefficient's sum
-// still takes its 64 products in sample order.
+// kVectors sums stay in registers (12 of the 16 of SSE2 and AVX2, which leaves GCC one for each
+// product; 16 of AVX-512's 32). Every coefficient's sum still takes its 64 products in sample
+// order.
 template <int L>
 [[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
                                                      int width, int height, int across,
                                                      std::size_t blocks, double* coefficients,
                                                      double* squares, double* sums) {
   using D = typename Lanes<L>::D;
-  constexpr int kBlocks = L == 8 ? 4 : 6;
+  constexpr int kBlocks = 4;
   constexpr int kVectors = L == 8 ? 4 : 2;
   constexpr int kWidth = kVectors * L;  // coefficients summed at a time
   alignas(64) double transposed[64 * 64];

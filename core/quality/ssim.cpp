@@ -342,18 +342,47 @@ namespace {
 }
 
 // The SSIM map of a result row from its three planes' sums down the window (`width` apart) and
-// the source's weighted means.
+// the source's weighted means: L pixels at a time in vectors of the level's width (Clang keeps
+// the plain loop scalar, reusing the sums it loaded for the next pixel), the last few one by one.
+// Every lane does what Across and SsimOf do for its pixel.
+template <int L>
 [[gnu::always_inline]] inline void ResultMap(const double* sums, std::size_t width,
                                              const double* means, std::size_t outputs,
                                              double* __restrict map) {
-  for (std::size_t i = 0; i < outputs; ++i) {
+  using D = typename Vectors<L>::D;
+  const double* w = kTaps.w;
+  std::size_t i = 0;
+  for (; i + L <= outputs; i += L) {
+    const std::size_t c = i + kRadius;
+    D u[3];
+    for (std::size_t q = 0; q < 3; ++q) {
+      const double* plane = sums + q * width;
+      D centre;
+      Load(centre, plane + c);
+      u[q] = centre * w[0];
+      for (int k = 1; k <= kRadius; ++k) {
+        D left;
+        D right;
+        Load(left, plane + c - k);
+        Load(right, plane + c + k);
+        u[q] += (left + right) * w[k];
+      }
+    }
+    D mean;
+    Load(mean, means + i);
+    D ssim;
+    SsimOf(mean, u[0], u[1], u[2], ssim);
+    Store(map + i, ssim);
+  }
+  for (; i < outputs; ++i) {
     const std::size_t c = i + kRadius;
     SsimOf(means[i], Across(sums, c), Across(sums + width, c), Across(sums + 2 * width, c), map[i]);
   }
 }
 
 // SourceSimilarity's loops for one level: the loops above, which the compiler turns into vectors
-// of the level's width (each lane a column of its own, so every level gives the same values).
+// of the level's width, and ResultMap's vectors of that width (each lane a column of its own, so
+// every level gives the same values).
 struct SourceKernels {
   void (*sumsDown)(const double* const*, std::size_t, double*);
   void (*sumsDownPair)(const double* const*, std::size_t, double*, double*);
@@ -362,7 +391,7 @@ struct SourceKernels {
   void (*resultMap)(const double*, std::size_t, const double*, std::size_t, double*);
 };
 
-#define ZONAL_SOURCE_KERNELS(Name, attributes)                                                \
+#define ZONAL_SOURCE_KERNELS(Name, L, attributes)                                             \
   attributes void Name##SumsDown(const double* const* rows, std::size_t count,                \
                                  double* __restrict sums) {                                   \
     SumsDown(rows, count, sums);                                                              \
@@ -381,15 +410,15 @@ struct SourceKernels {
   }                                                                                           \
   attributes void Name##ResultMap(const double* sums, std::size_t width, const double* means, \
                                   std::size_t outputs, double* __restrict map) {              \
-    ResultMap(sums, width, means, outputs, map);                                              \
+    ResultMap<L>(sums, width, means, outputs, map);                                           \
   }                                                                                           \
   constexpr SourceKernels k##Name##SourceKernels = {                                          \
       Name##SumsDown, Name##SumsDownPair, Name##MeansAcross, Name##ResultPlanes, Name##ResultMap};
 
-ZONAL_SOURCE_KERNELS(Baseline, )
+ZONAL_SOURCE_KERNELS(Baseline, 2, )
 #if ZONAL_SSIM_X86_VARIANTS
-ZONAL_SOURCE_KERNELS(Avx2, [[gnu::target("avx2")]])
-ZONAL_SOURCE_KERNELS(Avx512, [[gnu::target("avx512f")]])
+ZONAL_SOURCE_KERNELS(Avx2, 4, [[gnu::target("avx2")]])
+ZONAL_SOURCE_KERNELS(Avx512, 8, [[gnu::target("avx512f")]])
 #endif
 #undef ZONAL_SOURCE_KERNELS
 
