@@ -125,14 +125,7 @@ QAction* InstallLumaEntry(WindowExtras& extras) {
 }
 
 zonal::Picture AreaLuma(const zonal::Picture& picture) {
-  // The passes read no further than the 400 × 400 area: however large the picture, only that
-  // part is copied and turned to grey.
-  const int width = std::min(picture.width(), zonal::kPassArea);
-  const int height = std::min(picture.height(), zonal::kPassArea);
-  zonal::Picture luma = zonal::Picture::ForOverwrite(width, height);
-  for (int y = 0; y < height; ++y) std::copy_n(picture.row(y), width, luma.row(y));
-  zonal::ToLuma(luma);
-  return luma;
+  return zonal::CornerLuma(picture, zonal::kPassArea);
 }
 
 const zonal::Picture* PassSource(TForm1& form) {

@@ -174,47 +174,62 @@ val InspectCoded(int x0, int y0) {
   return out;
 }
 
+namespace {
+
+// The rate axis's label step for a curve whose largest rate is `largest` bits per pixel: the
+// smallest of 0.25, 0.5, 1, 2, 4, 8 (else 16) that needs at most 8 labels.
+double RateStep(double largest) {
+  for (const double step : {0.25, 0.5, 1.0, 2.0, 4.0, 8.0}) {
+    if (largest / step <= 8) return step;
+  }
+  return 16;
+}
+
+}  // namespace
+
+int CoderCurveRow(int parameter) {
+  // The rows are Q = 1 … 100, or B = 0, 8 … 512: a budget between two steps is shown by the
+  // nearer, the lower on a tie.
+  if (ChosenCoder() != zonal::Coder::kAllocation) {
+    return std::clamp(parameter, zonal::kMinQuality, zonal::kMaxQuality) - zonal::kMinQuality;
+  }
+  const int step = zonal::kRdBudgetStep;
+  return std::clamp((parameter + (step - 1) / 2) / step, 0, zonal::kRdBudgetLast / step);
+}
+
 val CoderCurve() {
   const zonal::Coder coder = ChosenCoder();
   const std::string name(zonal::CoderName(coder));
   const bool allocation = coder == zonal::Coder::kAllocation;
-  const zonal::CodingAnalysis& coding = Coding();
-  std::vector<zonal::RdRow> table;
+  // The rows of zonal-cli --rd for this coder, made as the table and the Compare window make them.
+  const zonal::RdCurve curve = coder == zonal::Coder::kJpeg      ? zonal::RdCurve::kJpeg
+                               : coder == zonal::Coder::kLibjpeg ? zonal::RdCurve::kLibjpeg
+                                                                 : zonal::RdCurve::kAllocation;
+  const std::vector<zonal::RdRow> table = Coding().CurveRows(curve, zonal::kDefaultQuality, false);
   val rows = val::array();
-  const int first = allocation ? 0 : zonal::kMinQuality;
-  const int last = allocation ? zonal::kRdBudgetLast : zonal::kMaxQuality;
-  const int step = allocation ? zonal::kRdBudgetStep : 1;
-  const zonal::GreyArea& area = coding.area();
-  for (int parameter = first; parameter <= last; parameter += step) {
-    // The rows of zonal-cli --rd: each coder's own file and picture, measured the same way. jpeg's
-    // file is written as Code writes it, without the blocks' bits under the standard tables,
-    // which the rows don't need (as the desktop's Compare window makes them).
-    zonal::CodedArea coded;
-    if (coder == zonal::Coder::kJpeg) {
-      coded = coding.JpegRebuild(parameter, zonal::kAllCoefficients);
-      coded.file = zonal::WriteJpegCoefficients(area.width, area.height, coded.quantized,
-                                                coded.table, false);
-      coded.bits = 8 * static_cast<std::uint64_t>(coded.file.size());
-    } else {
-      coded = coding.Code({coder, parameter, zonal::kAllCoefficients, false});
-    }
-    const zonal::RdRow row = coding.Measure(name, parameter, coded);
-    std::string caption = (allocation ? "B = " : "Q = ") + std::to_string(parameter) + ": ";
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const zonal::RdRow& row = table[i];
+    std::string caption = (allocation ? "B = " : "Q = ") + std::to_string(row.parameter) + ": ";
     if (row.bytes) caption += std::to_string(*row.bytes) + " bytes, ";
     caption += Format("%.4f", row.bitsPerPixel) + " bits per pixel, PSNR ";
     caption += std::isinf(row.psnr) ? std::string("∞ (no error)") : Format("%.2f dB", row.psnr);
     if (row.ssim) caption += Format(", SSIM %.4f", *row.ssim);
     val point = val::object();
-    point.set("parameter", parameter);
+    point.set("parameter", row.parameter);
     point.set("x", row.bitsPerPixel);
     point.set("psnr", row.psnr);
     point.set("ssim", row.ssim ? *row.ssim : std::nan(""));
     point.set("line", zonal::RdLine(row));
     point.set("caption", caption);
-    rows.set(static_cast<int>(table.size()), point);
-    table.push_back(row);
+    rows.set(static_cast<int>(i), point);
   }
+  // The rate axis from 0 to the largest rate (at least 0.25) rounded up to whole label steps.
+  double largest = 0.25;
+  for (const zonal::RdRow& row : table) largest = std::max(largest, row.bitsPerPixel);
+  const double step = RateStep(largest);
   val out = val::object();
+  out.set("axisEnd", std::ceil(largest / step - 1e-9) * step);
+  out.set("axisStep", step);
   out.set("zone", false);
   out.set("coder", name);
   out.set("rows", rows);
@@ -228,4 +243,5 @@ EMSCRIPTEN_BINDINGS(zonal_coders) {
   emscripten::function("setCoderParameter", &zonal::page::SetCoderParameter);
   emscripten::function("coderChoice", &zonal::page::CoderChoice);
   emscripten::function("jpegFile", &zonal::page::JpegFile);
+  emscripten::function("coderCurveRow", &zonal::page::CoderCurveRow);
 }

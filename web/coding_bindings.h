@@ -20,6 +20,11 @@ emscripten::val InspectCoded(int x0, int y0);
 
 // The chosen coder's rate curve: a row of zonal-cli --rd's table for each of its parameters
 // (Q = 1 … 100, or B = 0, 8 … 512), and the table's text for those rows.
+// `axisEnd` and `axisStep` lay out its rate axis.
 emscripten::val CoderCurve();
+
+// The index of the curve's row that stands for the chosen coder's `parameter`: its own, or for a
+// budget between the curve's steps the nearest (the lower on a tie).
+int CoderCurveRow(int parameter);
 
 }  // namespace zonal::page

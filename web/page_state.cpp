@@ -15,18 +15,6 @@ Page& ThePage() {
 
 namespace {
 
-// The luma of the part of `picture` the passes read: however large the picture, only its part in
-// the 400 × 400 area is copied and turned to grey (the core's ToLuma, as zonal-cli --channel luma
-// turns the whole picture).
-zonal::Picture AreaLuma(const zonal::Picture& picture) {
-  const int width = std::min(picture.width(), kView);
-  const int height = std::min(picture.height(), kView);
-  zonal::Picture luma = zonal::Picture::ForOverwrite(width, height);
-  for (int y = 0; y < height; ++y) std::copy_n(picture.row(y), width, luma.row(y));
-  zonal::ToLuma(luma);
-  return luma;
-}
-
 // The source changed: what was worked out from it goes.
 void SourceChanged(Page& page) {
   page.analysis.reset();
@@ -42,7 +30,7 @@ void TakeSource(zonal::Picture picture) {
   // Everything new is made before anything is replaced: a picture too large to copy leaves the
   // page as it was.
   if (page.luma) {
-    zonal::Picture grey = AreaLuma(picture);
+    zonal::Picture grey = zonal::CornerLuma(picture, kView);
     page.colour = std::move(picture);
     page.source = std::move(grey);
   } else {
@@ -56,7 +44,7 @@ void SetLuma(bool luma) {
   Page& page = ThePage();
   if (luma == page.luma) return;
   if (luma) {
-    zonal::Picture grey = AreaLuma(page.source);
+    zonal::Picture grey = zonal::CornerLuma(page.source, kView);
     page.colour = std::move(page.source);
     page.source = std::move(grey);
   } else {

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -82,6 +83,15 @@ void ToLuma(Picture& picture) {
     TColor* row = picture.row(y);
     for (int x = 0; x < picture.width(); ++x) row[x] = Grey(LumaOf(row[x]));
   }
+}
+
+Picture CornerLuma(const Picture& picture, int side) {
+  const int width = std::clamp(picture.width(), 0, std::max(side, 0));
+  const int height = std::clamp(picture.height(), 0, std::max(side, 0));
+  Picture luma = Picture::ForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) std::copy_n(picture.row(y), width, luma.row(y));
+  ToLuma(luma);
+  return luma;
 }
 
 }  // namespace zonal

@@ -113,4 +113,9 @@ Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int heigh
 // component, reads the luma instead.
 void ToLuma(Picture& picture);
 
+// The luma (ToLuma) of the top-left part of `picture`, at most `side` × `side` pixels: what a pass
+// over a square of that side from the top-left corner reads. However large the picture, only that
+// part is copied.
+Picture CornerLuma(const Picture& picture, int side);
+
 }  // namespace zonal

@@ -217,5 +217,21 @@ TEST(PictureFromRgba, CompositesOverWhite) {
   EXPECT_THROW(PictureFromRgba(rgba, 3, 2), std::invalid_argument);
 }
 
+// Only the top-left corner is kept, whether the picture is larger or smaller than the side.
+TEST(CornerLuma, KeepsTheCornerInGrey) {
+  Picture p(3, 2, kWhite);
+  p.row(0)[0] = MakeColor(255, 0, 0);
+  p.row(1)[1] = MakeColor(0, 0, 255);
+  const Picture corner = CornerLuma(p, 2);
+  ASSERT_EQ(corner.width(), 2);
+  ASSERT_EQ(corner.height(), 2);
+  EXPECT_EQ(corner.pixel(0, 0), Grey(LumaOf(MakeColor(255, 0, 0))));
+  EXPECT_EQ(corner.pixel(1, 1), Grey(LumaOf(MakeColor(0, 0, 255))));
+  EXPECT_EQ(corner.pixel(1, 0), kWhite);
+  const Picture whole = CornerLuma(p, 400);
+  EXPECT_EQ(whole.width(), 3);
+  EXPECT_EQ(whole.height(), 2);
+}
+
 }  // namespace
 }  // namespace zonal

@@ -59,7 +59,7 @@ function drawCurve() {
     chart.appendChild(svg('text', {x: CHART.right + 6, y: ySsim(s) + 4}, s.toFixed(2)));
   }
   if (sweep.coder) {
-    const step = rateStep(last);
+    const step = sweep.axisStep;
     for (let i = 0; i * step <= last + 1e-9; ++i) {
       chart.appendChild(svg('text', {x: x(i * step), y: CHART.bottom + 14, 'text-anchor': 'middle'},
         String(Number((i * step).toFixed(2)))));
@@ -92,28 +92,9 @@ function drawCurve() {
   markCurve();
 }
 
-// Where the x axis ends: the last N or K, or for a rate curve the largest rate rounded up to a
-// step of its scale.
+// Where the x axis ends: the last N or K, or for a rate curve where the core's layout puts it.
 function axisEnd(rows) {
-  if (!sweep.coder) return rows[rows.length - 1].x;
-  const largest = Math.max(...rows.map((r) => r.x), 0.25);
-  const step = rateStep(largest);
-  return Math.ceil(largest / step - 1e-9) * step;
-}
-
-// The rate axis's label step: at most 8 labels.
-function rateStep(end) {
-  return [0.25, 0.5, 1, 2, 4, 8].find((step) => end / step <= 8) || 16;
-}
-
-// The row shown for a coder's parameter: its own, or the nearest (the lower on a tie) for a
-// budget between the curve's steps.
-function coderRow(rows, parameter) {
-  let best = rows[0];
-  for (const r of rows) {
-    if (Math.abs(r.parameter - parameter) < Math.abs(best.parameter - parameter)) best = r;
-  }
-  return best;
+  return sweep.coder ? sweep.axisEnd : rows[rows.length - 1].x;
 }
 
 export function markCurve() {
@@ -122,7 +103,7 @@ export function markCurve() {
   const rows = sweep.rows;
   let row;
   if (sweep.coder) {
-    row = coderRow(rows, coderParameter());
+    row = rows[zonal.coderCurveRow(coderParameter())];
   } else {
     const parameter = sweep.zone ? zone() : keep();
     row = rows.find((r) => r.x === parameter) || rows[rows.length - 1];
