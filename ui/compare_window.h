@@ -68,6 +68,8 @@ class CompareWindow : public QWidget {
   QList<QPointF> RatePoints(compare::RateCurve curve) const { return chart_.RatePoints(curve); }
   int ZoneQuality() const { return chart_.ZoneQuality(); }
   void SetZoneQuality(int quality) { chart_.SetZoneQuality(quality); }
+  double RateEnd() const { return chart_.RateEnd(); }
+  void SetRateEnd(double end) { chart_.SetRateEnd(end); }
   QList<QPointF> MarkedPoints() const { return chart_.MarkedPoints(); }
 
   // K: the coefficients kept per block by both pictures, marked on the chart.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -159,11 +160,14 @@ std::vector<RdRow> CodingAnalysis::RdTable(int zoneQuality, bool optimize,
 }
 
 std::vector<RdRow> CodingAnalysis::CurveRows(RdCurve curve, int zoneQuality, bool optimize,
-                                             bool ssim, ProgressIndicator* progress) const {
+                                             bool ssim, ProgressIndicator* progress,
+                                             double measuredUpTo) const {
   switch (curve) {
     case RdCurve::kJpeg:
+      return JpegCurve(curve, zoneQuality, optimize, ssim, progress, measuredUpTo);
     case RdCurve::kZone:
-      return JpegCurve(curve, zoneQuality, optimize, ssim, progress);
+      return JpegCurve(curve, zoneQuality, optimize, ssim, progress,
+                       std::numeric_limits<double>::infinity());
     case RdCurve::kLibjpeg: {
       std::vector<RdRow> rows;
       for (int q = kMinQuality; q <= kMaxQuality; ++q) {
@@ -174,7 +178,7 @@ std::vector<RdRow> CodingAnalysis::CurveRows(RdCurve curve, int zoneQuality, boo
       return rows;
     }
     case RdCurve::kAllocation:
-      return AllocationCurve(ssim, progress);
+      return AllocationCurve(ssim, progress, measuredUpTo);
   }
   throw std::invalid_argument("unknown curve");
 }
@@ -238,7 +242,8 @@ struct ZigzagBits {
 }  // namespace
 
 std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, bool optimize,
-                                             bool ssim, ProgressIndicator* progress) const {
+                                             bool ssim, ProgressIndicator* progress,
+                                             double measuredUpTo) const {
   static const ZigzagBits zigzagOf;
   const GreyArea& area = data_->area;
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
@@ -274,27 +279,53 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
     const std::uint64_t added =
         zone && parameter > first ? keep & ~Transposed(ZoneMask(parameter - 1)) : keep;
     bool changed = false;
-    ScanByteCounter scan;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      coding::QuantizeJpeg(coefficients[b][0].data(), divisors, reciprocals, ones, q, dequantized);
-      const std::uint64_t nonzero = NonzeroValues(q) & keep;
-      if (optimize) {
-        natural[b] = {};
-        for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
-          const int i = std::countr_zero(rest);
-          natural[b][static_cast<std::size_t>(NaturalIndex(i >> 3, i & 7))] = q[i];
+    // Quantizes every block and counts the file's bytes; rebuilds the blocks when `rebuild`.
+    const auto code = [&](bool rebuild) {
+      ScanByteCounter scan;
+      for (std::size_t b = 0; b < blocks; ++b) {
+        coding::QuantizeJpeg(coefficients[b][0].data(), divisors, reciprocals, ones, q,
+                             dequantized);
+        const std::uint64_t nonzero = NonzeroValues(q) & keep;
+        if (optimize) {
+          natural[b] = {};
+          for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
+            const int i = std::countr_zero(rest);
+            natural[b][static_cast<std::size_t>(NaturalIndex(i >> 3, i & 7))] = q[i];
+          }
+        } else {
+          scan.add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzagOf(nonzero));
         }
-      } else {
-        scan.add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzagOf(nonzero));
+        if (rebuild && (added == keep || (nonzero & added) != 0)) {
+          changed = true;
+          RebuildBlockMask(area, b, dequantized, nonzero, levels);
+        }
       }
-      if (added == keep || (nonzero & added) != 0) {
-        changed = true;
-        RebuildBlockMask(area, b, dequantized, nonzero, levels);
+      return optimize ? WriteJpegCoefficients(area.width, area.height, natural, table, true).size()
+                      : StandardJpegFileBytes(area.width, area.height, scan.finish());
+    };
+    const auto rate = [&](std::uint64_t bytes) {
+      return area.pixels() == 0 ? 0.0 : double(8 * bytes) / double(area.pixels());
+    };
+    // After a row past the end, this one is rebuilt only if it comes back within: its rate is
+    // counted first. (The zone's rows are all measured, so its running levels stay whole.)
+    const bool afterPast = !rows.empty() && rows.back().bitsPerPixel > measuredUpTo;
+    std::uint64_t bytes = 0;
+    if (afterPast) {
+      bytes = code(false);
+      if (rate(bytes) > measuredUpTo) {
+        RdRow row;
+        row.coder = zone ? "zone" : "jpeg";
+        row.parameter = parameter;
+        row.bytes = bytes;
+        row.bitsPerPixel = rate(bytes);
+        row.mse = row.psnr = std::numeric_limits<double>::quiet_NaN();
+        row.measured = false;
+        rows.push_back(row);
+        if (progress) progress->Step();
+        continue;
       }
     }
-    const std::uint64_t bytes =
-        optimize ? WriteJpegCoefficients(area.width, area.height, natural, table, true).size()
-                 : StandardJpegFileBytes(area.width, area.height, scan.finish());
+    bytes = code(true);
     rows.push_back(MeasureLevels(zone ? "zone" : "jpeg", parameter, bytes, 8 * bytes, levels, ssim,
                                  changed || rows.empty() ? nullptr : &rows.back()));
     if (progress) progress->Step();
@@ -302,7 +333,8 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
   return rows;
 }
 
-std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator* progress) const {
+std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator* progress,
+                                                   double measuredUpTo) const {
   const GreyArea& area = data_->area;
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   std::vector<RdRow> rows;
@@ -312,16 +344,43 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
   alignas(64) double step[64];
   alignas(64) double levelCounts[64];
   TDctCoefficients rebuilt;
+  // Each budget's rate comes from its allocation alone, before any coding: a row is rebuilt when
+  // it or a neighbour lies within the end, and the first always, as for jpeg.
+  std::vector<double> rates;
+  {
+    BitAllocation counted{};
+    for (int budget = 0; budget <= kRdBudgetLast; budget += kRdBudgetStep) {
+      AllocateMoreBits(statistics(), counted, budget == 0 ? 0 : kRdBudgetStep);
+      const std::uint64_t total =
+          static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(counted);
+      rates.push_back(area.pixels() == 0 ? 0.0 : double(total) / double(area.pixels()));
+    }
+  }
+  const auto within = [&](std::size_t i) { return i < rates.size() && rates[i] <= measuredUpTo; };
   for (int budget = 0; budget <= kRdBudgetLast; budget += kRdBudgetStep) {
     // Each budget's allocation goes on from the last one's, as AllocateBits would get there.
     AllocateMoreBits(statistics(), bits, budget == 0 ? 0 : kRdBudgetStep);
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(bits);
+    const auto i = static_cast<std::size_t>(budget / kRdBudgetStep);
+    if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
+      RdRow row;
+      row.coder = "allocation";
+      row.parameter = budget;
+      row.bitsPerPixel = rates[i];
+      row.mse = row.psnr = std::numeric_limits<double>::quiet_NaN();
+      row.measured = false;
+      rows.push_back(row);
+      if (progress) progress->Step();
+      continue;
+    }
     const AllocationQuantizers quantizers = MakeQuantizers(statistics(), bits);
     for (int u = 0; u < 8; ++u) {
       for (int v = 0; v < 8; ++v) {
-        const auto i = static_cast<std::size_t>(NaturalIndex(u, v));
-        mean[u * 8 + v] = quantizers.mean[i];
-        step[u * 8 + v] = quantizers.step[i];
-        levelCounts[u * 8 + v] = quantizers.levels[i];
+        const auto n = static_cast<std::size_t>(NaturalIndex(u, v));
+        mean[u * 8 + v] = quantizers.mean[n];
+        step[u * 8 + v] = quantizers.step[n];
+        levelCounts[u * 8 + v] = quantizers.levels[n];
       }
     }
     for (std::size_t b = 0; b < coefficients.size(); ++b) {
@@ -330,8 +389,6 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
       // Nearly every coefficient is non-zero: the mean where no bit goes.
       RebuildBlockAll(area, b, rebuilt, levels);
     }
-    const std::uint64_t total =
-        static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(bits);
     rows.push_back(MeasureLevels("allocation", budget, std::nullopt, total, levels, ssim));
     if (progress) progress->Step();
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,16 +96,25 @@ class CodingAnalysis {
   // counted from the quantized values (libjpeg-turbo writes them only with `optimize`), each
   // block is rebuilt from its non-zero terms alone, the zone's values are quantized once and the
   // allocation goes on from the last budget's. One call at a time, as for Measure.
+  //
+  // A chart whose rate axis ends at `measuredUpTo` bits per pixel shows no more of jpeg's and
+  // allocation's curves than their rows up to there and the line to the next: their rows past
+  // it, after a row also past it, keep their rates but are not rebuilt (measured false, MSE and
+  // PSNR NaN, no SSIM); the first row is always measured. Allocation's rates are known before its
+  // coding: its rows are measured also just before one within. The other curves measure every
+  // row.
   std::vector<RdRow> CurveRows(RdCurve curve, int zoneQuality, bool optimize, bool ssim = true,
-                               ProgressIndicator* progress = nullptr) const;
+                               ProgressIndicator* progress = nullptr,
+                               double measuredUpTo = std::numeric_limits<double>::infinity()) const;
 
  private:
   RdRow MeasureLevels(const std::string& coder, int parameter, std::optional<std::uint64_t> bytes,
                       std::uint64_t bits, const std::vector<std::uint8_t>& levels, bool ssim,
                       const RdRow* same = nullptr) const;
   std::vector<RdRow> JpegCurve(RdCurve curve, int zoneQuality, bool optimize, bool ssim,
-                               ProgressIndicator* progress) const;
-  std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress) const;
+                               ProgressIndicator* progress, double measuredUpTo) const;
+  std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress,
+                                     double measuredUpTo) const;
 
   struct Data;
   std::unique_ptr<Data> data_;

@@ -44,7 +44,9 @@ std::string RdLine(const RdRow& row) {
 
 std::string RdTableText(std::span<const RdRow> rows) {
   std::string text = RdHeader();
-  for (const RdRow& row : rows) text += RdLine(row);
+  for (const RdRow& row : rows) {
+    if (row.measured) text += RdLine(row);
+  }
   return text;
 }
 

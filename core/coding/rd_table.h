@@ -24,6 +24,9 @@ struct RdRow {
   double mse = 0;
   double psnr = 0;             // +infinity when mse is 0
   std::optional<double> ssim;  // none when the area is smaller than 11 × 11
+  // False for a row left unrebuilt past a chart's end (CodingAnalysis::CurveRows): its rate
+  // holds, its MSE and PSNR are NaN and it has no SSIM. Tables print measured rows only.
+  bool measured = true;
 };
 
 // "coder\tparameter\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim\n".

@@ -110,6 +110,47 @@ TEST(RdCurves, EqualTheCodersPointByPoint) {
   }
 }
 
+// A chart's end: jpeg's and allocation's rows far past it keep their rates but are not rebuilt;
+// the first row, every row within it and the first past it are the full rows. Ends at 0 (only
+// the first row), within the curves and past them all.
+TEST(RdCurves, RowsPastAChartsEndKeepTheirRates) {
+  const CodingAnalysis analysis(
+      ReadArea(LoadPicture(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp"), false));
+  for (const RdCurve curve : {RdCurve::kJpeg, RdCurve::kAllocation}) {
+    const std::vector<RdRow> full = analysis.CurveRows(curve, 75, false, true);
+    for (const double end : {0.0, 0.5, 2.0, 100.0}) {
+      SCOPED_TRACE("curve " + std::to_string(static_cast<int>(curve)) + ", end " +
+                   std::to_string(end));
+      const std::vector<RdRow> rows = analysis.CurveRows(curve, 75, false, true, nullptr, end);
+      ASSERT_EQ(rows.size(), full.size());
+      int unmeasured = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].parameter, full[i].parameter);
+        EXPECT_EQ(rows[i].bitsPerPixel, full[i].bitsPerPixel);
+        EXPECT_EQ(rows[i].bytes, full[i].bytes);
+        const bool near =
+            full[i].bitsPerPixel <= end || (i > 0 && full[i - 1].bitsPerPixel <= end) || i == 0;
+        if (near) {
+          ASSERT_TRUE(rows[i].measured) << "row " << i;
+          EXPECT_EQ(rows[i].mse, full[i].mse);
+          EXPECT_EQ(rows[i].ssim, full[i].ssim);
+        } else if (!rows[i].measured) {
+          ++unmeasured;
+          EXPECT_TRUE(std::isnan(rows[i].psnr));
+          EXPECT_FALSE(rows[i].ssim.has_value());
+        }
+      }
+      // The table leaves unmeasured rows out; with every row measured it is the full one.
+      if (end == 100.0) {
+        EXPECT_EQ(unmeasured, 0);
+        EXPECT_EQ(RdTableText(rows), RdTableText(full));
+      } else {
+        EXPECT_GT(unmeasured, 0);
+      }
+    }
+  }
+}
+
 // The table is the four curves one after the other, each row with its SSIM.
 TEST(RdCurves, TableIsTheCurves) {
   const CodingAnalysis analysis(ReadArea(MadeUpPhoto(90, 70, 7), true));

@@ -262,6 +262,11 @@ std::vector<zonal::RdRow> RowsOf(const std::vector<zonal::RdRow>& table, const c
   return rows;
 }
 
+// The value a rate figure plots for a row.
+double RateValue(const zonal::RdRow& row, CompareWindow::Figure figure) {
+  return figure == CompareWindow::Figure::PsnrRate ? row.psnr : row.ssim.value();
+}
+
 TEST_F(CompareWindowTest, RateCurvesAreZonalCliRdRows) {
   CompareWindow& window = Open();
   form_->TrackBar1->setValue(5);
@@ -278,6 +283,31 @@ TEST_F(CompareWindowTest, RateCurvesAreZonalCliRdRows) {
                 {compare::RateCurve::kLibjpeg, "libjpeg"},
                 {compare::RateCurve::kAllocation, "allocation"},
                 {compare::RateCurve::kZone, "zone"}};
+  // The bits-per-pixel axis: 0 … 2 unless widened. Each curve shows its rows up to there and the
+  // next one, where its line leaves the chart; allocation goes on to 8 bits per pixel unshown.
+  const auto* axis = qobject_cast<QValueAxis*>(window.Chart().axes(Qt::Horizontal).value(0));
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->min(), 0.0);
+  EXPECT_EQ(axis->max(), 2.0);
+  for (const auto& c : curves) {
+    SCOPED_TRACE(c.coder);
+    const std::vector<zonal::RdRow> rows = RowsOf(table, c.coder);
+    const QList<QPointF> points = window.RatePoints(c.curve);
+    ASSERT_LE(points.size(), static_cast<qsizetype>(rows.size()));
+    for (qsizetype i = 0; i < points.size(); ++i) {
+      const auto& row = rows[static_cast<std::size_t>(i)];
+      EXPECT_EQ(points[i], QPointF(row.bitsPerPixel, row.psnr));
+    }
+    if (points.size() < static_cast<qsizetype>(rows.size())) {
+      EXPECT_GT(points.back().x(), 2.0);
+      EXPECT_LE(points[points.size() - 2].x(), 2.0);
+    }
+    if (c.curve == compare::RateCurve::kAllocation) {
+      EXPECT_LT(points.size(), static_cast<qsizetype>(rows.size()));
+    }
+  }
+
+  window.SetRateEnd(16);
   for (CompareWindow::Figure figure :
        {CompareWindow::Figure::PsnrRate, CompareWindow::Figure::SsimRate}) {
     window.SetFigure(figure);
@@ -289,8 +319,7 @@ TEST_F(CompareWindowTest, RateCurvesAreZonalCliRdRows) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const QPointF point = points[static_cast<qsizetype>(i)];
         EXPECT_EQ(point.x(), rows[i].bitsPerPixel);
-        EXPECT_EQ(point.y(),
-                  figure == CompareWindow::Figure::PsnrRate ? rows[i].psnr : rows[i].ssim.value());
+        EXPECT_EQ(point.y(), RateValue(rows[i], figure));
       }
     }
     // Marked: jpeg and libjpeg at Q = 50, the zone at the slider's N = 5.
@@ -300,11 +329,6 @@ TEST_F(CompareWindowTest, RateCurvesAreZonalCliRdRows) {
     EXPECT_TRUE(marks.contains(window.RatePoints(compare::RateCurve::kLibjpeg)[49]));
     EXPECT_TRUE(marks.contains(window.RatePoints(compare::RateCurve::kZone)[5]));
   }
-  // The bits-per-pixel axis: 0 … 2 unless widened.
-  const auto* axis = qobject_cast<QValueAxis*>(window.Chart().axes(Qt::Horizontal).value(0));
-  ASSERT_NE(axis, nullptr);
-  EXPECT_EQ(axis->min(), 0.0);
-  EXPECT_EQ(axis->max(), 2.0);
 }
 
 TEST_F(CompareWindowTest, CtrlCOnARateFigureCopiesWhatZonalCliRdPrints) {

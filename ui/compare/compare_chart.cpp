@@ -462,8 +462,12 @@ void CurveChart::UpdateRate() {
   const bool ssim = figure_ == Figure::SsimRate;
   double highest = -1;
   double lowestSsim = 1;
+  // Only the rows the axis shows (and the line on to the next) are worked out; a wider end asks
+  // for more.
+  const double end = RateEnd();
   for (RateCurve curve : shown) {
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim, end)) {
+      if (!row.measured) continue;
       if (std::isfinite(row.psnr)) highest = std::max(highest, row.psnr);
       if (row.ssim) lowestSsim = std::min(lowestSsim, *row.ssim);
     }
@@ -499,8 +503,8 @@ void CurveChart::UpdateRate() {
     // The zone's fifteen points are far apart: show each.
     series->setPointsVisible(curve == RateCurve::kZone);
     QList<QPointF> points;
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim)) {
-      if (ssim && !row.ssim) continue;
+    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim, end)) {
+      if (!row.measured || (ssim && !row.ssim)) continue;
       points.append(
           QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));
     }
@@ -520,14 +524,19 @@ void CurveChart::UpdateRate() {
 
 void CurveChart::UpdateRateMarks() {
   if (rateMarks_ == nullptr || !IsRate(figure_)) return;
-  // The jpeg curves' points at Q (the quality's row, Q − 1) and the zone curve's at N.
+  // The jpeg curves' points at Q and the zone curve's at N, where the chart shows them.
   QList<QPointF> marks;
+  const bool ssim = figure_ == Figure::SsimRate;
   for (const auto& [curve, series] : rateSeries_) {
     const bool zone = curve == static_cast<int>(RateCurve::kZone);
     if (curve == static_cast<int>(RateCurve::kAllocation)) continue;
-    const qsizetype at = zone ? zone_ : ZoneQuality() - zonal::kMinQuality;
-    const QList<QPointF> points = series->points();
-    if (at >= 0 && at < points.size()) marks.append(points[at]);
+    const int parameter = zone ? zone_ : ZoneQuality();
+    const RateCurve which = static_cast<RateCurve>(curve);
+    for (const zonal::RdRow& row : sweeps_.RateRows(which, ZoneQuality(), ssim, RateEnd())) {
+      if (row.parameter != parameter || !row.measured || (ssim && !row.ssim)) continue;
+      marks.append(
+          QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));
+    }
   }
   rateMarks_->replace(marks);
   chart_->setTitle(

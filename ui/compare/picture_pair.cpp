@@ -167,12 +167,13 @@ bool PicturePair::SameSize() {
   const BusyCursor busy;
   const zonal::CodingAnalysis& coding = sweeps_.Coding();
   // Every budget, its rate from its bits alone; or every quality, from the rate curve's rows
-  // (Q = 1 … 100, whose rates need no SSIM).
+  // (Q = 1 … 100, whose rates need neither SSIM nor, for jpeg, the rows rebuilt: any rows made
+  // for the chart will do).
   const std::vector<zonal::RatePoint> rates =
       IsBudget(*right) ? zonal::AllocationRates(coding.area(), coding.statistics())
                        : zonal::RowRates(sweeps_.RateRows(
                              *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg,
-                             zonal::kDefaultQuality, false));
+                             zonal::kDefaultQuality, false, 0));
   SetCoder(1, *right, zonal::NearestRateParameter(rates, rows_[0].bitsPerPixel));
   return true;
 }

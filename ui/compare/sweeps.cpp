@@ -107,18 +107,23 @@ const zonal::CodingAnalysis& Sweeps::Coding() {
   return *coding_;
 }
 
-const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality, bool ssim) {
+const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality, bool ssim,
+                                                  double measuredUpTo) {
   const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
   RateFigures& figures = rates_[{static_cast<int>(curve), quality}];
   std::vector<zonal::RdRow>& rows = figures.rows;
-  if (!rows.empty() && (figures.ssim || !ssim)) return rows;
+  if (!rows.empty() && (figures.ssim || !ssim) && figures.measuredUpTo >= measuredUpTo) {
+    return rows;
+  }
   rows.clear();
   figures.ssim = ssim;
+  figures.measuredUpTo = measuredUpTo;
   const BusyCursor busy;
   // The curves are the table's, in the same order.
   static constexpr zonal::RdCurve kCurves[] = {zonal::RdCurve::kJpeg, zonal::RdCurve::kLibjpeg,
                                                zonal::RdCurve::kAllocation, zonal::RdCurve::kZone};
-  rows = Coding().CurveRows(kCurves[static_cast<int>(curve)], zoneQuality, false, ssim);
+  rows = Coding().CurveRows(kCurves[static_cast<int>(curve)], zoneQuality, false, ssim, nullptr,
+                            measuredUpTo);
   return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,8 +64,12 @@ class Sweeps {
   const zonal::CodingAnalysis& Coding();
   // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
   // table's order; `zoneQuality` counts for kZone only. Without `ssim` they may lack their SSIM,
-  // worked out only when asked for, as for the sweeps.
-  const std::vector<zonal::RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim = true);
+  // worked out only when asked for, as for the sweeps. A chart whose axis ends at `measuredUpTo`
+  // bits per pixel needs no rows far past it rebuilt: they come unmeasured (CurveRows), to be
+  // worked out when a wider end asks for them.
+  const std::vector<zonal::RdRow>& RateRows(
+      RateCurve curve, int zoneQuality, bool ssim = true,
+      double measuredUpTo = std::numeric_limits<double>::infinity());
   // What zonal-cli --rd --quality `zoneQuality` prints for the area, from the curves' rows.
   std::string RdText(int zoneQuality);
 
@@ -81,7 +86,8 @@ class Sweeps {
   std::unique_ptr<zonal::CodingAnalysis> coding_;
   struct RateFigures {
     std::vector<zonal::RdRow> rows;
-    bool ssim = false;  // whether they hold their SSIM
+    bool ssim = false;        // whether they hold their SSIM
+    double measuredUpTo = 0;  // the rate up to which they are all measured
   };
   std::map<std::pair<int, int>, RateFigures> rates_;  // by curve and zone quality
 };
