@@ -43,6 +43,10 @@ ExternalProject_Add(libjpeg_turbo_wasm
     -DENABLE_STATIC:BOOL=ON
     -DWITH_TURBOJPEG:BOOL=OFF
     -DWITH_JAVA:BOOL=OFF
+    # The page writes and reads back only its own Huffman-coded baseline files (the browser
+    # decodes the pictures it opens): arithmetic coding would be code never run.
+    -DWITH_ARITH_ENC:BOOL=OFF
+    -DWITH_ARITH_DEC:BOOL=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${jpeg_build} --target jpeg-static
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${jpeg_library}
