@@ -2,7 +2,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace zonal::test {
 
-class ScratchFolder : public ::testing::Test {
+class ScratchFolder : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zonal-cli-test.XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Every entry of the folder whose name starts with "." (where temporary files would be).
@@ -32,8 +26,6 @@ class ScratchFolder : public ::testing::Test {
     }
     return hidden;
   }
-
-  std::filesystem::path dir_;
 };
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {

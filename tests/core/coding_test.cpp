@@ -3,7 +3,6 @@
 // picture that is no multiple of 8; then the real JPEG files against libjpeg-turbo and Pillow, the
 // per-block bits against the files' scans, and the table.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,6 +30,7 @@
 #include "io/load.h"
 #include "methods_oracle.h"
 #include "ssim_oracle.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace zonal {
@@ -78,24 +79,16 @@ void ExpectLevelsEqualTheModel(const std::vector<std::uint8_t>& ours,
   }
 }
 
-class CodingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zonal-coding.XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
+class CodingTest : public test::TempFolderTest {};
 
 struct PictureCase {
   const char* name;
   Picture (*picture)();
   bool whole;
 };
+
+// Named in test listings by its picture, not by its bytes.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class CodingPictureTest : public CodingTest, public ::testing::WithParamInterface<PictureCase> {};
 

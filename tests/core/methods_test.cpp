@@ -4,13 +4,13 @@
 // multiple of 8; then what must hold without an oracle: the zonal DCT reached by the general path,
 // ties, the inspector and the table's text.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -24,6 +24,7 @@
 #include "methods_oracle.h"
 #include "quality/figures.h"
 #include "ssim_oracle.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace zonal {
@@ -48,18 +49,7 @@ test::GreyPicture AreaLevels(const Picture& picture, bool whole) {
   return grey;
 }
 
-class MethodsOracleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zonal-methods.XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
-};
+class MethodsOracleTest : public test::TempFolderTest {};
 
 // Orthonormal to 1e-12, and equal to the model's images, built from the textbook matrices
 // (scipy.linalg.hadamard by sign changes, the Haar rows, the DFT's cosines and sines).
@@ -127,6 +117,9 @@ struct OracleCase {
   Picture (*picture)();
   bool whole;
 };
+
+// Named in test listings by its picture, not by its bytes.
+void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
 
 class MethodsPictureTest : public MethodsOracleTest,
                            public ::testing::WithParamInterface<OracleCase> {};

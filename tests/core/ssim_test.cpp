@@ -2,7 +2,6 @@
 // photograph and its zonal results, on made-up pictures of the shapes that stress the window's
 // edges, and on the pictures whose statistics are degenerate; then the sizes that have no index.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "io/bmp.h"
 #include "quality/ssim.h"
 #include "ssim_oracle.h"
+#include "temp_folder.h"
 
 namespace zonal {
 namespace {
@@ -63,19 +63,13 @@ std::pair<GreyPicture, GreyPicture> AreaPair(const Picture& source, int n) {
   return {rows.source, rows.result};
 }
 
-class SsimTest : public ::testing::Test {
+class SsimTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test::OracleAvailable())
         << "python3-skimage is not installed (scripts/deps installs it)";
-    std::string pattern = (std::filesystem::temp_directory_path() / "zonal-ssim.XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempFolderTest::SetUp();
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
 };
 
 TEST_F(SsimTest, AgreesWithScikitImage) {
