@@ -88,7 +88,9 @@ struct PictureCase {
 };
 
 // Named in test listings by its picture, not by its bytes.
-void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PictureCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CodingPictureTest : public CodingTest, public ::testing::WithParamInterface<PictureCase> {};
 

@@ -119,7 +119,9 @@ struct OracleCase {
 };
 
 // Named in test listings by its picture, not by its bytes.
-void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OracleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class MethodsPictureTest : public MethodsOracleTest,
                            public ::testing::WithParamInterface<OracleCase> {};
