@@ -123,7 +123,7 @@ HeaderSize JpegSize(Bytes b) {
     if (marker == 0xD9 || marker == 0xDA) NotValid("JPEG", "no frame header before the image data");
     if (at + 2 > b.size()) throw StreamReadError();
     const std::size_t length = Big16(b, at);
-    if (length < 2) NotValid("JPEG", "bogus marker length");
+    if (length < 2) NotValid("JPEG", "Bogus marker length");  // libjpeg's words
     const bool frame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (!frame) {

@@ -174,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "JPEG image is not supported: lossless JPEG"},
         HeaderCase{"jpeg_cut", HeaderType::kJpeg, Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, 0, 0,
                    "Stream read error"},
+        // A segment shorter than its own length field, in libjpeg's words.
+        HeaderCase{"jpeg_short_segment", HeaderType::kJpeg, Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 1, 0},
+                   0, 0, "JPEG image is not valid: Bogus marker length"},
         HeaderCase{"gif", HeaderType::kGif, kGifHead + Bytes{0x3B}, 300, 200, ""},
         // A frame reaching past the logical screen grows the picture.
         HeaderCase{"gif_frame_outside", HeaderType::kGif,
