@@ -276,7 +276,9 @@ val Point(const Axis& x, const Axis& y, double xValue, double value, double plot
   return point;
 }
 
-struct ChartSpec {
+// What the page asks a chart for: the figure, the curves ticked, the zone curve's quality, the
+// rate axis's end, K and the slider's N.
+struct ChartRequest {
   Figure figure = Figure::kPsnr;
   std::vector<Method> methods;
   std::vector<RateCurve> rates;
@@ -286,16 +288,17 @@ struct ChartSpec {
   int zone = 0;
 };
 
-ChartSpec ReadSpec(const val& spec) {
-  ChartSpec out;
-  const std::string figure = spec["figure"].as<std::string>();
+ChartRequest ReadRequest(const val& request) {
+  ChartRequest out;
+  const std::string figure = request["figure"].as<std::string>();
   out.figure = figure == "ssim"        ? Figure::kSsim
                : figure == "energy"    ? Figure::kEnergyLost
                : figure == "psnr-rate" ? Figure::kPsnrRate
                : figure == "ssim-rate" ? Figure::kSsimRate
                                        : Figure::kPsnr;
   // Drawn in the method table's order and the rate table's, whatever order they come in.
-  const std::vector<std::string> methods = emscripten::vecFromJSArray<std::string>(spec["methods"]);
+  const std::vector<std::string> methods =
+      emscripten::vecFromJSArray<std::string>(request["methods"]);
   for (Transform t : zonal::kTransforms) {
     for (Rule r : zonal::kRules) {
       if (std::find(methods.begin(), methods.end(), MethodName({t, r})) != methods.end()) {
@@ -303,7 +306,7 @@ ChartSpec ReadSpec(const val& spec) {
       }
     }
   }
-  const std::vector<std::string> rates = emscripten::vecFromJSArray<std::string>(spec["rates"]);
+  const std::vector<std::string> rates = emscripten::vecFromJSArray<std::string>(request["rates"]);
   for (RateCurve curve : kRateCurves) {
     for (const std::string& name : rates) {
       if (ParseRateCurve(name) == curve) {
@@ -312,11 +315,11 @@ ChartSpec ReadSpec(const val& spec) {
       }
     }
   }
-  out.quality = std::clamp(spec["quality"].as<int>(), zonal::kMinQuality, zonal::kMaxQuality);
-  const double end = spec["rateEnd"].as<double>();
+  out.quality = std::clamp(request["quality"].as<int>(), zonal::kMinQuality, zonal::kMaxQuality);
+  const double end = request["rateEnd"].as<double>();
   out.rateEnd = std::isfinite(end) ? std::clamp(end, 0.25, 16.0) : 2.0;
-  out.k = std::clamp(spec["k"].as<int>(), 0, zonal::kCoefficientCount);
-  out.zone = spec["zone"].as<int>();
+  out.k = std::clamp(request["k"].as<int>(), 0, zonal::kCoefficientCount);
+  out.zone = request["zone"].as<int>();
   return out;
 }
 
@@ -331,12 +334,12 @@ std::string LegendCorner(Figure figure) {
   return std::string(top ? "top" : "bottom") + (left ? "-left" : "-right");
 }
 
-val RateChart(const ChartSpec& spec) {
-  const bool ssim = spec.figure == Figure::kSsimRate;
+val RateChart(const ChartRequest& request) {
+  const bool ssim = request.figure == Figure::kSsimRate;
   double highest = -1;
   double lowestSsim = 1;
-  for (RateCurve curve : spec.rates) {
-    for (const RdRow& row : RateRows(curve, spec.quality, ssim)) {
+  for (RateCurve curve : request.rates) {
+    for (const RdRow& row : RateRows(curve, request.quality, ssim)) {
       if (std::isfinite(row.psnr)) highest = std::max(highest, row.psnr);
       if (row.ssim) lowestSsim = std::min(lowestSsim, *row.ssim);
     }
@@ -344,10 +347,10 @@ val RateChart(const ChartSpec& spec) {
   const double top = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
 
   val out = val::object();
-  const Axis x{0, spec.rateEnd, false};
+  const Axis x{0, request.rateEnd, false};
   val xTicks = val::array();
   for (int i = 0; i <= 8; ++i) {
-    const double value = spec.rateEnd * i / 8;
+    const double value = request.rateEnd * i / 8;
     xTicks.call<void>("push", Tick(x, value, Format("%.2f", value)));
   }
   val yTicks = val::array();
@@ -356,13 +359,13 @@ val RateChart(const ChartSpec& spec) {
 
   val series = val::array();
   val marks = val::array();
-  for (RateCurve curve : spec.rates) {
+  for (RateCurve curve : request.rates) {
     static constexpr const char* kColours[] = {"#1f5fbf", "#20a0c0", "#d06010", "#2a8f3a"};
-    val s = Series(RateCurveName(curve, spec.quality), kColours[static_cast<int>(curve)], kWidth,
+    val s = Series(RateCurveName(curve, request.quality), kColours[static_cast<int>(curve)], kWidth,
                    curve == RateCurve::kLibjpeg ? kDash : "", curve == RateCurve::kZone);
     s.set("id", RateCurveId(curve));
     val points = val::array();
-    const std::vector<RdRow>& rows = RateRows(curve, spec.quality, ssim);
+    const std::vector<RdRow>& rows = RateRows(curve, request.quality, ssim);
     for (const RdRow& row : rows) {
       if (ssim && !row.ssim) continue;
       const double value = ssim ? *row.ssim : row.psnr;
@@ -373,14 +376,15 @@ val RateChart(const ChartSpec& spec) {
     series.call<void>("push", s);
     // The jpeg curves' points at Q (the quality's row, Q − 1) and the zone curve's at N.
     if (curve != RateCurve::kAllocation) {
-      const int at = curve == RateCurve::kZone ? spec.zone : spec.quality - zonal::kMinQuality;
+      const int at =
+          curve == RateCurve::kZone ? request.zone : request.quality - zonal::kMinQuality;
       if (at >= 0 && at < static_cast<int>(points["length"].as<int>())) {
         marks.call<void>("push", points[at]);
       }
     }
   }
-  out.set("title", "Marked: jpeg at Q = " + std::to_string(spec.quality) +
-                       ", zone N = " + std::to_string(spec.zone));
+  out.set("title", "Marked: jpeg at Q = " + std::to_string(request.quality) +
+                       ", zone N = " + std::to_string(request.zone));
   out.set("xTitle", std::string("Bits per pixel"));
   out.set("xTicks", xTicks);
   out.set("xMinor", val::array());
@@ -391,22 +395,23 @@ val RateChart(const ChartSpec& spec) {
   out.set("marks", marks);
   out.set("mask", val::null());
   out.set("marker", val::null());
-  out.set("legend", LegendCorner(spec.figure));
+  out.set("legend", LegendCorner(request.figure));
   return out;
 }
 
-// The chart for `spec` ({figure, methods, rates, quality, rateEnd, k, zone}): its title, axes
+// The chart for `request` ({figure, methods, rates, quality, rateEnd, k, zone}): its title, axes
 // (titles, and ticks each at a place 0 … 1 along the axis with its label), and each curve's name,
 // colour, line and points [x, value, place across, place up] (value the figure as the table has
 // it: PSNR (∞ for none), SSIM or the energy lost; placed at the axis' edge when off it), the
 // points off the scale with their labels (∞ at the top, 0 at the bottom), K's dashed line, the
 // marked points of a rate figure, and the corner the legend goes in.
 val CompareChart(const val& input) {
-  const ChartSpec spec = ReadSpec(input);
-  if (spec.figure == Figure::kPsnrRate || spec.figure == Figure::kSsimRate) return RateChart(spec);
+  const ChartRequest request = ReadRequest(input);
+  if (request.figure == Figure::kPsnrRate || request.figure == Figure::kSsimRate)
+    return RateChart(request);
 
   // The figures first: the axes' ranges depend on them.
-  const bool ssim = spec.figure == Figure::kSsim;
+  const bool ssim = request.figure == Figure::kSsim;
   double highest = -1;
   double lowestSsim = 1;
   double leastLoss = 1;
@@ -418,7 +423,7 @@ val CompareChart(const val& input) {
     const double lost = 1.0 - f.energy;
     if (lost >= kNoLoss) leastLoss = std::min(leastLoss, lost);
   };
-  for (const Method& m : spec.methods) {
+  for (const Method& m : request.methods) {
     for (const MethodFigures& f : Sweep(m, ssim)) include(f);
   }
   if (maskFigures != nullptr) include(*maskFigures);
@@ -441,7 +446,7 @@ val CompareChart(const val& input) {
   val yTicks = val::array();
   std::string yTitle;
   Axis y;
-  if (spec.figure == Figure::kEnergyLost) {
+  if (request.figure == Figure::kEnergyLost) {
     y = {bottom, 1, true};
     for (double e = std::floor(std::log10(bottom)); e <= 0; ++e) {
       const double value = std::pow(10.0, e);
@@ -461,18 +466,18 @@ val CompareChart(const val& input) {
     const double lost = 1.0 - f.energy;
     value = f.psnr;
     plotted = std::isinf(f.psnr) ? top : f.psnr;
-    if (spec.figure == Figure::kSsim) {
+    if (request.figure == Figure::kSsim) {
       value = plotted = *f.ssim;
       return false;
     }
-    if (spec.figure == Figure::kEnergyLost) {
+    if (request.figure == Figure::kEnergyLost) {
       value = lost;
       plotted = lost < kNoLoss ? bottom : lost;
       return lost < kNoLoss;
     }
     return std::isinf(f.psnr);
   };
-  for (const Method& m : spec.methods) {
+  for (const Method& m : request.methods) {
     const double width = m.rule == Rule::kLargest ? kDottedWidth : kWidth;
     const std::string dash = m.rule == Rule::kVariance  ? kDash
                              : m.rule == Rule::kLargest ? kDot
@@ -510,15 +515,15 @@ val CompareChart(const val& input) {
   }
   std::sort(edge.begin(), edge.end());
   val edgePoints = val::array();
-  const double edgeAt = spec.figure == Figure::kEnergyLost ? y.At(bottom) : y.At(top);
+  const double edgeAt = request.figure == Figure::kEnergyLost ? y.At(bottom) : y.At(top);
   for (std::size_t i = 0; i < edge.size(); ++i) {
     val point = val::object();
     point.set("x", x.At(edge[i]));
     point.set("y", edgeAt);
-    point.set("label", i == 0 ? (spec.figure == Figure::kEnergyLost ? "0" : "∞") : "");
+    point.set("label", i == 0 ? (request.figure == Figure::kEnergyLost ? "0" : "∞") : "");
     edgePoints.call<void>("push", point);
   }
-  out.set("title", "K = " + std::to_string(spec.k) + " coefficients kept per block");
+  out.set("title", "K = " + std::to_string(request.k) + " coefficients kept per block");
   out.set("xTitle", std::string("K, coefficients kept per 8 × 8 block"));
   out.set("xTicks", xTicks);
   out.set("xMinor", xMinor);
@@ -528,8 +533,8 @@ val CompareChart(const val& input) {
   out.set("edge", edgePoints);
   out.set("marks", val::array());
   out.set("mask", maskPoint);
-  out.set("marker", x.At(spec.k));
-  out.set("legend", LegendCorner(spec.figure));
+  out.set("marker", x.At(request.k));
+  out.set("legend", LegendCorner(request.figure));
   return out;
 }
 

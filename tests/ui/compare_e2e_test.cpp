@@ -21,6 +21,15 @@ using zonal::test::MissingTool;
 using zonal::test::Quoted;
 using zonal::test::ReadText;
 
+// What zonal-cli prints with `arguments` for the run's copy of demo.bmp.
+std::string ZonalCliText(const DriverRun& run, const std::string& arguments) {
+  const std::string cli = Quoted(ZONAL_CLI_PATH) + " " + arguments + " " +
+                          Quoted((run.work() / "demo.bmp").string()) + " >" +
+                          Quoted((run.out() / "cli.txt").string());
+  EXPECT_EQ(std::system(cli.c_str()), 0);
+  return ReadText(run.out() / "cli.txt");
+}
+
 TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
   ASSERT_EQ(MissingTool({"xvfb-run", "xdotool", "xclip", "import", "timeout"}), "")
       << "is not installed (scripts/deps installs it)";
@@ -28,11 +37,7 @@ TEST(CompareEndToEnd, CtrlTOpensCompareAndCtrlCCopiesZonalCliCompare) {
   ASSERT_TRUE(run.ready());
   ASSERT_EQ(run.Run(ZONAL_COMPARE_DRIVER, ZONAL_PROGRAM, "1920x1080"), 0) << run.Log();
 
-  const std::string cli = Quoted(ZONAL_CLI_PATH) + " --compare " +
-                          Quoted((run.work() / "demo.bmp").string()) + " >" +
-                          Quoted((run.out() / "cli.txt").string());
-  ASSERT_EQ(std::system(cli.c_str()), 0);
-  const std::string expected = ReadText(run.out() / "cli.txt");
+  const std::string expected = ZonalCliText(run, "--compare");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(ReadText(run.out() / "clipboard.txt"), expected);
 }
@@ -45,11 +50,7 @@ TEST(CompareEndToEnd, OnTheRateFigureCtrlCCopiesZonalCliRd) {
   // The slider at 3, then the figure chooser three entries down: "PSNR against bits per pixel".
   ASSERT_EQ(run.Run(ZONAL_COMPARE_DRIVER, ZONAL_PROGRAM, "1920x1080", "3 3"), 0) << run.Log();
 
-  const std::string cli = Quoted(ZONAL_CLI_PATH) + " --rd " +
-                          Quoted((run.work() / "demo.bmp").string()) + " >" +
-                          Quoted((run.out() / "cli.txt").string());
-  ASSERT_EQ(std::system(cli.c_str()), 0);
-  const std::string expected = ReadText(run.out() / "cli.txt");
+  const std::string expected = ZonalCliText(run, "--rd");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(ReadText(run.out() / "clipboard.txt"), expected);
 }

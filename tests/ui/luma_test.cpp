@@ -42,21 +42,14 @@ namespace fs = std::filesystem;
 using zonal::Method;
 using zonal::Rule;
 using zonal::Transform;
+using zonal::test::ReadBytes;
 using zonal::test::RunZonalCli;
-
-std::vector<char> ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The main window with everything the program hangs on it, as main() builds it.
 class LumaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    fs::current_path(folder_.path().toStdString());
-    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    ASSERT_TRUE(folder_.Enter());
     form_ = std::make_unique<TForm1>();
     form_->AfterConstruction();
     extras_ = new WindowExtras(*form_);
@@ -69,7 +62,7 @@ class LumaTest : public ::testing::Test {
   }
   void TearDown() override {
     form_.reset();
-    fs::current_path(previous_);
+    folder_.Leave();
   }
 
   QAction* Entry(const QString& text) const {
@@ -91,8 +84,7 @@ class LumaTest : public ::testing::Test {
     return luma;
   }
 
-  QTemporaryDir folder_;
-  fs::path previous_;
+  zonal::test::DemoFolder folder_;
   std::unique_ptr<TForm1> form_;
   WindowExtras* extras_ = nullptr;
   FileCommands* commands_ = nullptr;

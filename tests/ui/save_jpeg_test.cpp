@@ -23,19 +23,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<char> ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zonal::test::ReadBytes;
 
 class SaveJpegTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = fs::current_path();
-    fs::current_path(folder_.path().toStdString());
-    fs::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    ASSERT_TRUE(folder_.Enter());
     Application->OnErrorBox = [this](const TErrorBox& box) { boxes_.push_back(box.Text); };
     window_ = std::make_unique<TForm1>();
     window_->AfterConstruction();
@@ -50,11 +43,10 @@ class SaveJpegTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     Application->OnErrorBox = nullptr;
-    fs::current_path(previous_);
+    folder_.Leave();
   }
 
-  QTemporaryDir folder_;
-  fs::path previous_;
+  zonal::test::DemoFolder folder_;
   std::unique_ptr<TForm1> window_;
   FileCommands* commands_ = nullptr;
   std::optional<int> quality_;

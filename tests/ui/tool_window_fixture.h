@@ -12,8 +12,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Unit1.h"
 #include "window_extras.h"
@@ -33,6 +36,31 @@ inline std::string RunZonalCli(const std::string& arguments) {
   return out;
 }
 
+// A temporary folder holding a copy of demo.bmp, the working folder between Enter and Leave.
+class DemoFolder {
+ public:
+  bool Enter() {
+    if (!folder_.isValid()) return false;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path().toStdString());
+    std::filesystem::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    return true;
+  }
+  void Leave() {
+    if (!previous_.empty()) std::filesystem::current_path(previous_);
+  }
+
+ private:
+  QTemporaryDir folder_;
+  std::filesystem::path previous_;
+};
+
+// A file's bytes, none when it cannot be read.
+inline std::vector<char> ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A main window with the tool window `Window`, which `install` hooks into its context menu as
 // `entry`.
 template <class Window>
@@ -42,10 +70,7 @@ class ToolWindowTest : public ::testing::Test {
       : install_(install), entry_(std::move(entry)) {}
 
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path().toStdString());
-    std::filesystem::copy_file(std::string(ZONAL_SAMPLES_DIR) + "/demo.bmp", "demo.bmp");
+    ASSERT_TRUE(folder_.Enter());
     form_ = std::make_unique<TForm1>();
     form_->AfterConstruction();
     extras_ = new WindowExtras(*form_);
@@ -53,7 +78,7 @@ class ToolWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     form_.reset();
-    std::filesystem::current_path(previous_);
+    folder_.Leave();
   }
 
   QAction* MenuEntry() const {
@@ -73,8 +98,7 @@ class ToolWindowTest : public ::testing::Test {
     return *window;
   }
 
-  QTemporaryDir folder_;
-  std::filesystem::path previous_;
+  DemoFolder folder_;
   std::unique_ptr<TForm1> form_;
   WindowExtras* extras_ = nullptr;  // owned by the form
 

@@ -21,7 +21,26 @@ const sameSize = $('compare-same-size');
 const qualityBox = $('compare-quality');
 const rateEndBox = $('compare-rate-end');
 
+// Both pictures' choosers list every method (transform × rule), then the coders; each starts at
+// the entry its data-first names.
+const TRANSFORMS = ['dct', 'dft', 'wht', 'haar', 'klt'];
+const RULES = ['zone', 'zigzag', 'variance', 'largest'];
+const CODERS = ['jpeg', 'libjpeg', 'allocation'];
+
+function fillChoice(select) {
+  const group = (label, entries) => {
+    const element = document.createElement('optgroup');
+    element.label = label;
+    for (const [value, text] of entries) element.append(new Option(text, value));
+    select.append(element);
+  };
+  group('Methods', TRANSFORMS.flatMap((t) => RULES.map((r) => [`${t} ${r}`, `${t} ${r}`])));
+  group('Coders', CODERS.map((c) => [`coder ${c}`, c]));
+  select.value = select.dataset.first;
+}
+
 const sides = ['compare-left', 'compare-right'].map((id) => {
+  fillChoice($(id).querySelector('.side-choice'));
   const figure = $(id);
   return {
     choice: figure.querySelector('.side-choice'),

@@ -44,14 +44,14 @@ class Module:
         source = path.read_text(encoding="utf-8")
         self.imports = []  # (module path, [names])
         for match in IMPORT.finditer(source):
-            specifier = match.group(2)
-            if not specifier.startswith(("./", "../")):
-                fail(path, f"imports '{specifier}': only the page's own modules, by relative path")
+            target = match.group(2)
+            if not target.startswith(("./", "../")):
+                fail(path, f"imports '{target}': only the page's own modules, by relative path")
             names = [n.strip() for n in (match.group(1) or "").split(",") if n.strip()]
             for name in names:
                 if not re.fullmatch(NAME, name):
                     fail(path, f"imports '{name}': names are imported as they are, not renamed")
-            self.imports.append(((path.parent / specifier).resolve(), names))
+            self.imports.append(((path.parent / target).resolve(), names))
         self.code = EXPORT.sub("", IMPORT.sub("", source))
         for line in self.code.splitlines():
             if re.match(r"\s*(import|export)\b", line):
