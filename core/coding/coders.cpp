@@ -239,6 +239,19 @@ struct ZigzagBits {
   }
 };
 
+// A row left past a chart's end: its rate, no figures.
+RdRow UnmeasuredRow(const char* coder, int parameter, std::optional<std::uint64_t> bytes,
+                    double bitsPerPixel) {
+  RdRow row;
+  row.coder = coder;
+  row.parameter = parameter;
+  row.bytes = bytes;
+  row.bitsPerPixel = bitsPerPixel;
+  row.mse = row.psnr = std::numeric_limits<double>::quiet_NaN();
+  row.measured = false;
+  return row;
+}
+
 }  // namespace
 
 std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, bool optimize,
@@ -313,14 +326,7 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
     if (afterPast) {
       bytes = code(false);
       if (rate(bytes) > measuredUpTo) {
-        RdRow row;
-        row.coder = zone ? "zone" : "jpeg";
-        row.parameter = parameter;
-        row.bytes = bytes;
-        row.bitsPerPixel = rate(bytes);
-        row.mse = row.psnr = std::numeric_limits<double>::quiet_NaN();
-        row.measured = false;
-        rows.push_back(row);
+        rows.push_back(UnmeasuredRow(zone ? "zone" : "jpeg", parameter, bytes, rate(bytes)));
         if (progress) progress->Step();
         continue;
       }
@@ -339,42 +345,33 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   std::vector<RdRow> rows;
   std::vector<std::uint8_t> levels(area.pixels());
-  BitAllocation bits{};
   alignas(64) double mean[64];
   alignas(64) double step[64];
   alignas(64) double levelCounts[64];
   TDctCoefficients rebuilt;
-  // Each budget's rate comes from its allocation alone, before any coding: a row is rebuilt when
-  // it or a neighbour lies within the end, and the first always, as for jpeg.
-  std::vector<double> rates;
-  {
-    BitAllocation counted{};
-    for (int budget = 0; budget <= kRdBudgetLast; budget += kRdBudgetStep) {
-      AllocateMoreBits(statistics(), counted, budget == 0 ? 0 : kRdBudgetStep);
-      const std::uint64_t total =
-          static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(counted);
-      rates.push_back(area.pixels() == 0 ? 0.0 : double(total) / double(area.pixels()));
-    }
-  }
-  const auto within = [&](std::size_t i) { return i < rates.size() && rates[i] <= measuredUpTo; };
+  // Each budget's allocation goes on from the last one's, as AllocateBits would get there; its
+  // rate follows from its bits alone, before any coding, so a row is rebuilt only when it or a
+  // neighbour lies within the end (and the first always, as for jpeg).
+  std::vector<BitAllocation> allocations;
+  std::vector<std::uint64_t> totals;  // each budget's bits, side bits included
+  BitAllocation bits{};
   for (int budget = 0; budget <= kRdBudgetLast; budget += kRdBudgetStep) {
-    // Each budget's allocation goes on from the last one's, as AllocateBits would get there.
     AllocateMoreBits(statistics(), bits, budget == 0 ? 0 : kRdBudgetStep);
-    const std::uint64_t total =
-        static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(bits);
-    const auto i = static_cast<std::size_t>(budget / kRdBudgetStep);
+    allocations.push_back(bits);
+    totals.push_back(static_cast<std::uint64_t>(budget) * area.blocks() + AllocationSideBits(bits));
+  }
+  const auto rate = [&](std::size_t i) {
+    return area.pixels() == 0 ? 0.0 : double(totals[i]) / double(area.pixels());
+  };
+  const auto within = [&](std::size_t i) { return i < totals.size() && rate(i) <= measuredUpTo; };
+  for (std::size_t i = 0; i < allocations.size(); ++i) {
+    const int budget = static_cast<int>(i) * kRdBudgetStep;
     if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
-      RdRow row;
-      row.coder = "allocation";
-      row.parameter = budget;
-      row.bitsPerPixel = rates[i];
-      row.mse = row.psnr = std::numeric_limits<double>::quiet_NaN();
-      row.measured = false;
-      rows.push_back(row);
+      rows.push_back(UnmeasuredRow("allocation", budget, std::nullopt, rate(i)));
       if (progress) progress->Step();
       continue;
     }
-    const AllocationQuantizers quantizers = MakeQuantizers(statistics(), bits);
+    const AllocationQuantizers quantizers = MakeQuantizers(statistics(), allocations[i]);
     for (int u = 0; u < 8; ++u) {
       for (int v = 0; v < 8; ++v) {
         const auto n = static_cast<std::size_t>(NaturalIndex(u, v));
@@ -389,7 +386,7 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
       // Nearly every coefficient is non-zero: the mean where no bit goes.
       RebuildBlockAll(area, b, rebuilt, levels);
     }
-    rows.push_back(MeasureLevels("allocation", budget, std::nullopt, total, levels, ssim));
+    rows.push_back(MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim));
     if (progress) progress->Step();
   }
   return rows;
