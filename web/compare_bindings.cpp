@@ -520,7 +520,9 @@ val CompareChart(const val& input) {
     val point = val::object();
     point.set("x", x.At(edge[i]));
     point.set("y", edgeAt);
-    point.set("label", i == 0 ? (request.figure == Figure::kEnergyLost ? "0" : "∞") : "");
+    // As a std::string, which reaches the script as UTF-8 (a bare C string would not).
+    point.set("label",
+              std::string(i == 0 ? (request.figure == Figure::kEnergyLost ? "0" : "∞") : ""));
     edgePoints.call<void>("push", point);
   }
   out.set("title", "K = " + std::to_string(request.k) + " coefficients kept per block");

@@ -653,6 +653,10 @@ class CompareTest(CompareDriving):
                     self.open(picture)
                 self.open_compare()
                 self.assert_method_curves(picture)
+                # K = 64 is exact: its PSNR is drawn at the top, labelled ∞.
+                self.choose_figure("psnr")
+                self.assertEqual(self.js("""return Array.from(document.querySelectorAll(
+                    '#compare-chart .chart-edge-label'), (t) => t.textContent);"""), ["∞"])
                 self.capture_clipboard()
                 self.element("compare-copy").click()
                 self.assertEqual(self.copied(), [cli_text("--compare", str(picture))])
