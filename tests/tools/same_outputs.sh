@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the same set of zonal-cli commands with two builds and compares every output byte for
+# byte: what a change that must keep today's outputs (a new kernel, threads, a new parameter at
+# its default) is checked with.
+#   tests/tools/same_outputs.sh OLD_ZONAL_CLI NEW_ZONAL_CLI [PICTURE …]
+# Pictures default to the bundled one and a small photograph whose size is no multiple of 8.
+# Extra environment for the new build only: NEW_ENV="ZONAL_THREADS=1" (likewise OLD_ENV).
+# Prints one line per differing file and a closing count; exits 1 when any differ.
+set -uo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 OLD_ZONAL_CLI NEW_ZONAL_CLI [PICTURE ...]" >&2; exit 2; }
+old=$(realpath "$1"); new=$(realpath "$2"); shift 2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+pictures=("$@")
+[ ${#pictures[@]} -gt 0 ] || pictures=("$root/samples/demo.bmp" "$root/tests/data/jpeg/testorig.jpg")
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+
+# Each line: the words after the binary; OUT stands for an output file's name (its extension
+# kept), IN for the picture.
+commands=(
+  "--report IN OUT.png" "--zone 3 --report IN OUT.bmp" "--zone 0 --error OUT.png IN OUT.png"
+  "--zone 3 --whole --report IN OUT.png" "--sweep IN" "--sweep --whole IN"
+  "--compare IN" "--compare --whole IN" "--rd IN" "--rd --whole IN" "--rd --channel luma IN"
+  "--channel luma --zone 2 --report IN OUT.png"
+  "--coder jpeg --quality 75 --report IN OUT.jpg" "--coder jpeg --quality 75 IN OUT.png"
+  "--coder jpeg --quality 30 --zone 4 --optimize --report IN OUT.jpg"
+  "--coder jpeg --quality 50 --select mask --mask 0000000000000303 --report IN OUT.jpg"
+  "--coder libjpeg --quality 75 --report IN OUT.jpg" "--coder libjpeg --quality 20 --whole IN OUT.png"
+  "--coder allocation --budget 96 --report IN OUT.png"
+  "--coder allocation --budget 300 --whole --report IN OUT.png"
+  "--coder jpeg --quality 90 --whole --report IN OUT.jpg"
+)
+for t in dct dft wht haar klt; do
+  commands+=("--transform $t --sweep IN" "--transform $t --select variance --keep 10 --report IN OUT.png"
+             "--transform $t --select largest --keep 6 --whole --report --error OUT.png IN OUT.bmp"
+             "--transform $t --select zigzag --sweep --whole IN"
+             "--transform $t --select mask --mask 00000000000f0f0f --report IN OUT.png")
+done
+
+run() {  # binary env dir
+  local bin=$1 env=$2 dir=$3 i=0 p c args
+  mkdir -p "$dir"
+  for p in "${pictures[@]}"; do
+    for c in "${commands[@]}"; do
+      i=$((i + 1))
+      args=${c//IN/$p}
+      args=${args//OUT/$dir/$i-out}
+      # shellcheck disable=SC2086
+      env $env "$bin" $args >"$dir/$i.stdout" 2>"$dir/$i.stderr"
+      echo "$?" >"$dir/$i.status"
+    done
+  done
+}
+run "$old" "${OLD_ENV:-}" "$work/old"
+run "$new" "${NEW_ENV:-}" "$work/new"
+
+differ=0 files=0
+for f in "$work/old"/*; do
+  name=$(basename "$f")
+  files=$((files + 1))
+  if ! cmp -s "$f" "$work/new/$name"; then
+    differ=$((differ + 1))
+    echo "differs: $name"
+  fi
+done
+for f in "$work/new"/*; do
+  [ -e "$work/old/$(basename "$f")" ] || { differ=$((differ + 1)); echo "only new: $(basename "$f")"; }
+done
+echo "$files files compared, $differ differ"
+[ "$differ" -eq 0 ]
