@@ -1,0 +1,204 @@
+#include "colour/colour_coders.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "coding/area.h"
+#include "coding/kernels.h"
+#include "filter/whole_pass.h"
+#include "quality/ssim.h"
+
+namespace zonal {
+
+struct ColourAnalysis::Data {
+  RgbArea area;
+  bool grey = false;
+  std::vector<std::uint8_t> luma;  // LumaOfArea of the source
+  // Worked out when first asked for, by subsampling.
+  std::array<std::optional<YCbCrPlanes>, 3> planes;
+  std::array<std::optional<std::array<std::vector<TDctCoefficients>, 3>>, 3> coefficients;
+  std::array<std::unique_ptr<SourceSimilarity>, 3> similarity;  // made on the first Measure
+
+  static std::size_t Index(Subsampling s) { return static_cast<std::size_t>(s); }
+};
+
+std::string ColourHeader() {
+  return "coder\tparameter\tsubsampling\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim\tpsnr_y_db\n";
+}
+
+std::string ColourLine(const ColourRow& row) {
+  char psnr[32] = "inf";
+  if (!std::isinf(row.psnr)) std::snprintf(psnr, sizeof psnr, "%.4f", row.psnr);
+  char psnrY[32] = "inf";
+  if (!std::isinf(row.psnrY)) std::snprintf(psnrY, sizeof psnrY, "%.4f", row.psnrY);
+  char ssim[32] = "-";
+  if (row.ssim) std::snprintf(ssim, sizeof ssim, "%.6f", *row.ssim);
+  char line[256];
+  std::snprintf(line, sizeof line, "%s\t%d\t%s\t%" PRIu64 "\t%.4f\t%.6f\t%s\t%s\t%s\n",
+                std::string(CoderName(row.coder)).c_str(), row.quality,
+                std::string(SubsamplingName(row.subsampling)).c_str(), row.bytes, row.bitsPerPixel,
+                row.mse, psnr, ssim, psnrY);
+  return line;
+}
+
+std::string ColourTableText(std::span<const ColourRow> rows) {
+  std::string text = ColourHeader();
+  for (const ColourRow& row : rows) text += ColourLine(row);
+  return text;
+}
+
+int ColourRdRows() {
+  return static_cast<int>(kColourCoders.size() * kSubsamplings.size()) * kMaxQuality;
+}
+
+ColourAnalysis::ColourAnalysis(RgbArea area) : data_(std::make_unique<Data>()) {
+  for (const auto& channel : area.channels) {
+    if (channel.size() != area.pixels()) {
+      throw std::invalid_argument("ColourAnalysis: one level per pixel and channel");
+    }
+  }
+  data_->area = std::move(area);
+  data_->grey = IsGrey(data_->area);
+  data_->luma = LumaOfArea(data_->area);
+}
+
+ColourAnalysis::~ColourAnalysis() = default;
+ColourAnalysis::ColourAnalysis(ColourAnalysis&&) noexcept = default;
+ColourAnalysis& ColourAnalysis::operator=(ColourAnalysis&&) noexcept = default;
+
+const RgbArea& ColourAnalysis::area() const {
+  return data_->area;
+}
+
+bool ColourAnalysis::grey() const {
+  return data_->grey;
+}
+
+const YCbCrPlanes& ColourAnalysis::planes(Subsampling subsampling) const {
+  auto& planes = data_->planes[Data::Index(subsampling)];
+  if (!planes) planes = SplitYCbCr(data_->area, subsampling);
+  return *planes;
+}
+
+ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
+  if (settings.quality < kMinQuality || settings.quality > kMaxQuality) {
+    throw std::invalid_argument("colour coder: quality outside 1 … 100");
+  }
+  ColourCoded coded;
+  coded.settings = settings;
+  switch (settings.coder) {
+    case Coder::kJpeg: {
+      const YCbCrPlanes& source = planes(settings.subsampling);
+      auto& coefficients = data_->coefficients[Data::Index(settings.subsampling)];
+      if (!coefficients) {
+        coefficients.emplace();
+        for (int c = 0; c < 3; ++c) {
+          (*coefficients)[static_cast<std::size_t>(c)] = LevelShiftedCoefficients(source.plane(c));
+        }
+      }
+      coded.quantized.lumaTable = NormalizationArray(settings.quality);
+      coded.quantized.chromaTable = ChromaNormalizationArray(settings.quality);
+      coded.planes.subsampling = source.subsampling;
+      coded.planes.width = source.width;
+      coded.planes.height = source.height;
+      for (int c = 0; c < 3; ++c) {
+        const QuantTable& table = c == 0 ? coded.quantized.lumaTable : coded.quantized.chromaTable;
+        auto& blocks = coded.quantized.blocks[static_cast<std::size_t>(c)];
+        blocks = Quantize((*coefficients)[static_cast<std::size_t>(c)], table, settings.keep);
+        const GreyArea& plane = source.plane(c);
+        GreyArea& rebuilt = coded.planes.plane(c);
+        rebuilt.width = plane.width;
+        rebuilt.height = plane.height;
+        rebuilt.levels.assign(plane.pixels(), 0);
+        TDctCoefficients dequantized;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+          for (int u = 0; u < 8; ++u) {
+            for (int v = 0; v < 8; ++v) {
+              const int i = NaturalIndex(u, v);
+              dequantized[u][v] = double(blocks[b][i]) * double(table[i]);
+            }
+          }
+          RebuildBlock(rebuilt, b, dequantized, rebuilt.levels);
+        }
+      }
+      coded.rebuilt = JoinYCbCr(coded.planes);
+      coded.file = WriteColourJpegCoefficients(source.width, source.height, settings.subsampling,
+                                               coded.quantized, settings.optimize);
+      return coded;
+    }
+    case Coder::kLibjpeg: {
+      coded.file = CompressColourJpeg(data_->area, settings.quality, settings.subsampling,
+                                      settings.optimize);
+      coded.rebuilt = DecompressColourJpeg(coded.file);
+      coded.planes = DecompressColourPlanes(coded.file);
+      return coded;
+    }
+    case Coder::kAllocation:
+      break;
+  }
+  throw std::invalid_argument("colour coder: jpeg or libjpeg only");
+}
+
+ColourRow ColourAnalysis::Measure(const ColourCoded& coded, bool ssim) const {
+  const RgbArea& area = data_->area;
+  const std::size_t pixels = area.pixels();
+  if (coded.rebuilt.width != area.width || coded.rebuilt.height != area.height) {
+    throw std::invalid_argument("ColourAnalysis::Measure: a picture of another size");
+  }
+  ColourRow row;
+  row.coder = coded.settings.coder;
+  row.quality = coded.settings.quality;
+  row.subsampling = coded.settings.subsampling;
+  row.bytes = coded.file.size();
+  row.bitsPerPixel = pixels == 0 ? 0.0 : double(8 * row.bytes) / double(pixels);
+  std::uint64_t errors = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    errors +=
+        coding::SquaredError(coded.rebuilt.channels[c].data(), area.channels[c].data(), pixels);
+  }
+  row.mse = pixels == 0 ? 0.0 : double(errors) / double(3 * pixels);
+  row.psnr = PeakSignalToNoise(row.mse);
+  const std::vector<std::uint8_t> luma = LumaOfArea(coded.rebuilt);
+  const std::uint64_t lumaErrors = coding::SquaredError(luma.data(), data_->luma.data(), pixels);
+  row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
+  if (!ssim) return row;
+  double total = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    auto& similarity = data_->similarity[c];
+    if (!similarity) {
+      similarity = std::make_unique<SourceSimilarity>(area.channels[c], area.width, area.height);
+    }
+    if (!similarity->defined()) return row;
+    total += similarity->value(coded.rebuilt.channels[c]);
+  }
+  row.ssim = total / 3.0;
+  return row;
+}
+
+std::vector<ColourRow> ColourAnalysis::Curve(Coder coder, Subsampling subsampling, bool optimize,
+                                             bool ssim, ProgressIndicator* progress) const {
+  std::vector<ColourRow> rows;
+  rows.reserve(kMaxQuality);
+  for (int q = kMinQuality; q <= kMaxQuality; ++q) {
+    rows.push_back(Measure(Code({coder, q, subsampling, kAllCoefficients, optimize}), ssim));
+    if (progress) progress->Step();
+  }
+  return rows;
+}
+
+std::vector<ColourRow> ColourAnalysis::RdTable(bool optimize, ProgressIndicator* progress) const {
+  std::vector<ColourRow> rows;
+  rows.reserve(static_cast<std::size_t>(ColourRdRows()));
+  for (const Coder coder : kColourCoders) {
+    for (const Subsampling subsampling : kSubsamplings) {
+      const std::vector<ColourRow> curve = Curve(coder, subsampling, optimize, true, progress);
+      rows.insert(rows.end(), curve.begin(), curve.end());
+    }
+  }
+  return rows;
+}
+
+}  // namespace zonal
