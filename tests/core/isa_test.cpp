@@ -110,7 +110,7 @@ TEST(Isa, ALevelTheProcessorLacksIsRefusedWithTheLevelUsedInstead) {
     SCOPED_TRACE(std::string(c.requested ? c.requested : "(not set)") + " on " +
                  std::to_string(c.supported.size()) + " levels");
     std::string refusal = "left over";
-    EXPECT_EQ(ChooseIsa(c.requested, c.supported, refusal), c.chosen);
+    EXPECT_STREQ(IsaName(ChooseIsa(c.requested, c.supported, refusal)), IsaName(c.chosen));
     EXPECT_EQ(refusal, c.refusal);
   }
   // The baseline runs everywhere, listed or not.
