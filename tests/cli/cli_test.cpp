@@ -737,8 +737,44 @@ TEST_F(CliTest, CoderUsageErrors) {
             std::vector<std::filesystem::path>{Path("in.bmp")});
 }
 
+// One line of a coder's table: coder, parameter, bytes, bits_per_pixel, mse, psnr_db, ssim.
+struct CoderRow {
+  std::string coder;
+  int parameter = 0;
+  std::string bytes;
+  double bitsPerPixel = 0;
+  double mse = 0;
+  std::string psnr;
+  std::string ssim;
+};
+
+std::vector<CoderRow> ParseCoderRows(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "coder\tparameter\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim");
+  std::vector<CoderRow> rows;
+  while (std::getline(in, line)) {
+    CoderRow row;
+    char coder[32] = {}, bytes[32] = {}, psnr[32] = {}, ssim[32] = {};
+    EXPECT_EQ(std::sscanf(line.c_str(), "%31s\t%d\t%31s\t%lf\t%lf\t%31s\t%31s", coder,
+                          &row.parameter, bytes, &row.bitsPerPixel, &row.mse, psnr, ssim),
+              7)
+        << line;
+    row.coder = coder;
+    row.bytes = bytes;
+    row.psnr = psnr;
+    row.ssim = ssim;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // A coder's files are the core's: the JPEG file itself for a .jpg or .jpeg name (its size the
-// reported bytes), the rebuilt picture for any other; --rd prints the core's table.
+// reported bytes), the rebuilt picture for any other. Its --report row holds the figures worked
+// out here from the picture it wrote against the area it read (the 400 × 400 square, white past
+// the picture; or the whole picture, here no multiple of 8 either way): MSE and PSNR from their
+// formulas, SSIM from scikit-image. --rd prints the core's table.
 TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
   const Picture source = test::Smooth(203, 157, 23);
   Save("in.bmp", source);
@@ -758,37 +794,74 @@ TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
       {{"--coder", "allocation", "--budget", "77"}, {Coder::kAllocation, 77}, false},
       {{"--coder", "allocation", "--budget", "77", "--whole"}, {Coder::kAllocation, 77}, true},
   };
+  std::vector<std::pair<test::GreyPicture, test::GreyPicture>> pairs;  // for scikit-image
+  std::vector<std::string> reportedSsim;
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& o : c.options) line += o + " ";
     SCOPED_TRACE(line);
     const CodingAnalysis analysis(ReadArea(source, c.whole));
     const CodedArea coded = analysis.Code(c.settings);
-    const RdRow row =
-        analysis.Measure(std::string(CoderName(c.settings.coder)), c.settings.parameter, coded);
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--report", "in.bmp", "out.png"});
     const RunResult run = Run(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, RdHeader() + RdLine(row));
+    const std::vector<CoderRow> rows = ParseCoderRows(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.out;
+    const CoderRow& row = rows[0];
+    EXPECT_EQ(row.coder, CoderName(c.settings.coder));
+    EXPECT_EQ(row.parameter, c.settings.parameter);
+
     const Picture rebuilt = LoadGreyPng("out.png");
-    ASSERT_EQ(rebuilt.width(), analysis.area().width);
-    ASSERT_EQ(rebuilt.height(), analysis.area().height);
-    for (int y = 0; y < rebuilt.height(); ++y) {
-      for (int x = 0; x < rebuilt.width(); ++x) {
-        ASSERT_EQ(RedOf(rebuilt.pixel(x, y)),
-                  coded.levels[static_cast<std::size_t>(y) * rebuilt.width() + x]);
+    const int width = c.whole ? source.width() : 400;
+    const int height = c.whole ? source.height() : 400;
+    ASSERT_EQ(rebuilt.width(), width);
+    ASSERT_EQ(rebuilt.height(), height);
+    test::GreyPicture sourceGrey{width, height, {}};
+    test::GreyPicture resultGrey = sourceGrey;
+    double squares = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int level = RedOf(rebuilt.pixel(x, y));
+        ASSERT_EQ(level, coded.levels[static_cast<std::size_t>(y) * width + x]);
+        const int sourceLevel =
+            x < source.width() && y < source.height() ? RedOf(source.pixel(x, y)) : 255;
+        squares += double(level - sourceLevel) * double(level - sourceLevel);
+        sourceGrey.levels.push_back(static_cast<std::uint8_t>(sourceLevel));
+        resultGrey.levels.push_back(static_cast<std::uint8_t>(level));
       }
     }
-    if (c.settings.coder == Coder::kAllocation) continue;
+    const double pixels = double(width) * height;
+    const double mse = squares / pixels;
+    ASSERT_GT(mse, 0);
+    EXPECT_NEAR(row.mse, mse, 5.01e-7);  // printed with 6 decimals
+    EXPECT_NEAR(std::stod(row.psnr), 10 * std::log10(255.0 * 255.0 / mse), 5.01e-5);
+    pairs.emplace_back(std::move(sourceGrey), std::move(resultGrey));
+    reportedSsim.push_back(row.ssim);
+
+    if (c.settings.coder == Coder::kAllocation) {
+      EXPECT_EQ(row.bytes, "-");
+      continue;
+    }
     args.back() = "out.JPEG";
     RunOk(args);
     const std::vector<std::uint8_t> file = ReadBytes(Path("out.JPEG"));
     EXPECT_EQ(file, coded.file);
-    EXPECT_EQ(file.size(), *row.bytes);
-    EXPECT_EQ(DecompressGreyJpeg(file).width, analysis.area().width);
+    EXPECT_EQ(row.bytes, std::to_string(file.size()));
+    EXPECT_NEAR(row.bitsPerPixel, 8.0 * double(file.size()) / pixels, 5.01e-5);
+    EXPECT_EQ(DecompressGreyJpeg(file).width, width);
   }
   EXPECT_TRUE(HiddenEntries().empty());
+
+  if (!test::OracleAvailable()) {
+    ADD_FAILURE() << "python3-skimage is not installed: SSIM not checked";
+  } else {
+    const std::vector<double> ssim = test::OracleSsim(dir_, pairs);
+    ASSERT_EQ(ssim.size(), pairs.size()) << "the oracle failed";
+    for (std::size_t k = 0; k < ssim.size(); ++k) {
+      EXPECT_NEAR(std::stod(reportedSsim[k]), ssim[k], 1e-6) << "case " << k;
+    }
+  }
 
   const RunResult rd = Run({"--rd", "--quality", "40", "--whole", "in.bmp"});
   ASSERT_EQ(rd.status, 0) << rd.err;
