@@ -884,8 +884,15 @@ TEST_F(CliTest, LumaChannelInEveryMode) {
     }
   }
   Save("in.bmp", colour);
-  Picture luma = colour;
-  ToLuma(luma);
+  Picture luma(colour.width(), colour.height());
+  for (int y = 0; y < colour.height(); ++y) {
+    for (int x = 0; x < colour.width(); ++x) {
+      const TColor c = colour.pixel(x, y);
+      const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+      luma.setPixel(x, y,
+                    Grey(static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000)));
+    }
+  }
   Save("luma.bmp", luma);
   EXPECT_EQ(LumaOf(MakeColor(255, 255, 255)), 255);
   EXPECT_EQ(LumaOf(MakeColor(1, 0, 0)), 0);        // 299 + 500 < 1000
