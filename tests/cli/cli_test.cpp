@@ -726,6 +726,34 @@ TEST_F(CliTest, CoderUsageErrors) {
       {{"--rd", "in.bmp", "o.png"}, "--rd writes no picture; it takes no OUTPUT"},
       {{"--rd", "--sweep", "in.bmp"}, "--rd and --sweep are two different runs"},
       {{"--rd=1", "in.bmp"}, "option --rd takes no value"},
+      {{"--coder", "jpeg", "--quality", "5", "--keep", "3", "in.bmp", "o.png"},
+       "--coder jpeg takes no --keep"},
+      {{"--coder", "libjpeg", "--quality", "5", "--sweep", "in.bmp"},
+       "--coder libjpeg and --sweep are two different runs"},
+      {{"--coder", "allocation", "--budget", "5", "--compare", "in.bmp"},
+       "--coder allocation and --compare are two different runs"},
+      {{"--rd", "--select", "mask", "in.bmp"}, "--rd takes no --select mask or --mask"},
+      {{"--rd", "--mask", "0000000000000001", "in.bmp"}, "--rd takes no --select mask or --mask"},
+      {{"--coder", "allocation", "--budget", "5", "--zone", "3", "in.bmp", "o.png"},
+       "--zone goes with --coder jpeg (or the zonal filter), not with --coder allocation"},
+      {{"--coder", "allocation", "--budget", "5", "--select", "mask", "--mask", "0000000000000001",
+        "in.bmp", "o.png"},
+       "--select mask --mask HEX goes with --coder jpeg, not with --coder allocation"},
+      {{"--coder", "jpeg", "--quality", "5", "in.bmp", "o.png", "third.png"},
+       "too many arguments: \"third.png\" after INPUT and OUTPUT"},
+      // Options with an empty value, or none at the end of the line.
+      {{"--coder=", "in.bmp", "o.png"}, "--coder must be jpeg, libjpeg or allocation, not \"\""},
+      {{"in.bmp", "o.png", "--coder"}, "option --coder needs a value"},
+      {{"--coder", "jpeg", "--quality", "", "in.bmp", "o.png"},
+       "--quality needs a whole number from 1 to 100, not \"\""},
+      {{"--coder", "jpeg", "in.bmp", "o.png", "--quality"}, "option --quality needs a value"},
+      {{"--coder", "allocation", "--budget=", "in.bmp", "o.png"},
+       "--budget needs a whole number from 0 to 1024, not \"\""},
+      {{"--coder", "allocation", "in.bmp", "o.png", "--budget"}, "option --budget needs a value"},
+      {{"--coder", "jpeg", "--quality", "5", "--select", "mask", "--mask=", "in.bmp", "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not \"\""},
+      {{"--coder", "jpeg", "--quality", "5", "--select", "mask", "in.bmp", "o.png", "--mask"},
+       "option --mask needs a value"},
   };
   for (const auto& c : cases) {
     const RunResult run = Run(c.args);
@@ -735,6 +763,76 @@ TEST_F(CliTest, CoderUsageErrors) {
   }
   EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator(dir_), {}),
             std::vector<std::filesystem::path>{Path("in.bmp")});
+}
+
+// A coder's run that fails writes nothing and keeps what was there: a folder that isn't there, a
+// folder where the file would go, a picture too wide for a JPEG file (libjpeg-turbo's limit of
+// 65,500 pixels a side, met with --whole), and a disk that fills up halfway through the file.
+TEST_F(CliTest, CoderFailuresLeaveEverythingAsItWas) {
+  Save("in.bmp", test::Smooth(200, 120, 26));
+  Save("wide.bmp", test::Smooth(65501, 3, 27));
+  const std::vector<std::uint8_t> oldJpeg = {0xFF, 0xD8, 'o', 'l', 'd'};
+  const std::vector<std::uint8_t> oldPng = EncodeBmp24(test::Smooth(8, 8, 28));
+  WriteBytes(Path("out.jpg"), oldJpeg);
+  WriteBytes(Path("out.png"), oldPng);
+  std::filesystem::create_directory(Path("folder.jpg"));
+  std::filesystem::create_directory(Path("folder.png"));
+  const std::string tooWide = "libjpeg-turbo: a JPEG file's sides are 1 to 65500 pixels";
+  const struct {
+    std::vector<std::string> args;
+    rlim_t fileSizeLimit;
+    std::string message;
+  } cases[] = {
+      {{"--coder", "jpeg", "--quality", "50", "in.bmp", "none/out.jpg"},
+       RLIM_INFINITY,
+       "cannot write \"none/out.jpg\": No such file or directory"},
+      {{"--coder", "allocation", "--budget", "40", "--report", "in.bmp", "none/out.png"},
+       RLIM_INFINITY,
+       "cannot write \"none/out.png\": No such file or directory"},
+      {{"--coder", "libjpeg", "--quality", "50", "in.bmp", "folder.jpg"},
+       RLIM_INFINITY,
+       "cannot write \"folder.jpg\": Is a directory"},
+      {{"--coder", "jpeg", "--quality", "50", "in.bmp", "folder.png"},
+       RLIM_INFINITY,
+       "cannot write \"folder.png\": Is a directory"},
+      {{"--coder", "libjpeg", "--quality", "50", "--whole", "wide.bmp", "out.jpg"},
+       RLIM_INFINITY,
+       tooWide},
+      {{"--coder", "jpeg", "--quality", "50", "--whole", "--report", "wide.bmp", "out.png"},
+       RLIM_INFINITY,
+       tooWide},
+      {{"--coder", "libjpeg", "--quality", "50", "--whole", "--report", "wide.bmp"},
+       RLIM_INFINITY,
+       tooWide},
+      // A few hundred bytes fit: the JPEG file's header, not the file.
+      {{"--coder", "jpeg", "--quality", "90", "in.bmp", "out.jpg"},
+       300,
+       "cannot write \"out.jpg\": File too large"},
+      {{"--coder", "allocation", "--budget", "300", "in.bmp", "out.png"},
+       300,
+       "cannot write \"out.png\": File too large"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    RunSettings settings;
+    settings.fileSizeLimit = c.fileSizeLimit;
+    const RunResult run = Run(c.args, settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zonal-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(Path("out.jpg")), oldJpeg);
+    EXPECT_EQ(ReadBytes(Path("out.png")), oldPng);
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.jpg")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.png")));
+    EXPECT_FALSE(std::filesystem::exists(Path("none")));
+    EXPECT_TRUE(HiddenEntries().empty());
+  }
+  // At the limit itself the file is written.
+  Save("edge.bmp", test::Smooth(65500, 3, 29));
+  RunOk({"--coder", "libjpeg", "--quality", "50", "--whole", "edge.bmp", "edge.jpg"});
+  EXPECT_EQ(DecompressGreyJpeg(ReadBytes(Path("edge.jpg"))).width, 65500);
 }
 
 // One line of a coder's table: coder, parameter, bytes, bits_per_pixel, mse, psnr_db, ssim.
