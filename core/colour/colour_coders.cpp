@@ -237,13 +237,22 @@ ColourRow ColourAnalysis::Measure(const ColourCoded& coded, bool ssim) const {
   row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
   if (!ssim) return row;
   double total = 0;
+  double first = 0;  // channel 0's
   for (std::size_t c = 0; c < 3; ++c) {
+    // A grey picture rebuilt grey has the same source and result in every channel: the same
+    // SSIM, measured once.
+    if (c > 0 && data_->grey && coded.rebuilt.channels[c] == coded.rebuilt.channels[0]) {
+      total += first;
+      continue;
+    }
     auto& similarity = data_->similarity[c];
     if (!similarity) {
       similarity = std::make_unique<SourceSimilarity>(area.channels[c], area.width, area.height);
     }
     if (!similarity->defined()) return row;
-    total += similarity->value(coded.rebuilt.channels[c]);
+    const double value = similarity->value(coded.rebuilt.channels[c]);
+    if (c == 0) first = value;
+    total += value;
   }
   row.ssim = total / 3.0;
   return row;
