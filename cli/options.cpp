@@ -260,6 +260,17 @@ Options ParseArguments(std::span<const char* const> args) {
         throw UsageError("--channel must be red or luma, not \"" + text + "\"");
       }
       options.luma = text == "luma";
+      given.channel = true;
+    } else if (name == "--colour") {
+      flag(options.colour);
+    } else if (name == "--subsampling") {
+      const std::string text = value();
+      const auto subsampling = ParseSubsampling(text);
+      if (!subsampling) {
+        throw UsageError("--subsampling must be 444, 422 or 420, not \"" + text + "\"");
+      }
+      options.subsampling = *subsampling;
+      given.subsampling = true;
     } else if (name == "--compare") {
       flag(options.compare);
     } else if (name == "--error") {
@@ -294,6 +305,7 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  CheckColourOptions(options, given);
   if (options.coder || options.rd) {
     CheckCodingOptions(options, given, positional);
     return options;

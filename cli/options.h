@@ -12,6 +12,7 @@
 #include "coding/coders.h"
 #include "coding/quantization.h"
 #include "coding/rd_table.h"
+#include "colour/ycbcr.h"
 #include "methods/methods.h"
 
 namespace zonal::cli {
@@ -45,6 +46,10 @@ struct Options {
   std::optional<CoefficientMask> mask;
   // --channel luma: the grey level of a pixel is its luma instead of its red component.
   bool luma = false;
+  // --colour: the coders (or --rd) code all three channels as JPEG does, the chroma sampled as
+  // --subsampling says.
+  bool colour = false;
+  Subsampling subsampling = kDefaultSubsampling;
 };
 
 // Which options a command line named, for the checks that depend on the mode.
@@ -53,6 +58,8 @@ struct GivenOptions {
   bool keep = false;
   bool quality = false;
   bool budget = false;
+  bool channel = false;
+  bool subsampling = false;
 };
 
 // A command line that doesn't make sense; what() says why, in a few words.
@@ -66,6 +73,9 @@ class UsageError : public std::runtime_error {
 // over anything after them. Throws UsageError.
 Options ParseArguments(std::span<const char* const> args);
 
+// The checks for --colour and --subsampling, before those of the modes (coding_options.cpp).
+// Throws UsageError.
+void CheckColourOptions(const Options& options, const GivenOptions& given);
 // The checks for --coder and --rd, after the arguments are read (coding_options.cpp). Throws
 // UsageError.
 void CheckCodingOptions(Options& options, const GivenOptions& given,

@@ -36,6 +36,21 @@ for t in dct dft wht haar klt; do
              "--transform $t --select mask --mask 00000000000f0f0f --report IN OUT.png")
 done
 
+# The colour coders, where the old build has them (a build from before them is compared on the
+# rest; the same build under two settings, NEW_ENV="ZONAL_ISA=baseline", compares them too).
+if "$old" --help | grep -q -- '--colour'; then
+  commands+=(
+    "--coder jpeg --colour --quality 75 --report IN OUT.jpg" "--coder jpeg --colour --quality 75 IN OUT.png"
+    "--coder jpeg --colour --subsampling 444 --quality 40 --whole --report IN OUT.jpg"
+    "--coder jpeg --colour --subsampling 422 --quality 90 --zone 5 --optimize --report IN OUT.bmp"
+    "--coder libjpeg --colour --subsampling 422 --quality 60 --report IN OUT.jpg"
+    "--coder libjpeg --colour --quality 75 --whole IN OUT.png"
+    "--rd --colour IN" "--rd --colour --whole --optimize IN"
+  )
+else
+  echo "note: $old has no --colour; the colour commands are left out" >&2
+fi
+
 run() {  # binary env dir
   local bin=$1 env=$2 dir=$3 i=0 p c args
   mkdir -p "$dir"
