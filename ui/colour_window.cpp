@@ -28,9 +28,14 @@
 #include "compare/zoomed_picture.h"
 #include "io/atomic_file.h"
 #include "startup_picture.h"
+#include "tool_placement.h"
 #include "tool_window.h"
 
 namespace {
+
+// The room (the screen's, less a frame) from which the window puts its chart under the pictures
+// rather than beside them.
+constexpr int kTallRoom = 960;
 
 QImage ColourImage(const zonal::RgbArea& area) {
   QImage image(area.width, area.height, QImage::Format_RGB888);
@@ -109,7 +114,8 @@ ColourWindow::ColourWindow(TForm1& form)
   controls->addSpacing(12);
   controls->addWidget(saveButton_);
 
-  // Left: the two pictures in colour, each under its caption, and the planes under them.
+  // The two pictures in colour, each under its caption; the planes, under their caption; the
+  // figures and the note; and the chart.
   auto* pictures = new QGridLayout;
   auto* sourceCaption = new QLabel(QStringLiteral("The 400 × 400 area"), this);
   pictures->addWidget(sourceCaption, 0, 0);
@@ -117,28 +123,43 @@ ColourWindow::ColourWindow(TForm1& form)
   pictures->addWidget(source_, 1, 0);
   pictures->addWidget(result_, 1, 1);
   resultCaption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* left = new QVBoxLayout;
-  left->addLayout(pictures);
-  auto* planesCaption = new QLabel(QStringLiteral("The planes the file codes, as rebuilt"), this);
-  left->addWidget(planesCaption);
-  left->addWidget(planes_, 1);
-
-  // Right: the chart, then the figures and the note.
-  auto* right = new QVBoxLayout;
-  right->addWidget(&chart_.View(), 1);
+  auto* planes = new QVBoxLayout;
+  planes->addWidget(new QLabel(QStringLiteral("The planes the file codes, as rebuilt"), this));
+  planes->addWidget(planes_, 1);
+  auto* figures = new QVBoxLayout;
   figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   figures_->setWordWrap(true);
-  right->addWidget(figures_);
+  figures->addWidget(figures_);
   note_->setWordWrap(true);
   note_->setVisible(false);
-  right->addWidget(note_);
+  figures->addWidget(note_);
+  figures->addStretch(1);
 
-  auto* body = new QHBoxLayout;
-  body->addLayout(left);
-  body->addLayout(right, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
-  layout->addLayout(body, 1);
+  if (ToolWindowRoom(form_).height() >= kTallRoom) {
+    // A tall screen: everything in the width of the pictures, the chart at the bottom, so that
+    // on a wide one the window fits beside the main window.
+    figures_->setMinimumWidth(240);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(planes, 1);
+    middle->addLayout(figures);
+    layout->addLayout(pictures);
+    layout->addLayout(middle);
+    layout->addWidget(&chart_.View(), 1);
+  } else {
+    // A short one: the planes under the pictures, the chart and the figures beside them.
+    auto* left = new QVBoxLayout;
+    left->addLayout(pictures);
+    left->addLayout(planes, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(&chart_.View(), 1);
+    right->addLayout(figures);
+    auto* body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addLayout(right, 1);
+    layout->addLayout(body, 1);
+  }
 
   // Ctrl+C and Ctrl+J work anywhere in this window; both are in the chart's context menu too.
   auto* copy = new QAction(QStringLiteral("Copy Figures"), this);

@@ -105,29 +105,14 @@ double ColourChart::RateEnd() const {
 }
 
 void ColourChart::Lay() {
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -1;
+  // The rate axis: the first of these ends at or past the rates it shows, labelled in steps that
+  // give at most 8 labels.
   double fastest = markedRow_.bitsPerPixel;
   for (const std::vector<zonal::ColourRow>& curve : rows_) {
     for (const zonal::ColourRow& row : curve) {
-      if (std::isfinite(row.psnr)) {
-        lowest = std::min(lowest, row.psnr);
-        highest = std::max(highest, row.psnr);
-      }
       if (row.quality <= kLastRateQuality) fastest = std::max(fastest, row.bitsPerPixel);
     }
   }
-  if (std::isfinite(markedRow_.psnr)) {
-    lowest = std::min(lowest, markedRow_.psnr);
-    highest = std::max(highest, markedRow_.psnr);
-  }
-  // Room above the highest finite value for the infinite ones and their label.
-  psnrTop_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
-  const double bottom = std::isfinite(lowest) ? 5 * std::floor(lowest / 5) : 0;
-  psnrAxis_->setRange(std::min(bottom, psnrTop_ - 10), psnrTop_);
-
-  // The rate axis: the first of these ends at or past the rates it shows, labelled in steps
-  // that give at most 8 labels.
   double end = 32;
   for (const double e : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0}) {
     if (fastest <= e) {
@@ -144,6 +129,23 @@ void ColourChart::Lay() {
   }
   rateAxis_->setRange(0, end);
   rateAxis_->setTickInterval(step);
+
+  // The PSNR axis spans the points within the rate axis, with room above the highest finite
+  // one for the infinite ones and their label.
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -1;
+  const auto take = [&](const zonal::ColourRow& row) {
+    if (!std::isfinite(row.psnr) || row.bitsPerPixel > end) return;
+    lowest = std::min(lowest, row.psnr);
+    highest = std::max(highest, row.psnr);
+  };
+  for (const std::vector<zonal::ColourRow>& curve : rows_) {
+    for (const zonal::ColourRow& row : curve) take(row);
+  }
+  take(markedRow_);
+  psnrTop_ = highest < 0 ? 60 : 5 * std::ceil((highest + 3) / 5);
+  const double bottom = std::isfinite(lowest) ? 5 * std::floor(lowest / 5) : 0;
+  psnrAxis_->setRange(std::min(bottom, psnrTop_ - 10), psnrTop_);
 
   QList<QPointF> infinite;
   for (std::size_t i = 0; i < curves_.size(); ++i) {
@@ -162,8 +164,7 @@ void ColourChart::Lay() {
   marked_ = At(markedRow_);
   mark_->replace(QList<QPointF>{marked_});
   mark_->setColor(kColours[SamplingIndex(markedRow_.subsampling) % kColours.size()]);
-  chart_->setTitle(QStringLiteral("%1, Q = %2, %3: %4 bits per pixel, PSNR %5")
-                       .arg(QString::fromUtf8(zonal::CoderName(markedRow_.coder)))
+  chart_->setTitle(QStringLiteral("Q = %1, %2: %3 bits per pixel, PSNR %4")
                        .arg(markedRow_.quality)
                        .arg(SamplingLabel(markedRow_.subsampling))
                        .arg(markedRow_.bitsPerPixel, 0, 'f', 3)
