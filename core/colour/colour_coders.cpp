@@ -1,5 +1,6 @@
 #include "colour/colour_coders.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace zonal {
 struct ColourAnalysis::Data {
   RgbArea area;
   bool grey = false;
-  std::vector<std::uint8_t> luma;  // LumaOfArea of the source
+  std::vector<std::uint8_t> luma;  // LumaOfArea of the source, made on the first Measure
   // Worked out when first asked for, by subsampling.
   std::array<std::optional<YCbCrPlanes>, 3> planes;
   std::array<std::optional<std::array<std::vector<TDctCoefficients>, 3>>, 3> coefficients;
@@ -24,6 +25,78 @@ struct ColourAnalysis::Data {
 
   static std::size_t Index(Subsampling s) { return static_cast<std::size_t>(s); }
 };
+
+namespace {
+
+// Codes one plane with jpeg: each block's quantized values (natural order) into `blocks`, and the
+// plane rebuilt from them into `rebuilt`. The coefficients are `cached`'s when given, else each
+// eight blocks' are worked out on the way (ForwardEight, as LevelShiftedCoefficients does) and
+// dropped. The same values and levels as Quantize followed by RebuildBlock of q·Z.
+void CodePlane(const GreyArea& plane, const std::vector<TDctCoefficients>* cached,
+               const QuantTable& table, CoefficientMask keep, std::vector<QuantizedBlock>& blocks,
+               GreyArea& rebuilt) {
+  alignas(64) double divisors[64];
+  alignas(64) double reciprocals[64];
+  alignas(64) double kept[64];
+  for (int u = 0; u < 8; ++u) {
+    for (int v = 0; v < 8; ++v) {
+      const int i = NaturalIndex(u, v);
+      divisors[u * 8 + v] = table[static_cast<std::size_t>(i)];
+      reciprocals[u * 8 + v] = 1.0 / divisors[u * 8 + v];
+      kept[u * 8 + v] = (keep >> i & 1) ? 1.0 : 0.0;
+    }
+  }
+  const std::size_t count = plane.blocks();
+  const auto across = static_cast<std::size_t>(plane.blocksAcross());
+  const auto width = static_cast<std::size_t>(plane.width);
+  blocks.resize(count);
+  rebuilt.width = plane.width;
+  rebuilt.height = plane.height;
+  rebuilt.levels.resize(plane.pixels());
+  alignas(64) double samples[64 * 8];  // [(x·8 + y)·8 + lane]
+  alignas(64) double out[64 * 8];      // [(u·8 + v)·8 + lane]
+  alignas(64) double coefficients[64];
+  alignas(64) double dequantized[64];
+  std::int16_t q[64];
+  TDctCoefficients terms;
+  for (std::size_t b0 = 0; b0 < count; b0 += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, count - b0);
+    if (!cached) {
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        // Lanes past the last block repeat it; their results are dropped. The plane is a whole
+        // number of blocks, so no block needs padding.
+        const std::size_t b = b0 + std::min(lane, lanes - 1);
+        const std::uint8_t* corner =
+            plane.levels.data() + (b / across) * 8 * width + (b % across) * 8;
+        for (std::size_t y = 0; y < 8; ++y) {
+          for (std::size_t x = 0; x < 8; ++x) {
+            samples[(x * 8 + y) * 8 + lane] = double(corner[y * width + x]) - 128.0;
+          }
+        }
+      }
+      coding::ForwardEight(samples, out);
+    }
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      const std::size_t b = b0 + lane;
+      const double* c = coefficients;
+      if (cached) {
+        c = (*cached)[b][0].data();
+      } else {
+        for (std::size_t i = 0; i < 64; ++i) coefficients[i] = out[i * 8 + lane];
+      }
+      coding::QuantizeJpeg(c, divisors, reciprocals, kept, q, dequantized);
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          blocks[b][static_cast<std::size_t>(NaturalIndex(u, v))] = q[u * 8 + v];
+          terms[static_cast<std::size_t>(u)][static_cast<std::size_t>(v)] = dequantized[u * 8 + v];
+        }
+      }
+      RebuildBlock(rebuilt, b, terms, rebuilt.levels);
+    }
+  }
+}
+
+}  // namespace
 
 std::string ColourHeader() {
   return "coder\tparameter\tsubsampling\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim\tpsnr_y_db\n";
@@ -62,7 +135,6 @@ ColourAnalysis::ColourAnalysis(RgbArea area) : data_(std::make_unique<Data>()) {
   }
   data_->area = std::move(area);
   data_->grey = IsGrey(data_->area);
-  data_->luma = LumaOfArea(data_->area);
 }
 
 ColourAnalysis::~ColourAnalysis() = default;
@@ -92,37 +164,18 @@ ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
   switch (settings.coder) {
     case Coder::kJpeg: {
       const YCbCrPlanes& source = planes(settings.subsampling);
-      auto& coefficients = data_->coefficients[Data::Index(settings.subsampling)];
-      if (!coefficients) {
-        coefficients.emplace();
-        for (int c = 0; c < 3; ++c) {
-          (*coefficients)[static_cast<std::size_t>(c)] = LevelShiftedCoefficients(source.plane(c));
-        }
-      }
+      // The coefficients Curve keeps, if it ran; else each plane's worked out on the way.
+      const auto& coefficients = data_->coefficients[Data::Index(settings.subsampling)];
       coded.quantized.lumaTable = NormalizationArray(settings.quality);
       coded.quantized.chromaTable = ChromaNormalizationArray(settings.quality);
       coded.planes.subsampling = source.subsampling;
       coded.planes.width = source.width;
       coded.planes.height = source.height;
       for (int c = 0; c < 3; ++c) {
-        const QuantTable& table = c == 0 ? coded.quantized.lumaTable : coded.quantized.chromaTable;
-        auto& blocks = coded.quantized.blocks[static_cast<std::size_t>(c)];
-        blocks = Quantize((*coefficients)[static_cast<std::size_t>(c)], table, settings.keep);
-        const GreyArea& plane = source.plane(c);
-        GreyArea& rebuilt = coded.planes.plane(c);
-        rebuilt.width = plane.width;
-        rebuilt.height = plane.height;
-        rebuilt.levels.assign(plane.pixels(), 0);
-        TDctCoefficients dequantized;
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
-          for (int u = 0; u < 8; ++u) {
-            for (int v = 0; v < 8; ++v) {
-              const int i = NaturalIndex(u, v);
-              dequantized[u][v] = double(blocks[b][i]) * double(table[i]);
-            }
-          }
-          RebuildBlock(rebuilt, b, dequantized, rebuilt.levels);
-        }
+        const auto k = static_cast<std::size_t>(c);
+        CodePlane(source.plane(c), coefficients ? &(*coefficients)[k] : nullptr,
+                  c == 0 ? coded.quantized.lumaTable : coded.quantized.chromaTable, settings.keep,
+                  coded.quantized.blocks[k], coded.planes.plane(c));
       }
       coded.rebuilt = JoinYCbCr(coded.planes);
       coded.file = WriteColourJpegCoefficients(source.width, source.height, settings.subsampling,
@@ -161,6 +214,7 @@ ColourRow ColourAnalysis::Measure(const ColourCoded& coded, bool ssim) const {
   }
   row.mse = pixels == 0 ? 0.0 : double(errors) / double(3 * pixels);
   row.psnr = PeakSignalToNoise(row.mse);
+  if (data_->luma.empty()) data_->luma = LumaOfArea(area);
   const std::vector<std::uint8_t> luma = LumaOfArea(coded.rebuilt);
   const std::uint64_t lumaErrors = coding::SquaredError(luma.data(), data_->luma.data(), pixels);
   row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
@@ -182,6 +236,17 @@ std::vector<ColourRow> ColourAnalysis::Curve(Coder coder, Subsampling subsamplin
                                              bool ssim, ProgressIndicator* progress) const {
   std::vector<ColourRow> rows;
   rows.reserve(kMaxQuality);
+  if (coder == Coder::kJpeg) {
+    // Every row codes the same coefficients: worked out once and kept.
+    auto& coefficients = data_->coefficients[Data::Index(subsampling)];
+    if (!coefficients) {
+      const YCbCrPlanes& source = planes(subsampling);
+      coefficients.emplace();
+      for (int c = 0; c < 3; ++c) {
+        (*coefficients)[static_cast<std::size_t>(c)] = LevelShiftedCoefficients(source.plane(c));
+      }
+    }
+  }
   for (int q = kMinQuality; q <= kMaxQuality; ++q) {
     rows.push_back(Measure(Code({coder, q, subsampling, kAllCoefficients, optimize}), ssim));
     if (progress) progress->Step();
