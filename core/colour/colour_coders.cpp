@@ -1,9 +1,11 @@
 #include "colour/colour_coders.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +29,9 @@ struct ColourAnalysis::Data {
 };
 
 namespace {
+
+// From this many non-zero terms on, a block is rebuilt adding all 64 (as RebuildBlock does).
+constexpr int kAllTermsFrom = 40;
 
 // Codes one plane with jpeg: each block's quantized values (natural order) into `blocks`, and the
 // plane rebuilt from them into `rebuilt`. The coefficients are `cached`'s when given, else each
@@ -85,13 +90,21 @@ void CodePlane(const GreyArea& plane, const std::vector<TDctCoefficients>* cache
         for (std::size_t i = 0; i < 64; ++i) coefficients[i] = out[i * 8 + lane];
       }
       coding::QuantizeJpeg(c, divisors, reciprocals, kept, q, dequantized);
+      std::uint64_t nonzero = 0;
       for (int u = 0; u < 8; ++u) {
         for (int v = 0; v < 8; ++v) {
           blocks[b][static_cast<std::size_t>(NaturalIndex(u, v))] = q[u * 8 + v];
-          terms[static_cast<std::size_t>(u)][static_cast<std::size_t>(v)] = dequantized[u * 8 + v];
+          nonzero |= std::uint64_t{q[u * 8 + v] != 0} << (u * 8 + v);
         }
       }
-      RebuildBlock(rebuilt, b, terms, rebuilt.levels);
+      // What RebuildBlock does with q·Z: a zero term adds ±0, which changes no level, so the
+      // block is rebuilt from its non-zero terms, or from all 64 where most are non-zero.
+      if (std::popcount(nonzero) >= kAllTermsFrom) {
+        std::memcpy(terms[0].data(), dequantized, sizeof dequantized);
+        RebuildBlockAll(rebuilt, b, terms, rebuilt.levels);
+      } else {
+        RebuildBlockMask(rebuilt, b, dequantized, nonzero, rebuilt.levels);
+      }
     }
   }
 }
@@ -156,6 +169,10 @@ const YCbCrPlanes& ColourAnalysis::planes(Subsampling subsampling) const {
 }
 
 ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
+  return CodeWith(settings, true);
+}
+
+ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes) const {
   if (settings.quality < kMinQuality || settings.quality > kMaxQuality) {
     throw std::invalid_argument("colour coder: quality outside 1 … 100");
   }
@@ -163,7 +180,7 @@ ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
   coded.settings = settings;
   switch (settings.coder) {
     case Coder::kJpeg: {
-      const YCbCrPlanes& source = planes(settings.subsampling);
+      const YCbCrPlanes& source = this->planes(settings.subsampling);
       // The coefficients Curve keeps, if it ran; else each plane's worked out on the way.
       const auto& coefficients = data_->coefficients[Data::Index(settings.subsampling)];
       coded.quantized.lumaTable = NormalizationArray(settings.quality);
@@ -186,7 +203,7 @@ ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
       coded.file = CompressColourJpeg(data_->area, settings.quality, settings.subsampling,
                                       settings.optimize);
       coded.rebuilt = DecompressColourJpeg(coded.file);
-      coded.planes = DecompressColourPlanes(coded.file);
+      if (planes) coded.planes = DecompressColourPlanes(coded.file);
       return coded;
     }
     case Coder::kAllocation:
@@ -248,7 +265,8 @@ std::vector<ColourRow> ColourAnalysis::Curve(Coder coder, Subsampling subsamplin
     }
   }
   for (int q = kMinQuality; q <= kMaxQuality; ++q) {
-    rows.push_back(Measure(Code({coder, q, subsampling, kAllCoefficients, optimize}), ssim));
+    rows.push_back(
+        Measure(CodeWith({coder, q, subsampling, kAllCoefficients, optimize}, false), ssim));
     if (progress) progress->Step();
   }
   return rows;

@@ -108,6 +108,9 @@ class ColourAnalysis {
   std::vector<ColourRow> RdTable(bool optimize, ProgressIndicator* progress = nullptr) const;
 
  private:
+  // Code, with libjpeg's decoded planes only when `planes` (a row needs none).
+  ColourCoded CodeWith(const ColourSettings& settings, bool planes) const;
+
   struct Data;
   std::unique_ptr<Data> data_;
 };

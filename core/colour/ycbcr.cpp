@@ -87,6 +87,22 @@ ZONAL_ISA_LEVELS(void, ToYCbCrRow,
                  (const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                   std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, std::size_t n),
                  (red, green, blue, y, cb, cr, n))
+[[gnu::always_inline]] inline void LumaRowWith(const std::uint8_t* __restrict red,
+                                               const std::uint8_t* __restrict green,
+                                               const std::uint8_t* __restrict blue,
+                                               std::uint8_t* __restrict y, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t r = red[i];
+    const std::int32_t g = green[i];
+    const std::int32_t b = blue[i];
+    y[i] = Clamp255(Quotient(299 * r + 587 * g + 114 * b + 500, 1.0 / 1000.0));
+  }
+}
+
+ZONAL_ISA_LEVELS(void, LumaRow,
+                 (const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                  std::uint8_t* y, std::size_t n),
+                 (red, green, blue, y, n))
 ZONAL_ISA_LEVELS(void, ToRgbRow,
                  (const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
                   std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue, std::size_t n),
@@ -290,14 +306,8 @@ RgbArea JoinYCbCr(const YCbCrPlanes& planes) {
 
 std::vector<std::uint8_t> LumaOfArea(const RgbArea& area) {
   std::vector<std::uint8_t> luma(area.pixels());
-  // Cb and Cr a row at a time, left unused.
-  std::vector<std::uint8_t> cb(static_cast<std::size_t>(area.width));
-  std::vector<std::uint8_t> cr(cb.size());
-  for (int y = 0; y < area.height; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * cb.size();
-    ToYCbCrRow(area.channels[0].data() + at, area.channels[1].data() + at,
-               area.channels[2].data() + at, luma.data() + at, cb.data(), cr.data(), cb.size());
-  }
+  LumaRow(area.channels[0].data(), area.channels[1].data(), area.channels[2].data(), luma.data(),
+          luma.size());
   return luma;
 }
 
