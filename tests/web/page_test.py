@@ -1053,7 +1053,11 @@ class ColourDriving(PageTest):
     """Opening Colour and setting its choices."""
 
     def shown(self):
-        return int(self.js("return document.body.dataset.colourShown || '0'"))
+        """How many times the view was drawn, once its last choice is drawn whole (the chart
+        follows the pictures a moment later); 0 until then."""
+        shown, asked = self.js("return [document.body.dataset.colourShown || '0',"
+                               "        document.body.dataset.colourAsked || '0']")
+        return int(shown) if shown == asked else 0
 
     def open_colour(self):
         before = self.shown()

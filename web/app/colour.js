@@ -14,6 +14,9 @@ const colourCoderBox = $('colour-coder');
 const colourQualityBox = $('colour-quality');
 const colourSamplingBox = $('colour-subsampling');
 const colourPlanes = ['colour-y', 'colour-cb', 'colour-cr'];
+// How many times the view was asked for: scripts driving the page wait until the chart drawn
+// (data-colour-shown) is the last one asked for (data-colour-asked).
+let colourDrawn = 0;
 
 // Q: a whole number from 1 to 100, 75 when the box holds none.
 function colourQuality() {
@@ -64,10 +67,16 @@ function showColour() {
   $('colour-figures').dataset.line = view.line;
   $('colour-note').textContent = view.note;
   $('colour-note').hidden = !view.note;
-  const chart = zonal.colourChart(asked);
-  $('colour-caption').textContent = chart.title;
-  drawChart($('colour-chart'), chart);
-  document.body.dataset.colourShown = String(Number(document.body.dataset.colourShown || 0) + 1);
+  // The chart's curves take the longest the first time (300 codings): the pictures show first.
+  const shown = ++colourDrawn;
+  document.body.dataset.colourAsked = String(shown);
+  setTimeout(() => {
+    if (shown !== colourDrawn) return; // a newer choice draws its own
+    const chart = zonal.colourChart(asked);
+    $('colour-caption').textContent = chart.title;
+    drawChart($('colour-chart'), chart);
+    document.body.dataset.colourShown = String(shown);
+  }, 0);
 }
 
 // Everything again from a new picture.

@@ -67,7 +67,8 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
             quality.send_keys(Keys.CONTROL, "a")
             quality.send_keys("50", Keys.TAB)
             for _ in range(200):
-                if driver.execute_script("return document.body.dataset.colourShown") == "2":
+                if driver.execute_script("const d = document.body.dataset;"
+                                         "return d.colourShown === d.colourAsked;"):
                     break
                 time.sleep(0.05)
             driver.execute_script("document.activeElement.blur();"
