@@ -168,11 +168,12 @@ def compare_times(driver, url):
 
 
 def colour_times(driver, url):
-    # Opening Colour on a freshly loaded page (the coding shown and the chart's three curves of
-    # jpeg, 300 codings), then one step of its quality (one coding, its figures, the pictures and
-    # the chart drawn again): from the click or the key to the frame after it.
+    # Opening Colour on a freshly loaded page: to the frame after the pictures and figures show,
+    # and to the frame after the chart's three curves of jpeg (300 codings, made one a task) are
+    # drawn; then one step of its quality (one coding, its figures, the pictures and the chart
+    # drawn again), to the frame after the chart.
     driver.execute_cdp_cmd("Performance.enable", {})
-    opened, steps = [], []
+    pictures, opened, steps = [], [], []
     for _ in range(REPETITIONS):
         shown_at(driver, url)
         for _ in range(400):
@@ -182,18 +183,34 @@ def colour_times(driver, url):
         time.sleep(0.5)
         timed = """
             const done = arguments[arguments.length - 1], start = performance.now();
+            let pictures = null;
+            // The frame that paints the pictures: the next one once the click's work is done.
+            requestAnimationFrame(() => {
+              pictures = performance.now() - start;
+            });
+            const drawn = () => {
+              const d = document.body.dataset;
+              if (pictures !== null && d.colourShown === d.colourAsked) {
+                requestAnimationFrame(() => requestAnimationFrame(
+                  () => done([pictures, performance.now() - start])));
+              } else {
+                setTimeout(drawn, 1);
+              }
+            };
             %s
-            requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));"""
+            setTimeout(drawn, 1);"""
         before = thread_time(driver)
-        wall = driver.execute_async_script(timed % "document.getElementById('colour-open').click();")
-        opened.append((wall, (thread_time(driver) - before) * 1000))
+        first, whole = driver.execute_async_script(
+            timed % "document.getElementById('colour-open').click();")
+        pictures.append((first, None))
+        opened.append((whole, (thread_time(driver) - before) * 1000))
         before = thread_time(driver)
-        wall = driver.execute_async_script(timed % """
+        _, whole = driver.execute_async_script(timed % """
             const box = document.getElementById('colour-quality');
             box.value = '74';
             box.dispatchEvent(new Event('input'));""")
-        steps.append((wall, (thread_time(driver) - before) * 1000))
-    return opened, steps  # milliseconds: (wall, processor) per repetition
+        steps.append((whole, (thread_time(driver) - before) * 1000))
+    return pictures, opened, steps  # milliseconds: (wall, processor) per repetition
 
 
 def main():
@@ -214,7 +231,7 @@ def main():
         shown_at(driver, url)
         curves = page_rate_curves(driver)
         opened, rate_figure = compare_times(driver, url)
-        colour_opened, colour_step = colour_times(driver, url)
+        colour_pictures, colour_opened, colour_step = colour_times(driver, url)
     finally:
         driver.quit()
         httpd.shutdown()
@@ -254,12 +271,14 @@ def main():
     print("| Colour on the 400 x 400 area in the page | wall: median | fastest "
           "| main thread's processor time: median | fastest |")
     print("|---|---:|---:|---:|---:|")
-    for what, runs in [("opening, jpeg at Q = 75, 4:2:0 and its three curves", colour_opened),
+    for what, runs in [("opening: its pictures and figures shown", colour_pictures),
+                       ("opening: jpeg at Q = 75, 4:2:0 and the chart's three curves",
+                        colour_opened),
                        ("a step of Q", colour_step)]:
         wall = [w for w, _ in runs]
-        cpu = [c for _, c in runs]
-        print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "
-              f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
+        cpu = [c for _, c in runs if c is not None]
+        times = f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |" if cpu else "| | |"
+        print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms {times}")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")

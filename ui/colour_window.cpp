@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 
 #include "Unit1.h"
 #include "coding/coders.h"
@@ -208,7 +209,14 @@ void ColourWindow::Recompute() {
   // holds none.
   static const zonal::Picture kNoPicture;
   const zonal::Picture* picture = static_cast<const TImage&>(*form_.Image1).View().picture();
-  analysis_.emplace(zonal::ReadColourArea(picture != nullptr ? *picture : kNoPicture, false));
+  // A failure (out of memory) shows the error box and leaves the window as it was.
+  std::optional<zonal::ColourAnalysis> analysis;
+  if (!RunReported([&] {
+        analysis.emplace(zonal::ReadColourArea(picture != nullptr ? *picture : kNoPicture, false));
+      })) {
+    return;
+  }
+  analysis_ = std::move(analysis);
   curves_ = {};
   shownCurves_.reset();
   rdText_.reset();
@@ -260,8 +268,20 @@ void ColourWindow::SetSubsampling(zonal::Subsampling subsampling) {
 }
 
 void ColourWindow::Update() {
-  coded_ = analysis_->Code(settings_);
-  row_ = analysis_->Measure(coded_);
+  // What the core throws (libjpeg-turbo's failure, or memory) shows the error box; the window
+  // then shows what it showed before.
+  if (!analysis_) return;
+  zonal::ColourCoded coded;
+  zonal::ColourRow row;
+  if (!RunReported([&] {
+        coded = analysis_->Code(settings_);
+        row = analysis_->Measure(coded);
+        MakeCurves();
+      })) {
+    return;
+  }
+  coded_ = std::move(coded);
+  row_ = row;
   result_->SetPicture(ColourImage(coded_.rebuilt));
   resultCaption_->setText(QStringLiteral("%1 at Q = %2, %3, as rebuilt")
                               .arg(CoderLabel(settings_.coder))
@@ -273,18 +293,21 @@ void ColourWindow::Update() {
   chart_.Mark(row_);
 }
 
-void ColourWindow::ShowCurves() {
+void ColourWindow::MakeCurves() {
   auto& curves = curves_[CoderIndex(settings_.coder)];
-  const bool made = curves.has_value();
-  if (!made) {
-    const compare::BusyCursor busy;
-    curves.emplace();
-    for (std::size_t i = 0; i < zonal::kSubsamplings.size(); ++i) {
-      // The chart draws PSNR alone: the curves need no SSIM.
-      (*curves)[i] = analysis_->Curve(settings_.coder, zonal::kSubsamplings[i], false, false);
-    }
+  if (curves) return;
+  const compare::BusyCursor busy;
+  std::array<std::vector<zonal::ColourRow>, 3> made;
+  for (std::size_t i = 0; i < zonal::kSubsamplings.size(); ++i) {
+    // The chart draws PSNR alone: the curves need no SSIM.
+    made[i] = analysis_->Curve(settings_.coder, zonal::kSubsamplings[i], false, false);
   }
-  if (!made || shownCurves_ != settings_.coder) {
+  curves = std::move(made);
+}
+
+void ColourWindow::ShowCurves() {
+  const auto& curves = curves_[CoderIndex(settings_.coder)];
+  if (curves && shownCurves_ != settings_.coder) {
     chart_.SetCurves(*curves);
     shownCurves_ = settings_.coder;
   }
@@ -318,15 +341,18 @@ QString ColourWindow::Note() const {
 }
 
 QString ColourWindow::RdText() {
-  if (!rdText_) {
+  if (!rdText_ && analysis_) {
     const compare::BusyCursor busy;
-    rdText_ = QString::fromStdString(zonal::ColourTableText(analysis_->RdTable(false)));
+    RunReported([&] {
+      rdText_ = QString::fromStdString(zonal::ColourTableText(analysis_->RdTable(false)));
+    });
   }
-  return *rdText_;
+  return rdText_.value_or(QString());
 }
 
 void ColourWindow::CopyText() {
-  QGuiApplication::clipboard()->setText(RdText());
+  const QString text = RdText();
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 QString ColourWindow::ProposedName() const {
@@ -344,6 +370,7 @@ QString ColourWindow::ProposedName() const {
 std::optional<QString> ColourWindow::SaveJpeg(const QString& path) {
   QString told;
   const bool saved = RunReported([&] {
+    if (coded_.file.empty()) throw std::runtime_error("Nothing to save: the picture was not coded");
     zonal::OutputFile file(QFile::encodeName(path).toStdString());
     file.write(coded_.file);
     file.finish();

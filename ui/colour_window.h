@@ -78,6 +78,8 @@ class ColourWindow : public QWidget {
 
  private:
   void Update();
+  // Makes the chosen coder's curves, when not made yet; shows them on the chart.
+  void MakeCurves();
   void ShowCurves();
   void CopyText();
   void SaveJpegAs();

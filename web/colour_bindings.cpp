@@ -30,7 +30,9 @@ struct ColourData {
   std::optional<zonal::ColourSettings> codedFor;
   zonal::ColourCoded coded;
   zonal::ColourRow row;
-  std::array<std::optional<std::array<std::vector<zonal::ColourRow>, 3>>, 2> curves;
+  // Each coder's curves, kSubsamplings' order, made one by one; `made` counts those made.
+  std::array<std::array<std::vector<zonal::ColourRow>, 3>, 2> curves;
+  std::array<std::size_t, 2> made{};
   std::optional<std::string> text;
   // The pixels handed to the script: the area, the result and the three planes.
   std::array<std::vector<std::uint8_t>, 5> pixels;
@@ -155,6 +157,17 @@ val ColourView(const val& request) {
   return out;
 }
 
+// Makes the next of the chosen coder's curves not yet made ({coder}); returns whether one is still
+// to make. The script makes them one task at a time, so that the page answers in between.
+val ColourCurveStep(const val& request) {
+  bool more = false;
+  const std::string error = Reported([&] { more = MakeCurve(ReadSettings(request).coder); });
+  val out = val::object();
+  out.set("error", error);
+  out.set("more", more);
+  return out;
+}
+
 // "Copy": every row of zonal-cli --rd --colour for the picture ({error, text}).
 val ColourText() {
   std::string text;
@@ -235,17 +248,20 @@ const zonal::ColourRow& Row(const zonal::ColourSettings& settings) {
   return Data().row;
 }
 
-const std::array<std::vector<zonal::ColourRow>, 3>& Curves(zonal::Coder coder) {
+bool MakeCurve(zonal::Coder coder) {
   ColourData& data = Data();
-  auto& curves = data.curves[CoderIndex(coder)];
-  if (!curves) {
-    std::array<std::vector<zonal::ColourRow>, 3> made;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      made[i] = data.analysis->Curve(coder, zonal::kSubsamplings[i], false, false);
-    }
-    curves = std::move(made);
+  std::size_t& made = data.made[CoderIndex(coder)];
+  if (made == zonal::kSubsamplings.size()) return false;
+  data.curves[CoderIndex(coder)][made] =
+      data.analysis->Curve(coder, zonal::kSubsamplings[made], false, false);
+  ++made;
+  return made < zonal::kSubsamplings.size();
+}
+
+const std::array<std::vector<zonal::ColourRow>, 3>& Curves(zonal::Coder coder) {
+  while (MakeCurve(coder)) {
   }
-  return *curves;
+  return Data().curves[CoderIndex(coder)];
 }
 
 std::string SamplingLabel(zonal::Subsampling subsampling) {
@@ -258,5 +274,6 @@ std::string SamplingLabel(zonal::Subsampling subsampling) {
 EMSCRIPTEN_BINDINGS(zonal_colour) {
   emscripten::function("colourView", &zonal::page::colour::ColourView);
   emscripten::function("colourText", &zonal::page::colour::ColourText);
+  emscripten::function("colourCurveStep", &zonal::page::colour::ColourCurveStep);
   emscripten::function("colourFile", &zonal::page::colour::ColourFile);
 }

@@ -29,6 +29,8 @@ const zonal::ColourRow& Row(const zonal::ColourSettings& settings);
 // A coder's rows at Q = 1 … 100 for each sampling, in kSubsamplings' order, without their SSIM
 // (the chart draws PSNR): made when first asked for.
 const std::array<std::vector<zonal::ColourRow>, 3>& Curves(zonal::Coder coder);
+// Makes the next of them not yet made; returns whether any is left to make.
+bool MakeCurve(zonal::Coder coder);
 
 // "4:4:4", "4:2:2", "4:2:0".
 std::string SamplingLabel(zonal::Subsampling subsampling);

@@ -67,16 +67,27 @@ function showColour() {
   $('colour-figures').dataset.line = view.line;
   $('colour-note').textContent = view.note;
   $('colour-note').hidden = !view.note;
-  // The chart's curves take the longest the first time (300 codings): the pictures show first.
+  // The chart's curves take the longest the first time (300 codings): the pictures show first,
+  // and the curves are made one a task, so that the page answers in between.
   const shown = ++colourDrawn;
   document.body.dataset.colourAsked = String(shown);
-  setTimeout(() => {
-    if (shown !== colourDrawn) return; // a newer choice draws its own
+  const next = () => {
+    if (shown !== colourDrawn) return; // a newer choice goes on from here
+    const step = zonal.colourCurveStep(asked);
+    if (step.error) {
+      showError(step.error);
+      return;
+    }
+    if (step.more) {
+      setTimeout(next, 0);
+      return;
+    }
     const chart = zonal.colourChart(asked);
     $('colour-caption').textContent = chart.title;
     drawChart($('colour-chart'), chart);
     document.body.dataset.colourShown = String(shown);
-  }, 0);
+  };
+  requestAnimationFrame(() => setTimeout(next, 0));
 }
 
 // Everything again from a new picture.
