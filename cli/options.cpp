@@ -9,6 +9,8 @@
 
 namespace zonal::cli {
 
+// What a usage error prints after its reason: the grey modes' forms, the same text whatever the
+// error, for the scripts that read it; --help lists the colour forms as well.
 const char kUsage[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
     "                 [--error FILE] INPUT [OUTPUT]\n"
@@ -20,12 +22,8 @@ const char kUsage[] =
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
-    "       zonal-cli --coder jpeg|libjpeg --colour [--subsampling 444|422|420] --quality Q\n"
-    "                 [--zone N | --select mask --mask HEX] [--optimize] [--whole] [--report]\n"
-    "                 INPUT [OUTPUT]\n"
-    "       zonal-cli --rd --colour [--optimize] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form without --colour but the last also takes --channel red|luma.\n";
+    "       Every form but the last also takes --channel red|luma.\n";
 
 const char kHelp[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"

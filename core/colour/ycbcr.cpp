@@ -304,6 +304,15 @@ RgbArea JoinYCbCr(const YCbCrPlanes& planes) {
   return area;
 }
 
+Isa ColourKernelsIsa() {
+  // The kernels' dispatch (ZONAL_ISA_LEVELS) takes the level ForIsaInUse gives on x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return ForIsaInUse(Isa::kBaseline, Isa::kAvx2, Isa::kAvx512);
+#else
+  return Isa::kBaseline;
+#endif
+}
+
 std::vector<std::uint8_t> LumaOfArea(const RgbArea& area) {
   std::vector<std::uint8_t> luma(area.pixels());
   LumaRow(area.channels[0].data(), area.channels[1].data(), area.channels[2].data(), luma.data(),

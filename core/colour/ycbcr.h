@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coding/area.h"
+#include "isa/isa.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -109,5 +110,9 @@ RgbArea JoinYCbCr(const YCbCrPlanes& planes);
 
 // The luma of every pixel of an area (ToYCbCr's Y), width × height levels: what psnr_y_db compares.
 std::vector<std::uint8_t> LumaOfArea(const RgbArea& area);
+
+// The level of the row conversions' kernels (SplitYCbCr, JoinYCbCr, LumaOfArea), so that tests
+// can see the choice.
+Isa ColourKernelsIsa();
 
 }  // namespace zonal

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coding/kernels.h"
+#include "colour/ycbcr.h"
 #include "filter/dct.h"
 #include "filter/pass.h"
 #include "isa/isa.h"
@@ -144,6 +145,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"filter", DctFilterKernelsIsa},
       {"pass", PaintKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
+      {"colour", ColourKernelsIsa},
   };
   for (const auto& d : dispatchers) {
     EXPECT_STREQ(IsaName(d.level()), IsaName(expected)) << d.module;
