@@ -26,8 +26,11 @@ struct ColourBlocks {
 // factors of `subsampling`, Cb and Cr 1 × 1; Y on table 0, Cb and Cr on table 1) holding exactly
 // `coded`'s values: written by jpeg_write_coefficients into memory. The standard luminance and
 // chrominance Huffman tables (T.81 Annex K.3–K.6), or with `optimize` the ones libjpeg-turbo
-// computes for these values. Throws JpegCodingError for a size outside 1 … 65500 or blocks that
-// don't match it.
+// computes for these values. Each plane's blocks cover its coded size (YCbCrPlanes); luma blocks
+// wholly past ⌈width / 8⌉ × ⌈height / 8⌉ lie in the last MCUs' padding, and the file holds what
+// libjpeg-turbo writes for any partial MCU there (the DC of the block before, no AC), which no
+// decoder shows. Throws JpegCodingError for a size outside 1 … 65500 or blocks that don't match
+// it.
 std::vector<std::uint8_t> WriteColourJpegCoefficients(int width, int height,
                                                       Subsampling subsampling,
                                                       const ColourBlocks& coded, bool optimize);
@@ -48,12 +51,15 @@ RgbArea DecompressColourJpeg(std::span<const std::uint8_t> file);
 // their coded size as YCbCrPlanes sets it. Throws JpegCodingError for any other file.
 YCbCrPlanes DecompressColourPlanes(std::span<const std::uint8_t> file);
 
-// Every component of a file as jpeg_read_coefficients gives it.
+// Every component of a file as jpeg_read_coefficients gives it. Throws JpegCodingError for a file
+// libjpeg-turbo refuses or one past kMaxPixels.
 struct JpegComponent {
   int id = 0;
   int horizontalFactor = 1;
   int verticalFactor = 1;
-  int blocksAcross = 0;  // the blocks the file holds (whole MCUs)
+  // The component's own blocks, ⌈its samples / 8⌉ across and down (libjpeg's width_in_blocks
+  // and height_in_blocks); the blocks a partial MCU adds past them are left out.
+  int blocksAcross = 0;
   int blocksDown = 0;
   QuantTable table{};
   std::vector<QuantizedBlock> blocks;  // raster order

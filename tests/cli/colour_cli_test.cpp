@@ -158,6 +158,11 @@ TEST_F(CliTest, ColourFilesAndReport) {
     args.back() = "o.bmp";
     RunOk(args);
     EXPECT_EQ(FromPicture(Load("o.bmp")).channels, coded.rebuilt.channels);
+    args.back() = "-";  // the same PNG on standard output
+    const RunResult piped = RunPiped(args, {});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(std::vector<std::uint8_t>(piped.out.begin(), piped.out.end()),
+              ReadBytes(Path("o.png")));
 
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2u);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "colour/colour_coders.h"
 #include "colour/colour_jpeg.h"
@@ -135,6 +137,49 @@ TEST(ColourCoders, RowText) {
             "coder\tparameter\tsubsampling\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim\tpsnr_y_db\n"
             "libjpeg\t7\t422\t1234\t0.1235\t2.500000\t44.1500\t0.500000\tinf\n");
   EXPECT_EQ(ColourRdRows(), 600);
+}
+
+// The Huffman tables a file defines, by class and id (DC 0, AC 1 in the high nibble): each
+// table's 16 code counts, read from its DHT segments.
+std::map<int, std::vector<int>> HuffmanCounts(const std::vector<std::uint8_t>& file) {
+  std::map<int, std::vector<int>> tables;
+  std::size_t at = 2;  // after SOI
+  while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+    const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
+    if (file[at + 1] == 0xC4) {
+      std::size_t p = at + 4;
+      while (p < at + 2 + length) {
+        const int key = file[p];
+        std::vector<int> counts(file.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                                file.begin() + static_cast<std::ptrdiff_t>(p + 17));
+        int symbols = 0;
+        for (const int c : counts) symbols += c;
+        tables[key] = counts;
+        p += 17 + static_cast<std::size_t>(symbols);
+      }
+    }
+    at += 2 + length;
+  }
+  return tables;
+}
+
+// The standard tables of T.81 Annex K.3 – K.6 (code counts by length), and with --optimize
+// others.
+TEST(ColourCoders, FileHasTheStandardHuffmanTables) {
+  const ColourAnalysis analysis(FromPicture(test::RandomColours(40, 24, 8)));
+  const std::map<int, std::vector<int>> standard = {
+      {0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},     // K.3, luminance DC
+      {0x10, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}},  // K.5, luminance AC
+      {0x01, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}},     // K.4, chrominance DC
+      {0x11, {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}},  // K.6, chrominance AC
+  };
+  for (const Subsampling s : kSubsamplings) {
+    EXPECT_EQ(HuffmanCounts(analysis.Code({Coder::kJpeg, 50, s}).file), standard);
+    const auto optimized =
+        HuffmanCounts(analysis.Code({Coder::kJpeg, 50, s, kAllCoefficients, true}).file);
+    EXPECT_EQ(optimized.size(), 4u);
+    EXPECT_NE(optimized, standard);
+  }
 }
 
 TEST(ColourCoders, FileHoldsTheQuantizedValues) {
