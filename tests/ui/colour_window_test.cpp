@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,9 @@ TEST_F(ColourWindowTest, SaveAsJpegWritesZonalClisFile) {
   });
   std::vector<QString> boxes;
   Application->OnErrorBox = [&](const TErrorBox& box) { boxes.push_back(box.Text); };
+  // The standard box again however the test ends.
+  const std::unique_ptr<void, void (*)(void*)> restore(
+      &boxes, [](void*) { Application->OnErrorBox = nullptr; });
 
   window.SetCoder(Coder::kLibjpeg);
   window.SetQuality(60);
@@ -269,7 +273,6 @@ TEST_F(ColourWindowTest, SaveAsJpegWritesZonalClisFile) {
       window.SaveJpeg(QString::fromStdString((fs::current_path() / "missing/x.jpg").string())));
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(fs::exists("missing"));
-  Application->OnErrorBox = nullptr;
 }
 
 TEST_F(ColourWindowTest, GreyPictureIsCodedAsGreyPlanesWithANote) {
