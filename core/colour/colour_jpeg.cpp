@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "coding/jpeg_errors.h"
+#include "isa/isa.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -238,6 +239,39 @@ bool ReadComponentsStep(ColourDecompressJob* job, JpegComponents* out) {
   return true;
 }
 
+// Three planes into R, G, B bytes a pixel and back: moves only, built for every level so that
+// the compiler may use each level's shuffles.
+[[gnu::always_inline]] inline void InterleaveWith(const std::uint8_t* __restrict r,
+                                                  const std::uint8_t* __restrict g,
+                                                  const std::uint8_t* __restrict b,
+                                                  std::uint8_t* __restrict rgb, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    rgb[3 * i] = r[i];
+    rgb[3 * i + 1] = g[i];
+    rgb[3 * i + 2] = b[i];
+  }
+}
+
+[[gnu::always_inline]] inline void DeinterleaveWith(const std::uint8_t* __restrict rgb,
+                                                    std::uint8_t* __restrict r,
+                                                    std::uint8_t* __restrict g,
+                                                    std::uint8_t* __restrict b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    r[i] = rgb[3 * i];
+    g[i] = rgb[3 * i + 1];
+    b[i] = rgb[3 * i + 2];
+  }
+}
+
+ZONAL_ISA_LEVELS(void, Interleave,
+                 (const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                  std::uint8_t* rgb, std::size_t n),
+                 (r, g, b, rgb, n))
+ZONAL_ISA_LEVELS(void, Deinterleave,
+                 (const std::uint8_t* rgb, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
+                  std::size_t n),
+                 (rgb, r, g, b, n))
+
 std::vector<std::uint8_t> TakeBuffer(ColourCompressJob& job) {
   std::vector<std::uint8_t> bytes(job.buffer, job.buffer + job.size);
   std::free(job.buffer);
@@ -319,11 +353,8 @@ std::vector<std::uint8_t> CompressColourJpeg(const RgbArea& area, int quality,
     if (channel.size() != area.pixels()) throw JpegCodingError("one level per pixel and channel");
   }
   std::vector<std::uint8_t> rgb(area.pixels() * 3);
-  for (std::size_t i = 0; i < area.pixels(); ++i) {
-    rgb[3 * i] = area.channels[0][i];
-    rgb[3 * i + 1] = area.channels[1][i];
-    rgb[3 * i + 2] = area.channels[2][i];
-  }
+  Interleave(area.channels[0].data(), area.channels[1].data(), area.channels[2].data(), rgb.data(),
+             area.pixels());
   ColourCompressJob job{};
   job.width = area.width;
   job.height = area.height;
@@ -349,11 +380,8 @@ RgbArea DecompressColourJpeg(std::span<const std::uint8_t> file) {
   area.width = job.width;
   area.height = job.height;
   for (auto& channel : area.channels) channel.resize(area.pixels());
-  for (std::size_t i = 0; i < area.pixels(); ++i) {
-    area.channels[0][i] = rgb[3 * i];
-    area.channels[1][i] = rgb[3 * i + 1];
-    area.channels[2][i] = rgb[3 * i + 2];
-  }
+  Deinterleave(rgb.data(), area.channels[0].data(), area.channels[1].data(),
+               area.channels[2].data(), area.pixels());
   return area;
 }
 
