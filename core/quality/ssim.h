@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter/whole_pass.h"
+#include "isa/isa.h"
 
 namespace zonal {
 
@@ -80,5 +81,10 @@ class SourceSimilarity {
   std::vector<std::uint8_t> source_;  // the source's levels
   std::vector<double> means_;         // its weighted mean at each pixel of the map
 };
+
+// The levels of the kernels StructuralSimilarity and SourceSimilarity run, so that tests can see
+// the choice.
+Isa SsimKernelsIsa();
+Isa SourceSsimKernelsIsa();
 
 }  // namespace zonal
