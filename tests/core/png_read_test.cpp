@@ -274,6 +274,61 @@ TEST(PngWrite, RoundTrips) {
   EXPECT_EQ(read.pixel(1, 0), Grey(50));
 }
 
+// A large grey picture's file is made by our own encoder (its rows filtered on the core's
+// threads beside zlib): the same bytes libpng writes, on noise, on flat and smooth pictures (long
+// runs, the first row's and first column's edge cases), at sizes on both sides of where it takes
+// over and with heights that split its batches unevenly; and it reads back.
+TEST(PngWrite, LargeGreyPicturesAreLibpngsBytes) {
+  struct Collect final : ByteSink {
+    Bytes bytes;
+    void write(std::span<const std::uint8_t> b) override {
+      bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{1023, 1024}, {1024, 1024}, {4000, 523}, {1, 999999}, {2, 524289}, {2999, 1001}};
+  for (const auto& size : sizes) {
+    const std::size_t count = static_cast<std::size_t>(size.width) * size.height;
+    std::vector<std::uint8_t> noise(count);
+    std::vector<std::uint8_t> smooth(count);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < count; ++i) {
+      state = state * 1664525u + 1013904223u;
+      noise[i] = static_cast<std::uint8_t>(state >> 24);
+      const std::size_t x = i % size.width;
+      const std::size_t y = i / size.width;
+      smooth[i] = static_cast<std::uint8_t>((x / 3 + y / 5) % 256 < 128 ? 200 : (x + y) % 256);
+    }
+    std::vector<std::uint8_t> flat(count, 137);
+    for (const auto* levels : {&noise, &smooth, &flat}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      Collect ours;
+      Collect libpng;
+      WriteGreyPng(ours, size.width, size.height, *levels);
+      WriteGreyPngWithLibpng(libpng, size.width, size.height, *levels);
+      ASSERT_EQ(ours.bytes, libpng.bytes);
+    }
+    if (size.width == 2999) {
+      // Past libpng's limit of a million rows both refuse the picture.
+      const std::vector<std::uint8_t> tall(2 * 1000001, 7);
+      Collect refused;
+      EXPECT_THROW(WriteGreyPng(refused, 2, 1000001, tall), ZonalError);
+      EXPECT_THROW(WriteGreyPngWithLibpng(refused, 2, 1000001, tall), ZonalError);
+      Collect file;
+      WriteGreyPng(file, size.width, size.height, noise);
+      const Picture read = Decode(file.bytes);
+      ASSERT_EQ(read.width(), size.width);
+      ASSERT_EQ(read.height(), size.height);
+      for (int y = 0; y < size.height; y += 97) {
+        for (int x = 0; x < size.width; x += 89) {
+          ASSERT_EQ(read.pixel(x, y), Grey(noise[static_cast<std::size_t>(y) * size.width + x]));
+        }
+      }
+    }
+  }
+}
+
 TEST(PngWrite, RefusesWhatItCannotWrite) {
   EXPECT_THROW(EncodePng(Picture()), ZonalError);
   struct Collect final : ByteSink {
