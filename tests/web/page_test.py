@@ -827,8 +827,8 @@ class ComparePicturesTest(CompareDriving):
 
 
 class CompareLayoutTest(CompareDriving):
-    """Compare fits a 1280 × 800 screen, stays usable on a 390 × 844 phone, and every control is
-    reachable with Tab and labelled."""
+    """Compare fits a 1280 × 800 screen, stays usable on a 390 × 844 and a 360 × 780 phone, and
+    every control is reachable with Tab and labelled."""
 
     def metrics(self, width, height):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -856,21 +856,37 @@ class CompareLayoutTest(CompareDriving):
         self.assertEqual(self.element("compare-left-picture").rect["width"], 400)
         self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 1280)
 
-    def test_phone_stacks_and_scrolls_only_the_chart(self):
-        self.metrics(390, 844)
-        self.load()
-        self.open_compare()
-        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 390)
-        left, right = self.rect("compare-left-picture"), self.rect("compare-right-picture")
-        self.assertGreaterEqual(right[1], left[3])
-        self.assertLessEqual(left[2], 390)
-        # The chart keeps its legible size and scrolls within its own box.
-        box = self.js("const b = document.querySelector('#compare .chart-scroll');"
-                      "return [b.scrollWidth, b.clientWidth, b.getBoundingClientRect().right];")
-        self.assertGreater(box[0], box[1])
-        self.assertLessEqual(box[2], 390)
-        for id_ in ("compare-figure", "compare-k", "compare-copy", "compare-same-size"):
-            self.assertLessEqual(self.rect(id_)[2], 390, id_)
+    def test_phone_stacks_and_the_chart_fits_its_width(self):
+        for width, height in ((390, 844), (360, 780)):
+            with self.subTest(width=width):
+                self.metrics(width, height)
+                self.load()
+                self.open_compare()
+                self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), width)
+                left, right = self.rect("compare-left-picture"), self.rect("compare-right-picture")
+                self.assertGreaterEqual(right[1], left[3])
+                self.assertLessEqual(left[2], width)
+                # The whole chart on the screen, its K axis to 64, with nothing to scroll.
+                chart = self.rect("compare-chart")
+                self.assertGreaterEqual(chart[0], 0)
+                self.assertLessEqual(chart[2], width)
+                box = self.js("const b = document.querySelector('#compare .chart-scroll');"
+                              "return [b.scrollWidth, b.clientWidth];")
+                self.assertLessEqual(box[0], box[1])
+                labels = self.js(
+                    "return [...document.querySelectorAll('#compare-chart > text')].map((t) => {"
+                    "  const r = t.getBoundingClientRect();"
+                    "  return [t.textContent, r.left, r.right, r.height]; });")
+                k_end = [label for label in labels if label[0] == "64"]
+                self.assertEqual(len(k_end), 1, labels)
+                self.assertLessEqual(k_end[0][2], width)
+                # Scaled down, the labels stay about as tall as the desktop's 11 px text.
+                for text, left_edge, right_edge, tall in labels:
+                    self.assertGreaterEqual(left_edge, 0, text)
+                    self.assertLessEqual(right_edge, width, text)
+                    self.assertGreaterEqual(tall, 10, text)
+                for id_ in ("compare-figure", "compare-k", "compare-copy", "compare-same-size"):
+                    self.assertLessEqual(self.rect(id_)[2], width, id_)
 
     def test_keyboard_reaches_every_control_and_each_has_a_label(self):
         self.open_compare()
