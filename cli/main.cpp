@@ -87,8 +87,8 @@ void RunChosenPass(const Options& options, const Picture& source, std::int32_t z
 
 // The method table of one method: a row per N or K.
 int MethodSweep(const Options& options, const Picture& source) {
-  const AreaAnalysis analysis(source, options.method.transform, options.whole);
-  const auto rows = SweepParameters(analysis.basis(), options.method.rule).size();
+  const AreaAnalysis analysis(source, options.method.transform, options.whole, options.block);
+  const auto rows = SweepParameters(analysis.sizedBasis(), options.method.rule).size();
   std::vector<MethodFigures> figures;
   {
     TerminalProgress progress(options.whole, static_cast<long long>(rows));
@@ -102,10 +102,27 @@ int MethodSweep(const Options& options, const Picture& source) {
 int Compare(const Options& options, const Picture& source) {
   std::vector<MethodFigures> figures;
   {
-    TerminalProgress progress(true, CompareSteps(source, options.whole));
-    figures = CompareMethods(source, options.whole, &progress);
+    TerminalProgress progress(true, CompareSteps(source, options.whole, options.block));
+    figures = CompareMethods(source, options.whole, &progress, options.block);
+  }
+  if (CompareLeavesOutKlt(source, options.whole, options.block)) {
+    std::fprintf(stderr, "zonal-cli: klt left out: %s\n",
+                 TooFewBlocks(options.block, KltBlocksNeeded(options.block),
+                              AreaBlockCount(source, options.whole, options.block))
+                     .what());
   }
   std::fputs(MethodTable(figures).c_str(), stdout);
+  return kExitOk;
+}
+
+// The table of error against block size.
+int BlockSweepTableRun(const Options& options, const Picture& source) {
+  std::vector<BlockSweepRow> rows;
+  {
+    TerminalProgress progress(true, BlockSweepSteps());
+    rows = BlockSweep(source, options.method.rule, options.fraction, options.whole, &progress);
+  }
+  std::fputs(BlockSweepTable(rows).c_str(), stdout);
   return kExitOk;
 }
 
@@ -136,6 +153,11 @@ int Sweep(const Options& options, const Picture& source) {
   return kExitOk;
 }
 
+// The method's parameter: `zone` for the zone rule, K for the others.
+std::int32_t Parameter(const Options& options, std::int32_t zone) {
+  return options.method.rule == Rule::kZone ? zone : options.keep;
+}
+
 int Process(const Options& options, const Picture& source) {
   const int width = options.whole ? source.width() : kPassArea;
   const int height = options.whole ? source.height() : kPassArea;
@@ -147,13 +169,18 @@ int Process(const Options& options, const Picture& source) {
 
   Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
                   options.report);
+  std::int32_t zone = options.zone;
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
-    analysis.emplace(source, options.method.transform, options.whole);
+    analysis.emplace(source, options.method.transform, options.whole, options.block);
+    if (options.method.rule == Rule::kZone && !options.zoneGiven &&
+        options.block != kDefaultBlockSize) {
+      zone = analysis->sizedBasis().maxFrequency();  // every coefficient, as 14 is at 8
+    }
     if (options.method.rule == Rule::kMask) {
       analysis->EmitMask(*options.mask, outcome);
     } else {
-      analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+      analysis->Emit(options.method.rule, Parameter(options, zone), outcome);
     }
   } else {
     TerminalProgress progress(options.whole, WholePassSteps(height));
@@ -169,7 +196,7 @@ int Process(const Options& options, const Picture& source) {
     const MethodFigures figures =
         options.method.rule == Rule::kMask
             ? analysis->MaskFigures(*options.mask)
-            : analysis->Figures(options.method.rule, MethodParameter(options));
+            : analysis->Figures(options.method.rule, Parameter(options, zone));
     std::fputs(MethodTable({&figures, 1}).c_str(), stdout);
   } else if (options.report) {
     PrintFiguresHeader();
@@ -247,7 +274,11 @@ int Run(int argc, char** argv) {
     if (options.rd) return RunRdTable(options, source);
     if (options.coder) return RunCoder(options, source);
     if (options.compare) return Compare(options, source);
+    if (options.blockSweep) return BlockSweepTableRun(options, source);
     return options.sweep ? Sweep(options, source) : Process(options, source);
+  } catch (const TooFewBlocks& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n%s", e.what(), kUsage);
+    return kExitUsage;
   } catch (const ZonalError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const WriteError& e) {

@@ -40,8 +40,10 @@ const char kHelp[] =
     "                 [--zone N | --select mask --mask HEX] [--optimize] [--whole] [--report]\n"
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --rd --colour [--optimize] [--whole] INPUT\n"
+    "       zonal-cli --block-sweep [--select S] [--fraction F] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form without --colour but the last also takes --channel red|luma.\n"
+    "       Every form without --colour but the last also takes --channel red|luma; the\n"
+    "       method forms, --coder allocation and --rd without --colour take --block n.\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
@@ -95,6 +97,27 @@ const char kHelp[] =
     "                  luma  its luma, (299 R + 587 G + 114 B + 500) / 1000 rounded down\n"
     "                        (ITU-R BT.601), after transparency is composed over white\n"
     "                Outside the picture the 400 x 400 area stays white (255) either way\n"
+    "  --block n     the block size, n x n blocks of n^2 coefficients: 2, 4, 8 (default),\n"
+    "                16 or 32, with every method form and with --coder allocation and --rd\n"
+    "                (whose allocation rows then go B = 0 .. 8 n^2 in steps of max(1, n^2/8)).\n"
+    "                K then runs 0..n^2, frequencies to the transform's largest at n (dft:\n"
+    "                min(u, n - u) + min(v, n - v); klt: its rank), zig-zag over the n x n\n"
+    "                block, largest's position_bits log2 C(n^2, K), allocation's budget\n"
+    "                0..16 n^2 and its side bits 4 n^2 + 64 per coefficient given bits. At 32\n"
+    "                the 400 x 400 area is padded to 416 x 416 by repeating its last column\n"
+    "                and row; only the 400 x 400 is written and measured. The klt needs n^2\n"
+    "                blocks to learn from (the area has 169 at 32). --select mask, --coder jpeg\n"
+    "                and libjpeg are 8 x 8 only. Without --zone the zone at n keeps every\n"
+    "                coefficient. 8 is exactly the program without --block\n"
+    "  --block-sweep print error against block size: for each transform (dct, dft, wht,\n"
+    "                haar, klt) and n = 2, 4, 8, 16, 32, zonal coding keeping K = F x n^2\n"
+    "                (rounded, halves up, at least 1) by --select zigzag, variance (default)\n"
+    "                or largest, under \"transform block kept mse psnr_db ssim energy\n"
+    "                coding_gain_db\"; coding_gain_db is 10 log10 of the arithmetic over the\n"
+    "                geometric mean of the n^2 coefficient variances over the blocks (inf\n"
+    "                where one is 0). A klt row without n^2 blocks shows - in every figure\n"
+    "  --fraction F  the share of coefficients --block-sweep keeps, above 0 and at most 1\n"
+    "                (default 0.25)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version, the instruction set and the threads in use, and exit\n"
     "\n"
@@ -214,13 +237,23 @@ std::int32_t ParseZone(std::string_view text) {
   return value;
 }
 
-int ParseKeep(std::string_view text) {
+int ParseBlock(std::string_view text) {
   int value = 0;
   const char* const last = text.data() + text.size();
   const auto [end, error] = std::from_chars(text.data(), last, value);
-  if (text.empty() || error != std::errc() || end != last || value < 0 ||
-      value > kCoefficientCount) {
-    throw UsageError("--keep needs a whole number from 0 to 64, not \"" + std::string(text) + "\"");
+  if (text.empty() || error != std::errc() || end != last || !IsBlockSize(value)) {
+    throw UsageError("--block must be " + BlockSizeList() + ", not \"" + std::string(text) + "\"");
+  }
+  return value;
+}
+
+double ParseFraction(const std::string& text) {
+  double value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc() || end != last || !(value > 0.0 && value <= 1.0)) {
+    throw UsageError("--fraction needs a share above 0 and at most 1, such as 0.25, not \"" + text +
+                     "\"");
   }
   return value;
 }
@@ -236,6 +269,46 @@ Rule ParseRuleOption(const std::string& text) {
 }
 
 }  // namespace
+
+void CheckBlockSweepOptions(Options& options, const GivenOptions& given,
+                            const std::vector<std::string>& positional) {
+  const auto refuse = [](const std::string& what) {
+    throw UsageError("--block-sweep goes through every transform and block size; it takes no " +
+                     what);
+  };
+  if (options.coder || options.rd) throw UsageError("--block-sweep takes no --coder or --rd");
+  if (given.block) refuse("--block");
+  if (options.methodTransformGiven) refuse("--transform");
+  if (given.keep || given.zone) refuse("--keep or --zone (--fraction F sets K)");
+  if (options.maskRule || options.mask) refuse("--select mask or --mask");
+  if (options.sweep || options.compare) throw UsageError("--block-sweep is a table of its own");
+  if (options.report) throw UsageError("--block-sweep already reports; it takes no --report");
+  if (options.errorPicture)
+    throw UsageError("--block-sweep writes no picture; it takes no --error");
+  if (positional.size() > 1)
+    throw UsageError("--block-sweep writes no picture; it takes no OUTPUT");
+  if (given.quality || given.budget || options.optimize) {
+    throw UsageError("--block-sweep takes no --quality, --budget or --optimize");
+  }
+  if (!options.methodRuleGiven) options.method.rule = Rule::kVariance;
+  if (options.method.rule == Rule::kZone) {
+    throw UsageError(
+        "--block-sweep keeps K = F x n^2 coefficients: --select zigzag, variance or "
+        "largest, not zone");
+  }
+}
+
+int ParseKeep(std::string_view text, int block) {
+  int value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  const int count = block * block;
+  if (text.empty() || error != std::errc() || end != last || value < 0 || value > count) {
+    throw UsageError("--keep needs a whole number from 0 to " + std::to_string(count) + ", not \"" +
+                     std::string(text) + "\"");
+  }
+  return value;
+}
 
 Options ParseArguments(std::span<const char* const> args) {
   Options options;
@@ -278,12 +351,22 @@ Options ParseArguments(std::span<const char* const> args) {
     } else if (name == "--zone") {
       options.zone = ParseZone(value());
       zoneGiven = true;
+      options.zoneGiven = true;
     } else if (name == "--keep") {
-      options.keep = ParseKeep(value());
+      given.keepText = value();
       keepGiven = true;
+    } else if (name == "--block") {
+      options.block = ParseBlock(value());
+      given.block = true;
+    } else if (name == "--block-sweep") {
+      flag(options.blockSweep);
+    } else if (name == "--fraction") {
+      options.fraction = ParseFraction(value());
+      given.fraction = true;
     } else if (name == "--transform") {
       options.method.transform = ParseTransformOption(value());
       options.methodGiven = true;
+      options.methodTransformGiven = true;
     } else if (name == "--select") {
       const std::string text = value();
       if (text == "mask") {
@@ -291,6 +374,7 @@ Options ParseArguments(std::span<const char* const> args) {
       } else {
         options.method.rule = ParseRuleOption(text);
         options.methodGiven = true;
+        options.methodRuleGiven = true;
       }
     } else if (name == "--mask") {
       options.mask = ParseMask(value());
@@ -332,7 +416,7 @@ Options ParseArguments(std::span<const char* const> args) {
       options.quality = ParseQuality(value());
       given.quality = true;
     } else if (name == "--budget") {
-      options.budget = ParseBudget(value());
+      given.budgetText = value();  // checked once the block size is known
       given.budget = true;
     } else if (name == "--optimize") {
       flag(options.optimize);
@@ -345,7 +429,13 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  if (keepGiven) options.keep = ParseKeep(given.keepText, options.block);
+  if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
   CheckColourOptions(options, given);
+  if (options.blockSweep) {
+    CheckBlockSweepOptions(options, given, positional);
+    return options;
+  }
   if (options.coder || options.rd) {
     CheckCodingOptions(options, given, positional);
     return options;
@@ -359,9 +449,15 @@ Options ParseArguments(std::span<const char* const> args) {
     if (options.sweep) {
       throw UsageError("--sweep goes through every N or K; --select mask has one mask");
     }
+    if (options.block != kDefaultBlockSize) {
+      throw UsageError(
+          "--select mask is for 8 x 8 blocks only: its 64 bits name an 8 x 8 "
+          "block's coefficients");
+    }
     options.method.rule = Rule::kMask;
     options.methodGiven = true;
   }
+  if (given.fraction) throw UsageError("--fraction goes with --block-sweep");
   if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
   if (given.budget) throw UsageError("--budget goes with --coder allocation");
   if (options.optimize) throw UsageError("--optimize goes with --coder jpeg or libjpeg, or --rd");
@@ -377,6 +473,8 @@ Options ParseArguments(std::span<const char* const> args) {
     if (positional.size() > 1) throw UsageError("--compare writes no picture; it takes no OUTPUT");
     return options;
   }
+  // Every other size is a block method's: the zonal DCT at n for the filter's own options.
+  if (options.block != kDefaultBlockSize) options.methodGiven = true;
   const bool zoneRule = options.method.rule == Rule::kZone;
   if (keepGiven && zoneRule) {
     throw UsageError(

@@ -14,6 +14,7 @@
 #include "isa/isa.h"
 #include "methods/kernels.h"
 #include "methods/rules.h"
+#include "methods/sized_analysis.h"
 #include "quality/ssim.h"
 
 namespace zonal {
@@ -145,6 +146,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"filter", DctFilterKernelsIsa},
       {"pass", PaintKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
+      {"methods at other block sizes", sized::KernelsIsa},
       {"colour", ColourKernelsIsa},
   };
   for (const auto& d : dispatchers) {
