@@ -80,7 +80,8 @@ CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
       sweeps_(sweeps),
       chart_(new QChart),
       view_(new QChartView(chart_, &window)),
-      figureBox_(new QComboBox(&window)) {}
+      figureBox_(new QComboBox(&window)),
+      blockSizeBox_(new QComboBox(&window)) {}
 
 QVBoxLayout* CurveChart::Column() {
   // The figure, the chart, and the methods to draw, a check box per transform and rule.
@@ -91,9 +92,21 @@ QVBoxLayout* CurveChart::Column() {
   figureBox_->addItems({QStringLiteral("PSNR"), QStringLiteral("SSIM"),
                         QStringLiteral("Energy lost (log scale)"),
                         QStringLiteral("PSNR against bits per pixel"),
-                        QStringLiteral("SSIM against bits per pixel")});
+                        QStringLiteral("SSIM against bits per pixel"),
+                        QStringLiteral("Error against block size"),
+                        QStringLiteral("Coding gain against block size")});
   figureRow->addWidget(figureLabel);
   figureRow->addWidget(figureBox_);
+  // The block size of both pictures and of every curve against K, and of the allocation curve.
+  auto* blockLabel = new QLabel(QStringLiteral("&Block size:"), &window_);
+  blockLabel->setBuddy(blockSizeBox_);
+  for (int n : zonal::kBlockSizes) {
+    blockSizeBox_->addItem(QStringLiteral("%1 × %1").arg(n), n);
+  }
+  blockSizeBox_->setCurrentIndex(blockSizeBox_->findData(sweeps_.BlockSize()));
+  figureRow->addSpacing(12);
+  figureRow->addWidget(blockLabel);
+  figureRow->addWidget(blockSizeBox_);
   figureRow->addStretch();
   left->addLayout(figureRow);
   view_->setRenderHint(QPainter::Antialiasing);
@@ -154,7 +167,7 @@ QVBoxLayout* CurveChart::Column() {
   qualityBox_->setValue(zonal::kDefaultQuality);
   qualityBox_->setAccessibleName(QStringLiteral("Quality Q"));
   rateGrid->addWidget(qualityBox_, 1, 3);
-  auto* endLabel = new QLabel(QStringLiteral("&Bits per pixel up to:"), ratePage);
+  auto* endLabel = new QLabel(QStringLiteral("Bits per pixel &up to:"), ratePage);
   rateEndBox_ = new QDoubleSpinBox(ratePage);
   rateEndBox_->setRange(0.25, 16.0);
   rateEndBox_->setSingleStep(0.5);
@@ -166,6 +179,34 @@ QVBoxLayout* CurveChart::Column() {
   rateGrid->setColumnStretch(4, 1);
   rateGrid->setRowStretch(3, 1);
   curveChoice_->addWidget(ratePage);
+
+  // The figures against block size: a curve per transform, K = round(share · n²) chosen by a rule.
+  auto* blockPage = new QWidget(curveChoice_);
+  auto* blockGrid = new QGridLayout(blockPage);
+  blockGrid->setContentsMargins(0, 0, 0, 0);
+  blockGrid->setVerticalSpacing(2);
+  blockRuleBox_ = new QComboBox(blockPage);
+  for (zonal::Rule rule : kBlockRules) {
+    blockRuleBox_->addItem(QString::fromUtf8(zonal::RuleName(rule)));
+  }
+  shareBox_ = new QComboBox(blockPage);
+  for (int d : kShareDenominators) shareBox_->addItem(QStringLiteral("1/%1").arg(d), d);
+  shareBox_->setCurrentIndex(shareBox_->findData(4));
+  auto* ruleLabel = new QLabel(QStringLiteral("&Rule:"), blockPage);
+  ruleLabel->setBuddy(blockRuleBox_);
+  auto* shareLabel = new QLabel(QStringLiteral("&Share kept:"), blockPage);
+  shareLabel->setBuddy(shareBox_);
+  blockGrid->addWidget(ruleLabel, 0, 0);
+  blockGrid->addWidget(blockRuleBox_, 0, 1);
+  blockGrid->addWidget(shareLabel, 1, 0);
+  blockGrid->addWidget(shareBox_, 1, 1);
+  blockGrid->addWidget(
+      new QLabel(QStringLiteral("K = share · n² coefficients of each n × n block, at least 1"),
+                 blockPage),
+      2, 0, 1, 3);
+  blockGrid->setColumnStretch(2, 1);
+  blockGrid->setRowStretch(3, 1);
+  curveChoice_->addWidget(blockPage);
   left->addWidget(curveChoice_);
 
   // The legend lists the curves down one side, inside the plot where the curves leave room.
@@ -195,6 +236,11 @@ QVBoxLayout* CurveChart::Column() {
   connect(rateEndBox_, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
   connect(figureBox_, &QComboBox::currentIndexChanged, this,
           [this](int index) { SetFigure(static_cast<Figure>(index)); });
+  connect(blockRuleBox_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(shareBox_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(blockSizeBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && blockSizeChosen_) blockSizeChosen_(blockSizeBox_->itemData(index).toInt());
+  });
   return left;
 }
 
@@ -262,6 +308,37 @@ void CurveChart::MarkZone(int n) {
   UpdateRateMarks();
 }
 
+void CurveChart::SetBlockSize(int n) {
+  {
+    const QSignalBlocker quiet(blockSizeBox_);
+    blockSizeBox_->setCurrentIndex(blockSizeBox_->findData(n));
+  }
+  Update();
+}
+
+zonal::Rule CurveChart::BlockRule() const {
+  return kBlockRules[static_cast<std::size_t>(std::max(0, blockRuleBox_->currentIndex()))];
+}
+
+void CurveChart::SetBlockRule(zonal::Rule rule) {
+  const auto at = std::find(kBlockRules.begin(), kBlockRules.end(), rule);
+  if (at != kBlockRules.end()) blockRuleBox_->setCurrentIndex(static_cast<int>(at - kBlockRules.begin()));
+}
+
+int CurveChart::ShareDenominator() const {
+  return shareBox_->currentData().toInt();
+}
+
+void CurveChart::SetShareDenominator(int d) {
+  const int index = shareBox_->findData(d);
+  if (index >= 0) shareBox_->setCurrentIndex(index);
+}
+
+QList<QPointF> CurveChart::BlockPoints(zonal::Transform transform) const {
+  const auto found = blockSeries_.find(static_cast<int>(transform));
+  return found == blockSeries_.end() ? QList<QPointF>() : found->second->points();
+}
+
 void CurveChart::SetFigure(Figure figure) {
   figure_ = figure;
   {
@@ -280,6 +357,8 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
     case Figure::EnergyLost:
     case Figure::PsnrRate:  // drawn by UpdateRate
     case Figure::SsimRate:
+    case Figure::ErrorBlock:  // drawn by UpdateBlock
+    case Figure::GainBlock:
       break;
   }
   const double lost = 1.0 - f.energy;
@@ -287,12 +366,17 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
 }
 
 void CurveChart::Update() {
-  curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : 0);
+  curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : IsBlock(figure_) ? 2 : 0);
   rateSeries_.clear();
+  blockSeries_.clear();
   rateMarks_ = nullptr;
   maskPoint_ = nullptr;
   if (IsRate(figure_)) {
     UpdateRate();
+    return;
+  }
+  if (IsBlock(figure_)) {
+    UpdateBlock();
     return;
   }
   const std::vector<Method> shown = Curves();
@@ -301,7 +385,8 @@ void CurveChart::Update() {
   double lowestSsim = 1;
   double leastLoss = 1;
   const bool ssim = figure_ == Figure::Ssim;
-  const MethodFigures* mask = sweeps_.MaskFigures();
+  // The learner's mask is of 8 × 8 blocks: its point only on the 8 × 8 figures.
+  const MethodFigures* mask = sweeps_.BlockSize() == 8 ? sweeps_.MaskFigures() : nullptr;
   const auto include = [&](const MethodFigures& f) {
     if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
     if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
@@ -317,19 +402,17 @@ void CurveChart::Update() {
   top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
   bottom_ = std::pow(10.0, std::floor(std::log10(leastLoss)) - 1);
 
-  chart_->removeAllSeries();
-  curveSeries_.clear();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
+  ClearChart();
 
+  // K runs to n²: in eighths of it, or at every count for the small blocks.
+  const int n = sweeps_.BlockSize();
+  const int count = n * n;
   auto* kAxis = new QValueAxis;
-  kAxis->setRange(0, zonal::kCoefficientCount);
-  kAxis->setTickCount(9);
-  kAxis->setMinorTickCount(1);
+  kAxis->setRange(0, count);
+  kAxis->setTickCount(std::min(count, 8) + 1);
+  kAxis->setMinorTickCount(count >= 64 ? 1 : 0);
   kAxis->setLabelFormat(QStringLiteral("%d"));
-  kAxis->setTitleText(QStringLiteral("K, coefficients kept per 8 × 8 block"));
+  kAxis->setTitleText(QStringLiteral("K, coefficients kept per %1 × %1 block").arg(n));
   chart_->addAxis(kAxis, Qt::AlignBottom);
   kAxis_ = kAxis;
   double axisLow = 0;
@@ -424,6 +507,17 @@ void CurveChart::Update() {
   view_->viewport()->update();
 }
 
+void CurveChart::ClearChart() {
+  chart_->removeAllSeries();
+  curveSeries_.clear();
+  markerLine_ = nullptr;
+  edgePoints_ = nullptr;
+  for (QAbstractAxis* axis : chart_->axes()) {
+    chart_->removeAxis(axis);
+    delete axis;
+  }
+}
+
 void CurveChart::PlaceLegend() {
   // Each figure leaves a corner of the plot empty: PSNR climbs slowly until its jump to ∞ at 64,
   // leaving the top left; SSIM rises to near 1 within a few coefficients, leaving the bottom
@@ -439,9 +533,11 @@ void CurveChart::PlaceLegend() {
     widest = std::max(widest, metrics.horizontalAdvance(series->name()));
     ++lines;
   }
-  for (const auto& [key, series] : rateSeries_) {
-    widest = std::max(widest, metrics.horizontalAdvance(series->name()));
-    ++lines;
+  for (const auto* series : {&rateSeries_, &blockSeries_}) {
+    for (const auto& [key, line] : *series) {
+      widest = std::max(widest, metrics.horizontalAdvance(line->name()));
+      ++lines;
+    }
   }
   if (maskPoint_ != nullptr) {
     widest = std::max(widest, metrics.horizontalAdvance(maskPoint_->name()));
@@ -450,8 +546,10 @@ void CurveChart::PlaceLegend() {
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
   // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
-  bool left = figure_ != Figure::Ssim && !IsRate(figure_);
-  bool top = figure_ == Figure::Psnr;
+  // Against block size the error falls and the gain rises, both levelling off: the top right is
+  // empty for the one, the bottom right for the other.
+  bool left = figure_ != Figure::Ssim && !IsRate(figure_) && !IsBlock(figure_);
+  bool top = figure_ == Figure::Psnr || figure_ == Figure::ErrorBlock;
   const auto place = [&] {
     const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
     const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
@@ -479,7 +577,7 @@ void CurveChart::MarkK(int k) {
 }
 
 void CurveChart::UpdateMarker() {
-  if (markerLine_ == nullptr || IsRate(figure_)) return;
+  if (markerLine_ == nullptr || IsRate(figure_) || IsBlock(figure_)) return;
   const QList<QPointF> line = markerLine_->points();
   markerLine_->replace({{double(k_), line.value(0).y()}, {double(k_), line.value(1).y()}});
   chart_->setTitle(QStringLiteral("K = %1 coefficients kept per block").arg(k_));

@@ -65,14 +65,7 @@ void CurveChart::UpdateRate() {
   }
   top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
 
-  chart_->removeAllSeries();
-  curveSeries_.clear();
-  markerLine_ = nullptr;
-  edgePoints_ = nullptr;
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
+  ClearChart();
   auto* rateAxis = new QValueAxis;
   rateAxis->setRange(0, RateEnd());
   rateAxis->setTickCount(9);
