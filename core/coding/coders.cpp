@@ -25,13 +25,20 @@ struct CodingAnalysis::Data {
   std::vector<TDctCoefficients> coefficients;
   std::optional<CoefficientStatistics> statistics;  // measured when first asked for
   std::unique_ptr<SourceSimilarity> similarity;     // made on the first Measure
+  int allocationBlock = 8;
+  std::optional<SizedStatistics> sizedStatistics;  // measured when first asked for
 };
 
-int RdRows() {
-  return 2 * kMaxQuality + kRdBudgetLast / kRdBudgetStep + 1 + kRdZoneLast + 1;
+int RdRows(int allocationBlock) {
+  return 2 * kMaxQuality + RdBudgetLast(allocationBlock) / RdBudgetStep(allocationBlock) + 1 +
+         kRdZoneLast + 1;
 }
 
-CodingAnalysis::CodingAnalysis(GreyArea area) : data_(std::make_unique<Data>()) {
+CodingAnalysis::CodingAnalysis(GreyArea area, int allocationBlock)
+    : data_(std::make_unique<Data>()) {
+  if (allocationBlock != 8)
+    throw std::logic_error("allocation at other block sizes: not built yet");
+  data_->allocationBlock = allocationBlock;
   data_->area = std::move(area);
   data_->coefficients = LevelShiftedCoefficients(data_->area);
 }
@@ -46,6 +53,14 @@ const GreyArea& CodingAnalysis::area() const {
 
 const std::vector<TDctCoefficients>& CodingAnalysis::coefficients() const {
   return data_->coefficients;
+}
+
+int CodingAnalysis::allocationBlockSize() const {
+  return data_->allocationBlock;
+}
+
+const SizedStatistics& CodingAnalysis::sizedStatistics() const {
+  throw std::logic_error("allocation at other block sizes: not built yet");
 }
 
 const CoefficientStatistics& CodingAnalysis::statistics() const {

@@ -16,6 +16,7 @@
 #include "methods/kernels.h"
 #include "methods/methods.h"
 #include "methods/rules.h"
+#include "methods/sized_analysis.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
 
@@ -97,8 +98,12 @@ void AreaAnalysis::Data::Feed(const std::vector<std::uint8_t>& result, PassRowSi
   }
 }
 
-AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole)
-    : data_(std::make_unique<Data>()) {
+AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole, int block) {
+  CheckBlockSize(block);
+  if (block != kDefaultBlockSize) {
+    throw std::logic_error("block sizes other than 8 are not built yet");
+  }
+  data_ = std::make_unique<Data>();
   Data& d = *data_;
   d.transform = transform;
   d.whole = whole;
@@ -151,8 +156,24 @@ AreaAnalysis& AreaAnalysis::operator=(AreaAnalysis&&) noexcept = default;
 Transform AreaAnalysis::transform() const {
   return data_->transform;
 }
+int AreaAnalysis::blockSize() const {
+  return sized_ ? sized_->n : kDefaultBlockSize;
+}
 const Basis& AreaAnalysis::basis() const {
+  if (!data_) throw std::logic_error("AreaAnalysis::basis is the 8 × 8 basis; use sizedBasis");
   return data_->basis;
+}
+const SizedBasis& AreaAnalysis::sizedBasis() const {
+  throw std::logic_error("block sizes other than 8 are not built yet");
+}
+const std::vector<double>& AreaAnalysis::Variances() const {
+  throw std::logic_error("block sizes other than 8 are not built yet");
+}
+double AreaAnalysis::CodingGain() const {
+  throw std::logic_error("block sizes other than 8 are not built yet");
+}
+std::vector<bool> AreaAnalysis::VarianceKept(int) const {
+  throw std::logic_error("block sizes other than 8 are not built yet");
 }
 bool AreaAnalysis::whole() const {
   return data_->whole;

@@ -96,9 +96,10 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   return all;
 }
 
-int CompareSteps(const Picture& source, bool whole) {
+int CompareSteps(const Picture& source, bool whole, int block) {
   (void)source;
   (void)whole;
+  (void)block;
   int steps = 0;
   for (Transform t : kTransforms) {
     const int zones = t == Transform::kKlt ? kCoefficientCount : Basis::Fixed(t).maxFrequency() + 1;
@@ -108,7 +109,8 @@ int CompareSteps(const Picture& source, bool whole) {
 }
 
 std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
-                                          ProgressIndicator* progress) {
+                                          ProgressIndicator* progress, int block) {
+  (void)block;
   std::vector<MethodFigures> all;
   for (Transform t : kTransforms) {
     const AreaAnalysis analysis(source, t, whole);
@@ -136,8 +138,8 @@ std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
   return all;
 }
 
-std::string CompareTable(const Picture& source, bool whole) {
-  return MethodTable(CompareMethods(source, whole));
+std::string CompareTable(const Picture& source, bool whole, int block) {
+  return MethodTable(CompareMethods(source, whole, nullptr, block));
 }
 
 }  // namespace zonal
