@@ -150,8 +150,8 @@ const zonal::AreaAnalysis* BlockInspector::Analysis(zonal::Transform transform, 
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
     const zonal::Picture* source = extras_.PassSource();
     try {
-      at.analysis = std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture,
-                                                          transform, false, n);
+      at.analysis =
+          std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture, transform, false, n);
     } catch (const std::exception& refused) {
       // The KLT learns its basis from the area's blocks: at a large size there are too few.
       at.refusal = QString::fromStdString(refused.what());
@@ -192,8 +192,7 @@ void BlockInspector::Refresh() {
   } else if (const std::optional<std::uint64_t> mask = window_->CustomMask()) {
     // The learner's own mask, the same in every block: zonal-cli --select mask --mask HEX.
     const zonal::AreaAnalysis& analysis = *Analysis(method.transform);
-    window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask),
-                           analysis.sizedBasis());
+    window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask), analysis.basis());
   } else if (n_ != 8) {
     // Another block size: the zone takes the slider's N, the other rules the K chosen, or the
     // count of the zone N at n while following.
@@ -222,7 +221,7 @@ void BlockInspector::Refresh() {
                               : window_->ChosenK().value_or(zonal::KeptCoefficients(n));
     const zonal::AreaAnalysis& analysis = *Analysis(method.transform);
     window_->SetInspection(zonal::InspectBlock(analysis, x0_, y0_, method.rule, parameter),
-                           analysis.sizedBasis());
+                           analysis.basis());
   }
   for (QWidget* frame : frames_) static_cast<BlockFrame*>(frame)->SetBlock(x0_, y0_, n_);
 }

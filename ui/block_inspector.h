@@ -15,8 +15,8 @@
 
 #include <array>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 
 #include "coding/coders.h"
 #include "inspector/inspector_window.h"

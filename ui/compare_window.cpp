@@ -126,8 +126,9 @@ void CompareWindow::SetFollowSlider(bool follow) {
 }
 
 int CompareWindow::SliderK() const {
-  return zonal::SizedBasis::Fixed(zonal::Transform::kDct, BlockSize())
-      .ZoneKept(form_.TrackBar1->Position());
+  const int n = form_.TrackBar1->Position();
+  if (BlockSize() == 8) return zonal::KeptCoefficients(n);
+  return zonal::SizedBasis::Fixed(zonal::Transform::kDct, BlockSize()).ZoneKept(n);
 }
 
 void CompareWindow::FollowSliderNow() {
@@ -139,7 +140,8 @@ void CompareWindow::SetBlockSize(int n) {
   sweeps_.SetBlockSize(n);
   // K runs to n²: a K set here keeps its share of the block, as near as whole counts allow.
   const int count = n * n;
-  if (!following_) k_ = std::clamp(static_cast<int>(std::lround(double(k_) * count / kCount_)), 0, count);
+  if (!following_)
+    k_ = std::clamp(static_cast<int>(std::lround(double(k_) * count / kCount_)), 0, count);
   kCount_ = count;
   {
     const QSignalBlocker quietBox(kBox_);

@@ -89,12 +89,11 @@ QVBoxLayout* CurveChart::Column() {
   auto* figureRow = new QHBoxLayout;
   auto* figureLabel = new QLabel(QStringLiteral("&Figure:"), &window_);
   figureLabel->setBuddy(figureBox_);
-  figureBox_->addItems({QStringLiteral("PSNR"), QStringLiteral("SSIM"),
-                        QStringLiteral("Energy lost (log scale)"),
-                        QStringLiteral("PSNR against bits per pixel"),
-                        QStringLiteral("SSIM against bits per pixel"),
-                        QStringLiteral("Error against block size"),
-                        QStringLiteral("Coding gain against block size")});
+  figureBox_->addItems(
+      {QStringLiteral("PSNR"), QStringLiteral("SSIM"), QStringLiteral("Energy lost (log scale)"),
+       QStringLiteral("PSNR against bits per pixel"), QStringLiteral("SSIM against bits per pixel"),
+       QStringLiteral("Error against block size"),
+       QStringLiteral("Coding gain against block size")});
   figureRow->addWidget(figureLabel);
   figureRow->addWidget(figureBox_);
   // The block size of both pictures and of every curve against K, and of the allocation curve.
@@ -322,7 +321,8 @@ zonal::Rule CurveChart::BlockRule() const {
 
 void CurveChart::SetBlockRule(zonal::Rule rule) {
   const auto at = std::find(kBlockRules.begin(), kBlockRules.end(), rule);
-  if (at != kBlockRules.end()) blockRuleBox_->setCurrentIndex(static_cast<int>(at - kBlockRules.begin()));
+  if (at != kBlockRules.end())
+    blockRuleBox_->setCurrentIndex(static_cast<int>(at - kBlockRules.begin()));
 }
 
 int CurveChart::ShareDenominator() const {

@@ -50,8 +50,8 @@ inline bool IsBlock(Figure figure) {
 // The shares of a block's coefficients the figures against block size offer, as 1/d.
 inline constexpr std::array<int, 4> kShareDenominators{16, 8, 4, 2};
 // The rules they offer (--block-sweep's --select), variance first: zonal coding proper.
-inline constexpr std::array<zonal::Rule, 3> kBlockRules{zonal::Rule::kVariance, zonal::Rule::kZigzag,
-                                                        zonal::Rule::kLargest};
+inline constexpr std::array<zonal::Rule, 3> kBlockRules{
+    zonal::Rule::kVariance, zonal::Rule::kZigzag, zonal::Rule::kLargest};
 
 // Where the bits-per-pixel axis ends unless widened.
 inline constexpr double kDefaultRateEnd = 2.0;
@@ -141,7 +141,6 @@ class CurveChart : public QObject {
   QSpinBox* qualityBox_ = nullptr;
   QDoubleSpinBox* rateEndBox_ = nullptr;
   QStackedWidget* curveChoice_ = nullptr;  // the methods' grid, the rate curves' or the sizes'
-  QComboBox* blockSizeBox_;
   std::function<void(int)> blockSizeChosen_;
   QComboBox* blockRuleBox_ = nullptr;
   QComboBox* shareBox_ = nullptr;
@@ -151,6 +150,7 @@ class CurveChart : public QObject {
   QChart* chart_;
   QChartView* view_;
   QComboBox* figureBox_;
+  QComboBox* blockSizeBox_;
   QAbstractAxis* kAxis_ = nullptr;
   QAbstractAxis* valueAxis_ = nullptr;
   QLineSeries* markerLine_ = nullptr;

@@ -278,9 +278,9 @@ void PicturePair::UpdatePicture(int side) {
     SetLevels(side, analysis, analysis.MaskResult(mask.bits));
     const MethodFigures& f = figures_[Side(side)] = *sweeps_.MaskFigures();
     parameters_[Side(side)] = f.kept;
-    captions_[Side(side)]->setText(
-        sweeps_.BlockSize() == 8 ? QStringLiteral("K = %1, your mask").arg(f.kept)
-                                 : QStringLiteral("K = %1, your mask (8 × 8)").arg(f.kept));
+    captions_[Side(side)]->setText(sweeps_.BlockSize() == 8
+                                       ? QStringLiteral("K = %1, your mask").arg(f.kept)
+                                       : QStringLiteral("K = %1, your mask (8 × 8)").arg(f.kept));
     figureLabels_[Side(side)]->setText(FiguresText(side));
   } else {
     const zonal::Method method = methods_[Side(side)];
@@ -297,9 +297,12 @@ void PicturePair::UpdatePicture(int side) {
     if (method.rule == Rule::kZone) {
       // The largest zone that keeps no more than K; none of them (N = −1) keeps nothing.
       parameter = -1;
-      const zonal::SizedBasis& basis = analysis.sizedBasis();
-      for (int n = 0; n <= basis.maxFrequency(); ++n) {
-        if (basis.ZoneKept(n) <= k_) parameter = n;
+      const bool eight = analysis.blockSize() == 8;
+      const int largest =
+          eight ? analysis.basis().maxFrequency() : analysis.sizedBasis().maxFrequency();
+      for (int n = 0; n <= largest; ++n) {
+        const int kept = eight ? analysis.basis().ZoneKept(n) : analysis.sizedBasis().ZoneKept(n);
+        if (kept <= k_) parameter = n;
       }
     }
     parameters_[Side(side)] = parameter;

@@ -85,10 +85,10 @@ class Sweeps {
   const zonal::CodingAnalysis& Coding();
   const zonal::CodingAnalysis& AllocationCoding();
   // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
-  // table's order; `zoneQuality` counts for kZone only, the block size for kAllocation only. Without `ssim` they may lack their SSIM,
-  // worked out only when asked for, as for the sweeps. A chart whose axis ends at `measuredUpTo`
-  // bits per pixel needs no rows far past it rebuilt: they come unmeasured (CurveRows), to be
-  // worked out when a wider end asks for them.
+  // table's order; `zoneQuality` counts for kZone only, the block size for kAllocation only.
+  // Without `ssim` they may lack their SSIM, worked out only when asked for, as for the sweeps. A
+  // chart whose axis ends at `measuredUpTo` bits per pixel needs no rows far past it rebuilt: they
+  // come unmeasured (CurveRows), to be worked out when a wider end asks for them.
   const std::vector<zonal::RdRow>& RateRows(
       RateCurve curve, int zoneQuality, bool ssim = true,
       double measuredUpTo = std::numeric_limits<double>::infinity());
@@ -110,8 +110,8 @@ class Sweeps {
 
   zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
   int blockSize_ = 8;
-  std::map<std::pair<int, int>, AnalysisAtSize> analyses_;          // by block size, transform
-  std::map<std::array<int, 3>, SweepFigures> sweeps_;               // by size, transform, rule
+  std::map<std::pair<int, int>, AnalysisAtSize> analyses_;  // by block size, transform
+  std::map<std::array<int, 3>, SweepFigures> sweeps_;       // by size, transform, rule
   std::optional<CustomMask> mask_;
   std::optional<zonal::MethodFigures> maskFigures_;
   std::map<int, std::unique_ptr<zonal::CodingAnalysis>> coding_;  // by block size

@@ -18,9 +18,17 @@ double DctBasis(int u, int v, int x, int y, int n) {
 
 }  // namespace
 
-double BasisPanel::PatternValue(const std::optional<zonal::SizedBasis>& basis, int u, int v, int x,
+double BasisPanel::PatternValue(const std::optional<zonal::Basis>& eight,
+                                const std::optional<zonal::SizedBasis>& basis, int u, int v, int x,
                                 int y, int n) {
-  if (!basis) return DctBasis(u, v, x, y, n);
+  if (n == 8 && eight) {
+    double largest = 0;
+    for (int i = 0; i < 8; ++i) {
+      for (int j = 0; j < 8; ++j) largest = std::max(largest, std::abs(eight->at(u, v, i, j)));
+    }
+    return largest > 0 ? eight->at(u, v, x, y) / largest : 0.0;
+  }
+  if (n == 8 || !basis) return DctBasis(u, v, x, y, n);
   double largest = 0;
   for (double value : basis->image(u, v)) largest = std::max(largest, std::abs(value));
   return largest > 0 ? basis->at(u, v, x, y) / largest : 0.0;
@@ -44,18 +52,19 @@ void BasisPanel::Paint(QPainter& painter, const PanelContext& context) {
   const int v = context.hovered->y();
   painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent),
                    tr("Basis u = %1, v = %2").arg(u).arg(v));
-  painter.drawText(QPoint(origin.x(), origin.y() - 4 - descent),
-                   tr("%1[%2][%3] = %4")
-                       .arg(zonal::IsExactMethod(context.inspection.method) && n == 8
-                                ? QStringLiteral("F")
-                                                                            : QStringLiteral("c"))
-                       .arg(u)
-                       .arg(v)
-                       .arg(OneDecimal(context.shown.coefficients[static_cast<std::size_t>(u * n + v)])));
+  painter.drawText(
+      QPoint(origin.x(), origin.y() - 4 - descent),
+      tr("%1[%2][%3] = %4")
+          .arg(zonal::IsExactMethod(context.inspection.method) && n == 8 ? QStringLiteral("F")
+                                                                         : QStringLiteral("c"))
+          .arg(u)
+          .arg(v)
+          .arg(OneDecimal(context.shown.coefficients[static_cast<std::size_t>(u * n + v)])));
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
-      painter.fillRect(geometry.CellRect(Panel::Basis, x, y, n),
-                       DivergingColor(PatternValue(context.basis, u, v, x, y, n), 1.0, false));
+      painter.fillRect(
+          geometry.CellRect(Panel::Basis, x, y, n),
+          DivergingColor(PatternValue(context.basis8, context.basis, u, v, x, y, n), 1.0, false));
     }
   }
 }

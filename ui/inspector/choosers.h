@@ -1,6 +1,6 @@
 // The row of choosers over the block inspector's panels: the transform, the block size, the rule
-// and, outside the zone rule, K with "Follow the slider". It holds the choice; the window reads it from here and
-// hears of the learner's changes through its signals.
+// and, outside the zone rule, K with "Follow the slider". It holds the choice; the window reads it
+// from here and hears of the learner's changes through its signals.
 #pragma once
 
 #include <QWidget>
@@ -70,8 +70,8 @@ class Choosers : public QWidget {
   int blockSize_ = 8;
   QLabel* kLabel_ = nullptr;
   QComboBox* transformBox_;
-  QComboBox* blockBox_;
   QComboBox* ruleBox_;
+  QComboBox* blockBox_;
   QSpinBox* kBox_;
   QCheckBox* followBox_;
   QPushButton* resetBox_;

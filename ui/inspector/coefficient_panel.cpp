@@ -70,8 +70,9 @@ void CoefficientPanel::Paint(QPainter& painter, const PanelContext& context) {
   const int indexStep = ShowsNumbers(n) ? 1 : 4;
   for (int k = 0; k < n; k += indexStep) {
     const QRect column = geometry.CellRect(Panel::Coefficients, k, 0, n);
-    painter.drawText(QRect(column.x() - line, column.y() - line - 2, column.width() + 2 * line, line),
-                     Qt::AlignCenter, QString::number(k));
+    painter.drawText(
+        QRect(column.x() - line, column.y() - line - 2, column.width() + 2 * line, line),
+        Qt::AlignCenter, QString::number(k));
     const QRect row = geometry.CellRect(Panel::Coefficients, 0, k, n);
     painter.drawText(QRect(row.x() - line - 4, row.y() - line, line, row.height() + 2 * line),
                      Qt::AlignCenter, QString::number(k));
@@ -108,8 +109,8 @@ void CoefficientPanel::Paint(QPainter& painter, const PanelContext& context) {
   }
   // Thin lines between the cells (while they hold numbers), then the edge of what is kept: a
   // line wherever a kept cell meets one dropped (for a zone, its staircase), thick up to 8.
-  const QRect grid =
-      geometry.CellRect(Panel::Coefficients, 0, 0, n).united(geometry.CellRect(Panel::Coefficients, n - 1, n - 1, n));
+  const QRect grid = geometry.CellRect(Panel::Coefficients, 0, 0, n)
+                         .united(geometry.CellRect(Panel::Coefficients, n - 1, n - 1, n));
   if (numbers) {
     painter.setPen(QPen(background, 1));
     for (int k = 1; k < n; ++k) {
@@ -138,8 +139,8 @@ void CoefficientPanel::Paint(QPainter& painter, const PanelContext& context) {
   // Cells too small for numbers: the one under the pointer ringed, its value beside the basis
   // pattern.
   if (!numbers && context.hovered) {
-    const QRect cell = geometry.CellRect(Panel::Coefficients, context.hovered->x(),
-                                         context.hovered->y(), n);
+    const QRect cell =
+        geometry.CellRect(Panel::Coefficients, context.hovered->x(), context.hovered->y(), n);
     painter.setPen(QPen(text, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(cell.adjusted(-1, -1, 0, 0));

@@ -177,6 +177,7 @@ void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
   zonalDct.block = inspection;
   inspection_ = zonalDct;
   basis_.reset();
+  basis8_.reset();
   // The 8 × 8 numbers laid out flat as every size's are, to be painted the one way.
   zonal::SizedBlockInspection flat;
   flat.size = 8;
@@ -210,11 +211,11 @@ void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
 }
 
 void BlockInspectorWindow::SetInspection(const zonal::MethodBlockInspection& inspection,
-                                         const zonal::SizedBasis& basis) {
+                                         const zonal::Basis& basis) {
   SetInspection(inspection.block);
   inspection_ = inspection;
   shown_.positionBits = inspection.positionBits;
-  if (basis.transform() != zonal::Transform::kDct) basis_ = basis;
+  if (basis.transform() != zonal::Transform::kDct) basis8_ = basis;
 }
 
 void BlockInspectorWindow::SetInspection(const zonal::SizedBlockInspection& inspection,
@@ -229,6 +230,7 @@ void BlockInspectorWindow::SetInspection(const zonal::SizedBlockInspection& insp
   sized_ = inspection.size != 8;
   refusal_.clear();
   basis_.reset();
+  basis8_.reset();
   if (basis.transform() != zonal::Transform::kDct) basis_ = basis;
   if (hovered_ && (hovered_->x() >= inspection.size || hovered_->y() >= inspection.size)) {
     hovered_.reset();
@@ -261,6 +263,7 @@ void BlockInspectorWindow::ShowRefusal(zonal::Method method, int x0, int y0, int
   sized_ = n != 8;
   refusal_ = reason;
   basis_.reset();
+  basis8_.reset();
   hovered_.reset();
   SetTitle(x0, y0, n);
   update();
@@ -276,7 +279,7 @@ void BlockInspectorWindow::SetBlockSize(int n) {
 }
 
 double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const {
-  return inspector::BasisPanel::PatternValue(basis_, u, v, x, y, shown_.size);
+  return inspector::BasisPanel::PatternValue(basis8_, basis_, u, v, x, y, shown_.size);
 }
 
 std::optional<std::pair<BlockInspectorWindow::Panel, QPoint>> BlockInspectorWindow::PointedCell()
@@ -290,10 +293,10 @@ void BlockInspectorWindow::CopyText() const {
     QApplication::clipboard()->setText(refusal_ + QLatin1Char('\n'));
     return;
   }
-  QApplication::clipboard()->setText(QString::fromStdString(
-      coded_   ? zonal::CodedBlockText(*coded_)
-      : sized_ ? zonal::SizedBlockInspectionText(shown_)
-               : zonal::MethodBlockInspectionText(inspection_)));
+  QApplication::clipboard()->setText(
+      QString::fromStdString(coded_   ? zonal::CodedBlockText(*coded_)
+                             : sized_ ? zonal::SizedBlockInspectionText(shown_)
+                                      : zonal::MethodBlockInspectionText(inspection_)));
 }
 
 void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
@@ -308,10 +311,10 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
   }
   const QColor window = palette().color(QPalette::Window);
   for (const QRect& part : background) painter.fillRect(part, window);
-  const inspector::PanelContext context{inspection_, shown_,    basis_, hovered_,
-                                        pointed_,    pointedPanel_, geometry_, palette(),
-                                        font(),      texts_,    coded_ ? &*coded_ : nullptr,
-                                        refusal_};
+  const inspector::PanelContext context{
+      inspection_,   shown_,    basis8_,   basis_, hovered_, pointed_,
+      pointedPanel_, geometry_, palette(), font(), texts_,   coded_ ? &*coded_ : nullptr,
+      refusal_};
   for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
     if (asked.intersects(PanelRect(panel))) inspector::LevelPanels::Paint(painter, context, panel);
   }

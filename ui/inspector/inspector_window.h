@@ -47,11 +47,9 @@ class BlockInspectorWindow : public QWidget {
   // Shows `inspection` (of the zonal DCT), titled "Block x0, y0", and repaints.
   void SetInspection(const zonal::BlockInspection& inspection);
   // Shows an inspection by any method, whose transform has `basis`.
-  void SetInspection(const zonal::MethodBlockInspection& inspection,
-                     const zonal::SizedBasis& basis);
+  void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
   // Shows an inspection at a block size other than 8, whose transform has `basis`.
-  void SetInspection(const zonal::SizedBlockInspection& inspection,
-                     const zonal::SizedBasis& basis);
+  void SetInspection(const zonal::SizedBlockInspection& inspection, const zonal::SizedBasis& basis);
   // Shows the block (x0, y0) of size n refused by `method` in the core's words (the KLT short of
   // blocks): no numbers, the reason where the figures go.
   void ShowRefusal(zonal::Method method, int x0, int y0, int n, const QString& reason);
@@ -147,8 +145,9 @@ class BlockInspectorWindow : public QWidget {
   std::optional<zonal::CodedBlock> coded_;
   std::optional<std::uint64_t> mask_;
   QString captionNote_;
-  zonal::Method beforeMask_;           // the method the mask was started from
-  std::optional<zonal::SizedBasis> basis_;  // the inspected transform's, but for the DCT
+  zonal::Method beforeMask_;                // the method the mask was started from
+  std::optional<zonal::Basis> basis8_;      // the inspected transform's at 8, but for the DCT
+  std::optional<zonal::SizedBasis> basis_;  // the same at another size
   zonal::SizedBlockInspection shown_;       // what is painted
   bool sized_ = false;                      // shown_ is of a size other than 8 (Ctrl+C's text)
   QString refusal_;                         // why there are no numbers, if so

@@ -27,7 +27,8 @@ inline bool ShowsNumbers(int n) {
 struct PanelContext {
   const zonal::MethodBlockInspection& inspection;  // the method; its numbers at 8 × 8
   const zonal::SizedBlockInspection& shown;        // the numbers painted, at the block's size
-  const std::optional<zonal::SizedBasis>& basis;   // the inspected transform's, but for the DCT
+  const std::optional<zonal::Basis>& basis8;       // the inspected transform's at 8, but the DCT's
+  const std::optional<zonal::SizedBasis>& basis;   // the same at another size
   std::optional<QPoint> hovered;                   // the coefficient [u][v] under the pointer
   std::optional<QPoint> pointed;  // the cell (x, y) under the pointer in `pointedPanel`
   Panel pointedPanel;             // a pixel panel
