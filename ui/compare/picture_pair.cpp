@@ -268,6 +268,7 @@ void PicturePair::Update(int k) {
 }
 
 void PicturePair::UpdatePicture(int side) {
+  refusals_[Side(side)].clear();
   if (coders_[Side(side)]) {
     UpdateCoded(side);
   } else if (showsMask_[Side(side)] && sweeps_.Mask()) {
@@ -325,6 +326,7 @@ void PicturePair::ShowRefusal(int side, const QString& reason) {
   parameters_[Side(side)] = k_;
   captions_[Side(side)]->setText(QStringLiteral("no picture at %1 × %1").arg(sweeps_.BlockSize()));
   captions_[Side(side)]->setToolTip(reason);
+  refusals_[Side(side)] = reason;
   figureLabels_[Side(side)]->setText(reason);
 }
 
@@ -361,6 +363,7 @@ void PicturePair::UpdateCoded(int side) {
 }
 
 QString PicturePair::FiguresText(int side) const {
+  if (!refusals_[Side(side)].isEmpty()) return refusals_[Side(side)];
   if (coders_[Side(side)]) {
     const zonal::RdRow& row = rows_[Side(side)];
     // Allocation writes no file: its size is its bits, whole bytes.

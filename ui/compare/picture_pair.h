@@ -104,6 +104,7 @@ class PicturePair : public QObject {
   std::array<std::uint64_t, 2> bits_{};  // a coder side's bits
   std::array<QSpinBox*, 2> parameterBoxes_{};
   std::array<bool, 2> showsMask_{};  // the side shows the learner's mask
+  std::array<QString, 2> refusals_;  // why a side has no picture at the block size, if so
   QPushButton* sameSize_ = nullptr;
 };
 
