@@ -141,14 +141,6 @@ int RdBudgetLast(int n) {
   return 8 * n * n;
 }
 
-SizedStatistics MeasureSizedCoefficients(std::span<const double>, int) {
-  throw std::logic_error("allocation at other block sizes: not built yet");
-}
-
-std::vector<int> AllocateSizedBits(const SizedStatistics&, int) {
-  throw std::logic_error("allocation at other block sizes: not built yet");
-}
-
 std::uint64_t SizedAllocationSideBits(std::span<const int> bits) {
   std::uint64_t side = 4 * static_cast<std::uint64_t>(bits.size());
   for (const int b : bits) side += b > 0 ? 64 : 0;

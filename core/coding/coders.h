@@ -127,6 +127,8 @@ class CodingAnalysis {
                                ProgressIndicator* progress, double measuredUpTo) const;
   std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress,
                                      double measuredUpTo) const;
+  std::vector<RdRow> SizedAllocationCurve(bool ssim, ProgressIndicator* progress,
+                                          double measuredUpTo) const;
 
   struct Data;
   std::unique_ptr<Data> data_;

@@ -52,6 +52,10 @@ inline std::size_t KltBlocksNeeded(int n) {
   return static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
 }
 
+// How many n × n blocks an AreaAnalysis of `source` (the 400 × 400 area, or with `whole` the
+// picture) cuts.
+std::size_t AreaBlockCount(const Picture& source, bool whole, int n);
+
 // The KLT refused for want of blocks: its message says how many it needs and how many it has,
 // e.g. "the klt at 32 × 32 needs at least 1024 blocks to learn its basis from; the area has 169".
 class TooFewBlocks : public std::invalid_argument {
