@@ -129,6 +129,11 @@ TEST_F(InspectorBlockTest, LargeBlocksShowTheValueUnderThePointerAndEverySizeIts
   hook_->InspectAt(QPoint(100, 100));
   BlockInspectorWindow& window = Window();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Clear of the main window, so that the pointer reaches every panel.
+  window.move(form_->frameGeometry().topRight() + QPoint(20, 0));
+  window.raise();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   for (const int n : {2, 16, 32}) {
     for (const Transform transform : {Transform::kDct, Transform::kWht}) {
       SCOPED_TRACE(std::to_string(n) + " " + std::string(zonal::TransformName(transform)));
