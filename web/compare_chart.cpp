@@ -187,13 +187,12 @@ ChartRequest ReadRequest(const val& request) {
 // its jump to ∞ at 64, leaving the top left; SSIM rises to near 1 within a few coefficients,
 // leaving the bottom right; the loss falls, leaving the bottom left; against bits per pixel both
 // figures rise steeply, then level off, leaving the bottom right.
-// Against block size the error falls and the gain rises, both levelling off: the top right and
-// the bottom right are empty.
+// Against block size the error falls from its highest at 2 × 2 and the gain rises from its lowest
+// there: the bottom left is empty for the one, the top left for the other.
 std::string LegendCorner(Figure figure) {
   const bool rate = figure == Figure::kPsnrRate || figure == Figure::kSsimRate;
-  const bool block = figure == Figure::kErrorBlock || figure == Figure::kGainBlock;
-  const bool left = figure != Figure::kSsim && !rate && !block;
-  const bool top = figure == Figure::kPsnr || figure == Figure::kErrorBlock;
+  const bool left = figure != Figure::kSsim && !rate;
+  const bool top = figure == Figure::kPsnr || figure == Figure::kGainBlock;
   return std::string(top ? "top" : "bottom") + (left ? "-left" : "-right");
 }
 
