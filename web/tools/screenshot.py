@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
 390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
-32, 40 inspected; and Compare opened at N = 3 (K = 10), at 1280 x 800 and on the phone.
+32, 40 inspected, and with the block of 16 x 16 at 32, 32; Compare opened at N = 3 (K = 10), at
+1280 x 800 and on the phone, and showing "Error against block size".
 
     web/tools/screenshot.py [OUT_DIR]     (default docs/; needs scripts/web --build first)
 """
@@ -19,6 +20,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = ROOT / "build-web" / "site"
@@ -32,7 +34,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def shoot(url, width, height, out, inspect=True, compare=False):
+def shoot(url, width, height, out, inspect=True, compare=False, size=None, figure=None):
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
@@ -50,6 +52,8 @@ def shoot(url, width, height, out, inspect=True, compare=False):
             if driver.execute_script("return document.body.dataset.shownAt"):
                 break
             time.sleep(0.05)
+        if size:
+            Select(driver.find_element(By.ID, "block-size")).select_by_value(str(size))
         driver.find_element(By.ID, "n").send_keys(Keys.HOME, Keys.RIGHT, Keys.RIGHT)
         driver.find_element(By.ID, "process").click()
         if compare:
@@ -58,6 +62,8 @@ def shoot(url, width, height, out, inspect=True, compare=False):
                 if driver.execute_script("return document.body.dataset.compareShown"):
                     break
                 time.sleep(0.05)
+            if figure:
+                Select(driver.find_element(By.ID, "compare-figure")).select_by_value(figure)
             driver.execute_script("document.activeElement.blur();"
                                   "document.getElementById('compare').scrollIntoView();")
             time.sleep(0.3)
@@ -73,7 +79,8 @@ def shoot(url, width, height, out, inspect=True, compare=False):
         ActionChains(driver).move_to_element_with_offset(
             source, int(36 * scale - source.rect["width"] / 2),
             int(44 * scale - source.rect["height"] / 2)).click().perform()
-        cell = driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[1 * 8 + 2]
+        n = size or 8
+        cell = driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[1 * n + 2]
         ActionChains(driver).move_to_element(cell).perform()
         driver.execute_script("document.activeElement.blur();")
         time.sleep(0.3)
@@ -95,10 +102,13 @@ def main():
         shoot(url, 390, 844, out_dir / "page-phone.png", inspect=False)
         shoot(url, 1280, 800, out_dir / "page-compare.png", compare=True)
         shoot(url, 390, 844, out_dir / "page-compare-phone.png", compare=True)
+        shoot(url, 1280, 800, out_dir / "page-inspector-16.png", size=16)
+        shoot(url, 1280, 800, out_dir / "page-compare-block.png", compare=True,
+              figure="error-block")
     finally:
         httpd.shutdown()
-    print("Wrote page.png, page-inspector.png, page-phone.png, page-compare.png and "
-          f"page-compare-phone.png in {out_dir}")
+    print("Wrote page.png, page-inspector.png, page-phone.png, page-compare.png, "
+          f"page-compare-phone.png, page-inspector-16.png and page-compare-block.png in {out_dir}")
 
 
 if __name__ == "__main__":
