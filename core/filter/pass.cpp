@@ -139,9 +139,14 @@ PaintFunction PaintFor(Isa isa) {
   }
 }
 
-void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+// The code of the level in use, looked up once.
+PaintFunction PaintInUse() {
   static const PaintFunction paint = PaintFor(IsaInUse());
-  paint(block, colours);
+  return paint;
+}
+
+void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  PaintInUse()(block, colours);
 }
 #endif
 
@@ -162,6 +167,14 @@ void Scatter(const DctRowBlock& block, int x0, int y0, Picture& result) {
 }
 
 }  // namespace
+
+Isa PaintKernelsIsa() {
+#if !defined(__wasm_simd128__) && ZONAL_PASS_X86_VARIANTS
+  if (PaintInUse() == PaintRowsAvx512) return Isa::kAvx512;
+  if (PaintInUse() == PaintRowsAvx2) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
 
 void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress) {
   // One column of blocks at a time: gathered, filtered together (the filter works on neighbouring

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "isa/isa.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -28,5 +29,8 @@ std::uint8_t GreyLevel(double sample);
 // source give white. Columns of blocks go left to right, blocks top to bottom within a column, and
 // `progress` is stepped once after each column: exactly kPassSteps times, never reset.
 void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress);
+
+// The level of the code that paints the pass's blocks, so that tests can see the choice.
+Isa PaintKernelsIsa();
 
 }  // namespace zonal
