@@ -328,8 +328,7 @@ std::string FiguresCaption(double psnr, std::optional<double> ssim, int kept) {
     text += number;
   }
   const int n = MethodBlockSize();
-  return text + ", " + std::to_string(kept) + " of " + std::to_string(n * n) +
-         " coefficients kept";
+  return text + ", " + std::to_string(kept) + " of " + std::to_string(n * n) + " coefficients kept";
 }
 
 std::string FiguresCaption(const zonal::MethodFigures& f) {

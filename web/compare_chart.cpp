@@ -138,10 +138,10 @@ struct ChartRequest {
 ChartRequest ReadRequest(const val& request) {
   ChartRequest out;
   const std::string figure = request["figure"].as<std::string>();
-  out.figure = figure == "ssim"        ? Figure::kSsim
-               : figure == "energy"    ? Figure::kEnergyLost
-               : figure == "psnr-rate" ? Figure::kPsnrRate
-               : figure == "ssim-rate" ? Figure::kSsimRate
+  out.figure = figure == "ssim"          ? Figure::kSsim
+               : figure == "energy"      ? Figure::kEnergyLost
+               : figure == "psnr-rate"   ? Figure::kPsnrRate
+               : figure == "ssim-rate"   ? Figure::kSsimRate
                : figure == "error-block" ? Figure::kErrorBlock
                : figure == "gain-block"  ? Figure::kGainBlock
                                          : Figure::kPsnr;
@@ -284,7 +284,9 @@ val BlockChart(const ChartRequest& request) {
   const double top = std::max(step, step * std::ceil((highest + step / 2) / step));
   // log₂ n from a little below 2 to a little above 32.
   struct Log2Axis {
-    double At(double n) const { return (std::log2(n) - std::log2(1.7)) / (std::log2(38.0) - std::log2(1.7)); }
+    double At(double n) const {
+      return (std::log2(n) - std::log2(1.7)) / (std::log2(38.0) - std::log2(1.7));
+    }
   } x;
   const Axis y{0, top, false};
   val xTicks = val::array();
@@ -330,7 +332,8 @@ val BlockChart(const ChartRequest& request) {
     edgePoints.call<void>("push", point);
   }
   val out = val::object();
-  out.set("title", "K = 1/" + std::to_string(request.share) + " of each block's n² coefficients, by " +
+  out.set("title", "K = 1/" + std::to_string(request.share) +
+                       " of each block's n² coefficients, by " +
                        std::string(zonal::RuleName(request.blockRule)));
   out.set("xTitle", std::string("Block size n, n × n pixels (log scale)"));
   out.set("xTicks", xTicks);
@@ -472,8 +475,8 @@ val CompareChart(const val& input) {
     edgePoints.call<void>("push", point);
   }
   out.set("title", "K = " + std::to_string(request.k) + " coefficients kept per block");
-  out.set("xTitle", "K, coefficients kept per " + std::to_string(n) + " × " + std::to_string(n) +
-                        " block");
+  out.set("xTitle",
+          "K, coefficients kept per " + std::to_string(n) + " × " + std::to_string(n) + " block");
   out.set("xTicks", xTicks);
   out.set("xMinor", xMinor);
   out.set("yTitle", yTitle);

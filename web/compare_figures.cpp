@@ -80,11 +80,11 @@ struct AnalysisAtSize {
 };
 
 struct CompareData {
-  std::uint64_t version = 0;  // the page's source version these are of
-  std::map<std::pair<int, int>, AnalysisAtSize> analyses;    // by block size and transform
-  std::map<std::array<int, 3>, SweepFigures> sweeps;         // by size, transform and rule
-  std::map<std::array<int, 3>, RateFigures> rates;           // by curve, zone quality and size
-  std::map<int, std::unique_ptr<zonal::CodingAnalysis>> allocation;  // by block size
+  std::uint64_t version = 0;                               // the page's source version these are of
+  std::map<std::pair<int, int>, AnalysisAtSize> analyses;  // by block size and transform
+  std::map<std::array<int, 3>, SweepFigures> sweeps;       // by size, transform and rule
+  std::map<std::array<int, 3>, RateFigures> rates;         // by curve, zone quality and size
+  std::map<int, std::unique_ptr<zonal::CodingAnalysis>> allocation;            // by block size
   std::map<std::pair<int, int>, std::vector<zonal::BlockSweepRow>> blockRows;  // by rule, share
   // Each picture's row of the rate table while it shows a coder (for the rates and Same size).
   std::array<std::optional<RdRow>, 2> sides;

@@ -160,7 +160,7 @@ emscripten::val SizedInspectionFields(const zonal::SizedBlockInspection& b) {
   for (int row = 0; row < n; ++row) {
     for (int column = 0; column < n; ++column) {
       const int at = row * n + column;
-      const auto pixel = static_cast<std::size_t>(row * n + column);         // y·n + x
+      const auto pixel = static_cast<std::size_t>(row * n + column);        // y·n + x
       const auto coefficient = static_cast<std::size_t>(column * n + row);  // u·n + v
       source.set(at, int{b.source[pixel]});
       result.set(at, int{b.result[pixel]});
