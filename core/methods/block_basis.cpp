@@ -189,8 +189,18 @@ std::shared_ptr<SizedBasis::Values> MakeFixed(Transform transform, int n) {
   }
   FinishSizedBasis(s);
   s.terms.resize(count);
+  s.flatTerms.resize(count);
   for (std::size_t r = 0; r < count; ++r) {
     s.terms[r] = terms[static_cast<std::size_t>(s.order[r].u * n + s.order[r].v)];
+    for (std::size_t i = 0; i < s.terms[r].size(); ++i) {
+      s.flatTerms[r].at[i] = s.terms[r][i].b * n + s.terms[r][i].a;
+      s.flatTerms[r].weight[i] = s.terms[r][i].weight;
+    }
+    s.flatTerms[r].two = s.terms[r].size() == 2;
+  }
+  s.factorT.resize(count);
+  for (int k = 0; k < n; ++k) {
+    for (int x = 0; x < n; ++x) s.factorT[x * n + k] = s.factor[k * n + x];
   }
   return values;
 }

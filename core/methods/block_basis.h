@@ -17,6 +17,14 @@ struct SeparableTerm {
   double weight = 1.0;
 };
 
+// A coefficient's terms flattened for the kernels: weight[i]·P at at[i] = b·n + a, the second only
+// when `two`.
+struct SeparableTerms {
+  int at[2] = {0, 0};
+  double weight[2] = {0, 0};
+  bool two = false;
+};
+
 struct SizedBasis::Values {
   Transform transform{};
   int n = 8;
@@ -30,6 +38,8 @@ struct SizedBasis::Values {
   // in coefficient order, one or two terms; empty for klt, which is dense (rows).
   std::vector<double> factor;
   std::vector<std::vector<SeparableTerm>> terms;
+  std::vector<double> factorT;            // F transposed: [x][k]
+  std::vector<SeparableTerms> flatTerms;  // terms, flattened
   bool separable() const { return !factor.empty(); }
 };
 

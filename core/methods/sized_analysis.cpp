@@ -67,15 +67,19 @@ AreaAnalysis::Sized::Sized(const Picture& picture, Transform t, bool w, int size
   } else {
     basis = SizedBasis::Fixed(transform, n);
   }
-  std::vector<double> samples(all * c);
-  for (std::size_t b = 0; b < all; ++b) Gather(b, samples.data() + b * c);
-  coefficients.resize(all * c);
-  sized::Forward(basis->values(), samples.data(), all, coefficients.data());
+  // The blocks a few at a time through one buffer, which stays in the cache.
+  coefficients.reset(new double[all * c]);  // every one written below
+  std::vector<double> samples(kChunk * c);
+  for (std::size_t b0 = 0; b0 < all; b0 += kChunk) {
+    const std::size_t chunk = std::min(kChunk, all - b0);
+    for (std::size_t j = 0; j < chunk; ++j) Gather(b0 + j, samples.data() + j * c);
+    sized::Forward(basis->values(), samples.data(), chunk, coefficients.get() + b0 * c);
+  }
   energy.assign(c, 0.0);
   variance.assign(c, 0.0);
   std::vector<double> mean(c, 0.0);
   for (std::size_t b = 0; b < all; ++b) {
-    const double* k = coefficients.data() + b * c;
+    const double* k = coefficients.get() + b * c;
     for (std::size_t r = 0; r < c; ++r) {
       energy[r] += k[r] * k[r];
       mean[r] += k[r];
@@ -85,7 +89,7 @@ AreaAnalysis::Sized::Sized(const Picture& picture, Transform t, bool w, int size
   if (all > 0) {
     for (double& m : mean) m /= static_cast<double>(all);
     for (std::size_t b = 0; b < all; ++b) {
-      const double* k = coefficients.data() + b * c;
+      const double* k = coefficients.get() + b * c;
       for (std::size_t r = 0; r < c; ++r) variance[r] += (k[r] - mean[r]) * (k[r] - mean[r]);
     }
     for (double& v : variance) v /= static_cast<double>(all);
@@ -103,7 +107,7 @@ const std::vector<std::uint16_t>& AreaAnalysis::Sized::Largest() const {
     const auto c = static_cast<std::size_t>(count);
     largest.resize(blocks() * c);
     for (std::size_t b = 0; b < blocks(); ++b) {
-      LargestOf(coefficients.data() + b * c, count, count, largest.data() + b * c);
+      LargestOf(coefficients.get() + b * c, count, count, largest.data() + b * c);
     }
   });
   return largest;
@@ -157,24 +161,31 @@ void AreaAnalysis::Sized::Paint(std::size_t b, const double* samples,
   const int rows = std::min(n, height - y0);
   for (int y = 0; y < rows; ++y) {
     std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
-    for (int x = 0; x < columns; ++x) out[x] = GreyLevel(samples[y * n + x]);
+    for (int x = 0; x < columns; ++x) out[x] = sized::Level(samples[y * n + x]);
   }
 }
 
 std::vector<std::uint8_t> AreaAnalysis::Sized::Result(Rule rule, int k) const {
   std::vector<std::uint8_t> result(source.size());
   const auto c = static_cast<std::size_t>(count);
-  std::vector<double> samples(c);
-  std::vector<std::uint16_t> own(rule == Rule::kLargest && k > 0 ? c : 0);
-  for (std::size_t b = 0; b < blocks(); ++b) {
-    const std::uint16_t* order = Order(rule == Rule::kLargest ? Rule::kZigzag : rule, b);
-    if (rule == Rule::kLargest && k > 0) {
-      // Only the block's first k: found here rather than by ranking all n².
-      LargestOf(coefficients.data() + b * c, count, k, own.data());
-      order = own.data();
+  std::vector<double> samples(kChunk * c);
+  const bool largest = rule == Rule::kLargest && k > 0;
+  std::vector<std::uint16_t> own(largest ? kChunk * c : 0);
+  for (std::size_t b0 = 0; b0 < blocks(); b0 += kChunk) {
+    const std::size_t chunk = std::min(kChunk, blocks() - b0);
+    const std::uint16_t* orders = Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
+    std::size_t stride = 0;
+    if (largest) {
+      // Only each block's first k: found here rather than by ranking all n².
+      for (std::size_t j = 0; j < chunk; ++j) {
+        LargestOf(coefficients.get() + (b0 + j) * c, count, k, own.data() + j * c);
+      }
+      orders = own.data();
+      stride = c;
     }
-    sized::Inverse(basis->values(), coefficients.data() + b * c, order, k, samples.data());
-    Paint(b, samples.data(), result);
+    sized::InverseBlocks(basis->values(), coefficients.get() + b0 * c, orders, stride, k, chunk,
+                         samples.data());
+    for (std::size_t j = 0; j < chunk; ++j) Paint(b0 + j, samples.data() + j * c, result);
   }
   return result;
 }
@@ -186,7 +197,7 @@ double AreaAnalysis::Sized::Energy(Rule rule, int k) const {
     const auto c = static_cast<std::size_t>(count);
     std::vector<std::uint16_t> own(c);
     for (std::size_t b = 0; b < blocks(); ++b) {
-      const double* v = coefficients.data() + b * c;
+      const double* v = coefficients.get() + b * c;
       LargestOf(v, count, k, own.data());
       double sum = 0.0;
       for (int i = 0; i < k; ++i) sum += v[own[i]] * v[own[i]];
@@ -238,7 +249,7 @@ std::vector<MethodFigures> AreaAnalysis::Sized::Sweep(Rule rule, ProgressIndicat
     double stepEnergy = 0.0;
     for (std::size_t b = 0; b < blocks(); ++b) {
       const std::uint16_t* order = Order(rule, b);
-      const double* v = coefficients.data() + b * c;
+      const double* v = coefficients.get() + b * c;
       if (dense) {
         sized::AddTerms(basis->values(), v, order, done, k, sums.data() + b * c);
         Paint(b, sums.data() + b * c, result);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -27,6 +28,16 @@ void Forward(const SizedBasis::Values& basis, const double* samples, std::size_t
 // its terms in the order given.
 void Inverse(const SizedBasis::Values& basis, const double* coefficients,
              const std::uint16_t* order, int k, double* samples);
+// Inverse for `blocks` blocks one after the other (coefficients and samples n² apart), block j
+// taking its order at orders + j·orderStride.
+void InverseBlocks(const SizedBasis::Values& basis, const double* coefficients,
+                   const std::uint16_t* orders, std::size_t orderStride, int k, std::size_t blocks,
+                   double* samples);
+// GreyLevel (filter/pass.h), the same operations inline: halves away from zero, clamped.
+inline std::uint8_t Level(double sample) {
+  const double kept = sample >= 0.5 ? sample : 0.0;
+  return static_cast<std::uint8_t>(static_cast<int>((kept < 254.5 ? kept : 254.5) + 0.5));
+}
 // The klt's terms from..to − 1 in `order` added to a block's running sums.
 void AddTerms(const SizedBasis::Values& basis, const double* coefficients,
               const std::uint16_t* order, int from, int to, double* sums);
@@ -47,9 +58,11 @@ struct AreaAnalysis::Sized {
   int down = 0;
   std::vector<std::uint8_t> source;  // width × height, rows from the top
   std::optional<SizedBasis> basis;
-  std::vector<double> coefficients;  // blocks × n², coefficient order
-  std::vector<double> energy;        // Σ over blocks of c², by coefficient order
-  std::vector<double> variance;      // population variance, by coefficient order
+  std::unique_ptr<double[]> coefficients;  // blocks × n², coefficient order
+  // Blocks taken through the transforms at a time.
+  static constexpr std::size_t kChunk = 16;
+  std::vector<double> energy;    // Σ over blocks of c², by coefficient order
+  std::vector<double> variance;  // population variance, by coefficient order
   double totalEnergy = 0;
   std::vector<std::uint16_t> zigzag;         // 0, 1, …, n² − 1
   std::vector<std::uint16_t> varianceOrder;  // by decreasing variance

@@ -104,7 +104,7 @@ SizedBlockInspection InspectSizedBlock(const AreaAnalysis& analysis, int x0, int
   out.positionBits = PositionBits(rule, k, n);
   out.source.resize(count);
   d.GatherLevels(b, out.source.data());
-  const double* c = d.coefficients.data() + b * count;
+  const double* c = d.coefficients.get() + b * count;
   out.coefficients.resize(count);
   const std::span<const Frequency> order = d.basis->order();
   for (std::size_t r = 0; r < count; ++r) out.coefficients[order[r].u * n + order[r].v] = c[r];
@@ -135,7 +135,7 @@ SizedBlockInspection InspectSizedBlock(const AreaAnalysis& analysis, int x0, int
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       const std::size_t p = static_cast<std::size_t>(y * n + x);
-      out.result[p] = GreyLevel(samples[p]);
+      out.result[p] = sized::Level(samples[p]);
       if (x0 + x >= d.width || y0 + y >= d.height) continue;  // the padding is not measured
       const int diff = int{out.result[p]} - int{out.source[p]};
       squares += diff * diff;
