@@ -189,12 +189,16 @@ int CompareSameSize(const std::string& coderName) {
   if (!left || !coder) return -1;
   const zonal::CodingAnalysis& coding =
       *coder == zonal::Coder::kAllocation ? AllocationCoding() : Coding();
+  // At another block size the core gives allocation's rates only for the rate table's budgets
+  // (B = 0 … 8 n² in steps of max(1, n²/8)): the nearest of those.
+  const bool allocation = *coder == zonal::Coder::kAllocation;
+  const RateCurve curve = allocation                      ? RateCurve::kAllocation
+                          : *coder == zonal::Coder::kJpeg ? RateCurve::kJpeg
+                                                          : RateCurve::kLibjpeg;
   const std::vector<zonal::RatePoint> rates =
-      *coder == zonal::Coder::kAllocation
+      allocation && ThePage().blockSize == 8
           ? zonal::AllocationRates(coding.area(), coding.statistics())
-          : zonal::RowRates(
-                RateRows(*coder == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg,
-                         zonal::kDefaultQuality, false));
+          : zonal::RowRates(RateRows(curve, zonal::kDefaultQuality, false));
   return zonal::NearestRateParameter(rates, left->bitsPerPixel);
 }
 

@@ -247,6 +247,21 @@ TEST_F(CompareBlockTest, TheAllocationCurveFollowsTheBlockSize) {
   RunZonalCli("--coder allocation --block 4 --budget 16 demo.bmp cli.png");
   EXPECT_EQ(window.Picture(1),
             QImage(QStringLiteral("cli.png")).convertToFormat(QImage::Format_Grayscale8));
+
+  // "Same size" beside jpeg at Q = 50: the budget of --rd --block 4's allocation rows whose rate
+  // comes nearest (the lower on a tie).
+  window.SetPictureCoder(0, zonal::Coder::kJpeg, 50);
+  ASSERT_TRUE(window.SameSize());
+  const double target = window.PictureRates(0).bitsPerPixel;
+  int best = -1;
+  double nearest = 1e9;
+  for (const zonal::RdRow& row : rows) {
+    if (std::abs(row.bitsPerPixel - target) < nearest) {
+      nearest = std::abs(row.bitsPerPixel - target);
+      best = row.parameter;
+    }
+  }
+  EXPECT_EQ(window.PictureCoderParameter(1), best);
 }
 
 }  // namespace
