@@ -394,7 +394,10 @@ val Sweep() {
 
 // "10 of 64 coefficients kept", for the slider's spoken value.
 std::string KeptText(int n) {
-  return std::to_string(zonal::KeptCoefficients(n)) + " of 64 coefficients kept";
+  const int size = MethodBlockSize();
+  if (size == 8) return std::to_string(zonal::KeptCoefficients(n)) + " of 64 coefficients kept";
+  return std::to_string(zonal::SizedBasis::Fixed(zonal::Transform::kDct, size).ZoneKept(n)) +
+         " of " + std::to_string(size * size) + " coefficients kept";
 }
 
 // The window's message for a file that cannot be read at all.

@@ -1091,8 +1091,20 @@ class BlockSizeTest(CompareDriving):
 
     def test_pass_and_inspector_at_a_size(self):
         files = (DEMO, self.temp / "want.png")
-        self.choose_size(16)
         self.set_zone(3)
+        for n in (2, 4, 32, 8):
+            with self.subTest(n=n):
+                self.choose_size(n)
+                self.element("process").click()
+                self.assertEqual(self.canvas_rgba("result")[0::4],
+                                 cli_picture(files, "--block", str(n), "--zone", "3"))
+        # At 32 × 32 the last blocks start at 384 and reach into the padding past 400.
+        self.choose_size(32)
+        InspectorTest.click_pixel(self, "result", 399, 399)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.element("inspector-copy").send_keys(Keys.ARROW_LEFT, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.choose_size(16)
         self.element("process").click()
         self.assertEqual(self.canvas_rgba("result")[0::4],
                          cli_picture(files, "--block", "16", "--zone", "3"))
