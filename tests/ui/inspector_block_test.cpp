@@ -112,6 +112,22 @@ TEST_F(InspectorBlockTest, ChoosingASizeTakesTheBlockHoldingTheOneInspectedApart
             zonal::BlockInspectionText(zonal::InspectBlock(source_, 32, 64, 3)));
 }
 
+TEST_F(InspectorBlockTest, SmallBlocksLeaveTheRoomBetweenThePanelsClear) {
+  hook_->InspectAt(QPoint(0, 0));
+  BlockInspectorWindow& window = Window();
+  for (const int n : {2, 4, 8, 16, 32}) {
+    SCOPED_TRACE(n);
+    window.SetBlockSize(n);
+    // Between the source and result grids, and left of the figures: the window's own colour.
+    const QImage shot = window.grab().toImage();
+    const QRect source = window.PanelRect(Panel::Source);
+    const QRect result = window.PanelRect(Panel::Result);
+    const QPoint gap((source.right() + result.left()) / 2, source.center().y());
+    EXPECT_EQ(shot.pixelColor(gap * shot.devicePixelRatio()),
+              window.palette().color(QPalette::Window));
+  }
+}
+
 TEST_F(InspectorBlockTest, ArrowKeysStepByTheBlockSizeAndStopAtTheAreasEdge) {
   hook_->InspectAt(QPoint(0, 0));
   BlockInspectorWindow& window = Window();

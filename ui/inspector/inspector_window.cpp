@@ -307,7 +307,7 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
   QRegion background = asked;
   for (const Panel panel :
        {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients, Panel::Basis}) {
-    background -= CellRect(panel, 0, 0).united(CellRect(panel, 7, 7));
+    background -= geometry_.CellRect(panel, 0, 0).united(geometry_.CellRect(panel, 7, 7));
   }
   const QColor window = palette().color(QPalette::Window);
   for (const QRect& part : background) painter.fillRect(part, window);
