@@ -187,12 +187,12 @@ ChartRequest ReadRequest(const val& request) {
 // its jump to ∞ at 64, leaving the top left; SSIM rises to near 1 within a few coefficients,
 // leaving the bottom right; the loss falls, leaving the bottom left; against bits per pixel both
 // figures rise steeply, then level off, leaving the bottom right.
-// Against block size the error falls from its highest at 2 × 2 and the gain rises from its lowest
-// there: the bottom left is empty for the one, the top left for the other.
+// Against block size both axes start at 0, far below the curves: the error falls from its highest
+// at 2 × 2, leaving the bottom left empty; the gain rises, leaving the bottom right.
 std::string LegendCorner(Figure figure) {
   const bool rate = figure == Figure::kPsnrRate || figure == Figure::kSsimRate;
-  const bool left = figure != Figure::kSsim && !rate;
-  const bool top = figure == Figure::kPsnr || figure == Figure::kGainBlock;
+  const bool left = figure != Figure::kSsim && !rate && figure != Figure::kGainBlock;
+  const bool top = figure == Figure::kPsnr;
   return std::string(top ? "top" : "bottom") + (left ? "-left" : "-right");
 }
 

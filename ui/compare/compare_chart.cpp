@@ -546,10 +546,10 @@ void CurveChart::PlaceLegend() {
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
   // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
-  // Against block size the error falls from its highest at 2 × 2 and the gain rises from its
-  // lowest there: the bottom left is empty for the one, the top left for the other.
-  bool left = figure_ != Figure::Ssim && !IsRate(figure_);
-  bool top = figure_ == Figure::Psnr || figure_ == Figure::GainBlock;
+  // Against block size both axes start at 0, far below the curves: the error falls from its
+  // highest at 2 × 2, leaving the bottom left empty; the gain rises, leaving the bottom right.
+  bool left = figure_ != Figure::Ssim && !IsRate(figure_) && figure_ != Figure::GainBlock;
+  bool top = figure_ == Figure::Psnr;
   const auto place = [&] {
     const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
     const double y = top ? plot.top() + 8 : plot.bottom() - size.height() - 8;
