@@ -137,6 +137,32 @@ BENCHMARK(BM_CompareBlockSize)
     ->Arg(32)
     ->Unit(benchmark::kMillisecond);
 
+// One default curve against K worked out afresh at block size n (PSNR, no SSIM): dct zone,
+// dct largest, or wht zigzag.
+void BM_CompareCurveAtSize(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  const zonal::Method methods[] = {{zonal::Transform::kDct, zonal::Rule::kZone},
+                                   {zonal::Transform::kDct, zonal::Rule::kLargest},
+                                   {zonal::Transform::kWht, zonal::Rule::kZigzag}};
+  const zonal::Method method = methods[state.range(0)];
+  for (const zonal::Method& m : window.Curves()) window.SetCurveShown(m, false);
+  window.SetBlockSize(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetCurveShown(method, false);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetCurveShown(method, true);
+    benchmark::DoNotOptimize(window.CurvePoints(method).size());
+  }
+}
+BENCHMARK(BM_CompareCurveAtSize)
+    ->ArgNames({"method", "n"})
+    ->ArgsProduct({{0, 1, 2}, {16, 32}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
