@@ -103,7 +103,8 @@ const char kHelp[] =
     "                the 400 x 400 area is padded to 416 x 416 by repeating its last column\n"
     "                and row; only the 400 x 400 is written and measured. The klt needs n^2\n"
     "                blocks to learn from (the area has 169 at 32). --select mask, --coder jpeg\n"
-    "                and libjpeg are 8 x 8 only. 8 is exactly the program without --block\n"
+    "                and libjpeg are 8 x 8 only. Without --zone the zone at n keeps every\n"
+    "                coefficient. 8 is exactly the program without --block\n"
     "  --block-sweep print error against block size: for each transform (dct, dft, wht,\n"
     "                haar, klt) and n = 2, 4, 8, 16, 32, zonal coding keeping K = F x n^2\n"
     "                (rounded, halves up, at least 1) by --select zigzag, variance (default)\n"
@@ -312,6 +313,7 @@ Options ParseArguments(std::span<const char* const> args) {
     } else if (name == "--zone") {
       options.zone = ParseZone(value());
       zoneGiven = true;
+      options.zoneGiven = true;
     } else if (name == "--keep") {
       given.keepText = value();
       keepGiven = true;
