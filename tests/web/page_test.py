@@ -1116,6 +1116,8 @@ class BlockSizeTest(CompareDriving):
         self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
                          native.stdout)
         self.assertEqual(self.element("kept-caption").text, "N = 3: 10 of 256 kept")
+        self.assertTrue(self.driver.find_element(By.CSS_SELECTOR, "#panel-coefficients figcaption")
+                        .text.startswith("DCT coefficients c[u][v], u across, v down"))
         # 256 cells too small for numbers; the one under the pointer gives its value beside.
         cells = self.driver.find_elements(By.CSS_SELECTOR, "#panel-source .grid > div")
         self.assertEqual(len(cells), 256)

@@ -91,6 +91,14 @@ for (const [id, title] of Object.entries(levelTitles)) {
   grid.addEventListener('pointerleave', () => (caption.textContent = title));
 }
 
+// Whether the block shown is the zonal DCT's exact filter (or a coder's, which quantizes its
+// coefficients), whose coefficients are F[u][v]; any other method's are c[u][v].
+function exactFilter(n) {
+  const transform = $('transform').value;
+  return ['jpeg', 'libjpeg', 'allocation'].includes(transform) ||
+    (n === 8 && transform === 'dct' && $('rule').value === 'zone');
+}
+
 function paintBasis() {
   const grid = document.querySelector('#panel-basis .grid');
   const n = shownBlockSize();
@@ -105,7 +113,7 @@ function paintBasis() {
   pattern.forEach((value, i) => (boxes[i].style.backgroundColor = css(diverging(value, 1, false))));
   const text = inspectorSection.dataset.coefficientTexts.split(' ')[hovered.v * n + hovered.u];
   caption.innerHTML = '';
-  const letter = n === 8 && $('transform').value === 'dct' && $('rule').value === 'zone' ? 'F' : 'c';
+  const letter = exactFilter(n) ? 'F' : 'c';
   caption.append(`Basis u = ${hovered.u}, v = ${hovered.v}`, document.createElement('br'),
     `${letter}[${hovered.u}][${hovered.v}] = ${text}`);
 }
@@ -155,6 +163,9 @@ function paintInspector(b) {
     b.result.map((r, i) => r - b.source[i]), true);
 
   $('kept-caption').textContent = b.keptCaption + channelNote();
+  const title = document.querySelector('#panel-coefficients figcaption').firstChild;
+  title.textContent = exactFilter(n) ? 'Coefficients F[u][v], u across, v down'
+    : `${$('transform').value.toUpperCase()} coefficients c[u][v], u across, v down`;
   const boxes = cells(document.querySelector('#panel-coefficients .grid'), n);
   for (let i = 0; i < n * n; ++i) {
     const u = i % n, v = Math.floor(i / n);
