@@ -1308,5 +1308,123 @@ class ColourSingleFileTest(ColourDriving):
         self.assertEqual(got, want.read_bytes())
 
 
+class BlockSizeTest(CompareDriving):
+    """The block size (the chooser "block-size", and Compare's own): the pass, the inspector and
+    Compare's pictures, curves and texts at n are zonal-cli --block n's; the figures against
+    block size are zonal-cli --block-sweep's rows, and Copy gives its text."""
+
+    def choose_size(self, n, chooser="block-size"):
+        Select(self.element(chooser)).select_by_value(str(n))
+
+    def test_pass_and_inspector_at_a_size(self):
+        files = (DEMO, self.temp / "want.png")
+        self.set_zone(3)
+        for n in (2, 4, 32, 8):
+            with self.subTest(n=n):
+                self.choose_size(n)
+                self.element("process").click()
+                self.assertEqual(self.canvas_rgba("result")[0::4],
+                                 cli_picture(files, "--block", str(n), "--zone", "3"))
+        # At 32 × 32 the last blocks start at 384 and reach into the padding past 400.
+        self.choose_size(32)
+        InspectorTest.click_pixel(self, "result", 399, 399)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.element("inspector-copy").send_keys(Keys.ARROW_LEFT, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.choose_size(16)
+        self.element("process").click()
+        self.assertEqual(self.canvas_rgba("result")[0::4],
+                         cli_picture(files, "--block", "16", "--zone", "3"))
+        # The block of 16 × 16 holding the pixel, its text the core's at that size.
+        InspectorTest.click_pixel(self, "source", 40, 50)
+        self.assertEqual(self.element("inspector-title").text, "Block 32, 48 (16 × 16)")
+        native = run(INSPECT, "--block", "16", str(DEMO), "32", "48", "3", "dct", "zone")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         native.stdout)
+        self.assertEqual(self.element("kept-caption").text, "N = 3: 10 of 256 kept")
+        self.assertTrue(self.driver.find_element(By.CSS_SELECTOR, "#panel-coefficients figcaption")
+                        .text.startswith("DCT coefficients c[u][v], u across, v down"))
+        # 256 cells too small for numbers; the one under the pointer gives its value beside.
+        cells = self.driver.find_elements(By.CSS_SELECTOR, "#panel-source .grid > div")
+        self.assertEqual(len(cells), 256)
+        self.assertEqual({c.text for c in cells}, {""})
+        ActionChains(self.driver).move_to_element(cells[16 * 2 + 5]).perform()
+        source = [int(v) for v in native.stdout.split("source\n")[1].split("\n")[2].split("\t")]
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#panel-source figcaption").text,
+                         f"Source at x 5, y 2: {source[5]}")
+        coefficient = self.driver.find_elements(By.CSS_SELECTOR,
+                                                "#panel-coefficients .grid > div")[16 * 3 + 2]
+        ActionChains(self.driver).move_to_element(coefficient).perform()
+        self.assertEqual(self.element("basis-caption").text.splitlines()[0], "Basis u = 2, v = 3")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR,
+                                                       "#panel-basis .grid > div")), 256)
+        # Back at 8 × 8: the exact filter's block, as before.
+        self.choose_size(8)
+        self.assertEqual(self.element("inspector-title").text, "Block 32, 48")
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         run(INSPECT, str(DEMO), "32", "48", "3").stdout)
+
+    def test_compare_at_a_size(self):
+        self.choose_size(4)
+        self.set_zone(3)
+        self.open_compare()
+        # K follows the slider: the zone N = 3 keeps 1 + 2 + 3 + 4 = 10 of 16.
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "10")
+        self.assertEqual(self.element("compare-k").get_attribute("max"), "16")
+        rows = table(cli_text("--compare", "--block", "4", str(DEMO)))
+        self.choose_figure("psnr")
+        for name, points in self.curves().items():
+            want = [r for r in rows if f"{r['transform']} {r['select']}" == name]
+            self.assertEqual([int(x) for x, _ in points], [int(r["kept"]) for r in want], name)
+            for (_, value), row in zip(points, want):
+                self.assertTrue(same_number(value, row["psnr_db"], 4), (name, row))
+        self.capture_clipboard()
+        self.element("compare-copy").click()
+        self.assertEqual(self.copied(), [cli_text("--compare", "--block", "4", str(DEMO))])
+        # Compare's own chooser is the same choice; both pictures follow it.
+        files = (DEMO, self.temp / "want.png")
+        self.choose_size(32, "compare-block-size")
+        self.assertEqual(Select(self.element("block-size")).first_selected_option.text, "32 × 32")
+        self.type_number("compare-k", 100)
+        self.assertEqual(self.canvas_rgba("compare-left-picture")[0::4],
+                         cli_picture(files, "--block", "32", "--select", "zigzag", "--keep", "100"))
+        right = self.element("compare-right")
+        Select(right.find_element(By.CSS_SELECTOR, ".side-choice")).select_by_value("klt zigzag")
+        figures = right.find_element(By.CSS_SELECTOR, ".side-figures").text
+        self.assertIn("1024", figures)
+        self.assertIn("169", figures)
+
+    def test_figures_against_block_size_and_copy(self):
+        self.open_compare()
+        for rule, share, fraction in [("variance", "4", "0.25"), ("largest", "2", "0.5")]:
+            with self.subTest(rule=rule, share=share):
+                Select(self.element("compare-block-rule")).select_by_value(rule)
+                Select(self.element("compare-share")).select_by_value(share)
+                text = cli_text("--block-sweep", "--select", rule, "--fraction", fraction, str(DEMO))
+                rows = table(text)
+                for figure, column in [("error-block", "mse"), ("gain-block", "coding_gain_db")]:
+                    self.choose_figure(figure)
+                    self.assertFalse(self.element("compare-block").get_attribute("hidden"))
+                    curves = self.curves()
+                    self.assertEqual(sorted(curves), ["dct", "dft", "haar", "klt", "wht"])
+                    for name, points in curves.items():
+                        want = [r for r in rows if r["transform"] == name and r["mse"] != "-"]
+                        self.assertEqual([int(x) for x, _ in points],
+                                         [int(r["block"]) for r in want], name)
+                        for (_, value), row in zip(points, want):
+                            if column == "mse":
+                                self.assertTrue(same_number(value * value, row["mse"], 6) or
+                                                abs(value * value - float(row["mse"])) < 1e-6,
+                                                (name, row))
+                            else:
+                                self.assertTrue(same_number(value, row[column], 4), (name, row))
+                    # The KLT at 32 × 32 has 169 blocks for 1,024 dimensions: no point there.
+                    self.assertEqual(len(curves["klt"]), 4)
+                    self.capture_clipboard()
+                    self.element("compare-copy").click()
+                    self.assertEqual(self.copied(), [text])
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
