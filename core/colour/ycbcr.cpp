@@ -234,7 +234,9 @@ YCbCrPlanes SplitYCbCr(const RgbArea& area, Subsampling subsampling) {
   planes.y = Plane(width, height);
   planes.cb = Plane(width / hf, height / vf);
   planes.cr = Plane(width / hf, height / vf);
-  const auto& [red, green, blue] = area.channels;
+  const std::vector<std::uint8_t>& red = area.channels[0];
+  const std::vector<std::uint8_t>& green = area.channels[1];
+  const std::vector<std::uint8_t>& blue = area.channels[2];
   const auto cw = static_cast<std::size_t>(planes.cb.width);
   // Each chroma row and the vf luma rows it covers are a piece of their own, on the core's
   // threads: rows past the picture repeat its last one, converted again where they fall.
