@@ -93,19 +93,12 @@ py::array Zone(const py::array& grey, const py::int_& n, bool whole) {
   const std::int32_t zone = Command().add("--zone", IntText(n)).add("--report").parse().zone;
   CheckWhole(view, whole, "grey");
   if (!whole) {
+    // The window's pass, as zonal-cli paints its OUTPUT, read from the array in place.
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(kPassArea) * kPassArea);
     {
       py::gil_scoped_release release;
-      // The window's pass, as zonal-cli paints its OUTPUT: into a white 400 × 400 picture.
-      const Picture source = ToPicture(view, false);
-      Picture result(kPassArea, kPassArea);
-      NoProgress quiet;
-      RunPass(source, result, zone, quiet);
-      for (int y = 0; y < kPassArea; ++y) {
-        const TColor* colours = result.row(y);
-        std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * kPassArea;
-        for (int x = 0; x < kPassArea; ++x) out[x] = RedOf(colours[x]);
-      }
+      RunPassOnLevels({view.data, view.rowStride, view.colStride, view.width, view.height}, zone,
+                      levels);
     }
     return GreyArray(std::move(levels), kPassArea, kPassArea);
   }
