@@ -1,6 +1,8 @@
 """Every function of the module against zonal-cli on the bundled picture and a photograph:
 pictures equal level for level, JPEG files byte for byte, tables row for row."""
 
+import os
+
 import numpy as np
 import pytest
 from PIL import Image
@@ -255,3 +257,32 @@ def test_coefficients():
         images = zonal.basis(transform).reshape(64, 64)
         assert np.allclose(zonal.coefficients(block, transform).reshape(64),
                            images @ block.reshape(64).astype(float), atol=1e-9)
+
+
+LEVEL_SCRIPT = """
+import hashlib, sys
+import zonal
+demo = zonal.read(sys.argv[1])
+photo = zonal.read(sys.argv[2])
+digest = hashlib.sha256()
+for n in range(-1, 16):
+    digest.update(zonal.zone(demo, n).tobytes())
+    digest.update(zonal.zone(photo[::-1, ::3], n).tobytes())
+digest.update(zonal.zone(photo, 3, whole=True).tobytes())
+digest.update(zonal.method(demo, "klt", "largest", keep=7).picture.tobytes())
+digest.update(zonal.code(photo, quality=30, whole=True).data)
+print(zonal.isa(), digest.hexdigest())
+"""
+
+
+def test_every_instruction_set_level_gives_the_same_bits():
+    import subprocess
+    import sys
+    runs = {}
+    for level in ("avx512", "avx2", "baseline"):
+        done = subprocess.run([sys.executable, "-c", LEVEL_SCRIPT, DEMO, PHOTO], text=True,
+                              capture_output=True, env={**os.environ, "ZONAL_ISA": level},
+                              check=True)
+        isa, digest = done.stdout.split()
+        runs[isa] = digest  # a level the processor lacks runs the best it has
+    assert "baseline" in runs and len(set(runs.values())) == 1, runs
