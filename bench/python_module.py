@@ -9,9 +9,9 @@ samples/demo.bmp's 400 x 400 area:
   zonal.rd(area)        against the numpy/scipy/Pillow oracle doing the same 280 rows
                         (bench/python_rd.py)   target: at least 10 x faster
 
-Each Python figure is the median of repeated calls (best of the medians of a few rounds for the
-short pass), the native ones the medians of zonal-bench's repetitions, run here unless
---bench-json gives a zonal-bench --benchmark_out file that has them. The oracle takes a minute or
+The native figures are the medians of zonal-bench's repetitions (run here unless --bench-json
+gives a zonal-bench --benchmark_out file that has BM_Pass/3 and BM_CompareTable), the module's the
+median of as many calls (for the short pass the best of a few rounds' medians of many calls). The oracle takes a minute or
 two; --no-oracle leaves it out.
 
   bench/python_module.py [--build build] [--bench-json FILE] [--no-oracle]
@@ -31,15 +31,15 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def native_medians_us(build, bench_json, names):
-    """zonal-bench's median real time of each benchmark, in microseconds."""
+def native_us(build, bench_json, names):
+    """zonal-bench's median of each benchmark's repetitions, in microseconds."""
     path = bench_json
     if path is None or not all(median(path, name) is not None for name in names):
         work = tempfile.mkdtemp()
         path = os.path.join(work, "bench.json")
         pattern = "|".join(f"^{name}$" for name in names)
         subprocess.run([os.path.join(build, "bin", "zonal-bench"), f"--benchmark_filter={pattern}",
-                        "--benchmark_repetitions=5", "--benchmark_min_time=0.3",
+                        "--benchmark_repetitions=7", "--benchmark_min_time=0.3",
                         "--benchmark_report_aggregates_only=true", f"--benchmark_out={path}",
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
     return {name: median(path, name) for name in names}
@@ -55,7 +55,7 @@ def median(path, name):
     return None
 
 
-def time_us(call, repeat, rounds=1):
+def time_us(call, repeat, rounds):
     """The best over `rounds` of the median of `repeat` timed calls, in microseconds."""
     call()  # the first call sets up numpy's and the module's lazy parts
     best = None
@@ -81,10 +81,10 @@ def main():
     import zonal  # noqa: E402
 
     area = zonal.area(zonal.read(os.path.join(ROOT, "samples", "demo.bmp")))
-    native = native_medians_us(build, args.bench_json, ["BM_Pass/3", "BM_CompareTable"])
+    native = native_us(build, args.bench_json, ["BM_Pass/3", "BM_CompareTable"])
     zone = time_us(lambda: zonal.zone(area, 3), repeat=2000, rounds=5)
-    compare = time_us(lambda: zonal.compare(area), repeat=7)
-    rd = time_us(lambda: zonal.rd(area), repeat=7)
+    compare = time_us(lambda: zonal.compare(area), repeat=7, rounds=1)
+    rd = time_us(lambda: zonal.rd(area), repeat=7, rounds=1)
 
     print(f"Python module zonal ({zonal.isa()}), 400 x 400 area of demo.bmp, medians:")
     pass_us = native["BM_Pass/3"]
