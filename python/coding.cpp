@@ -5,6 +5,7 @@
 #include "coding/area.h"
 #include "coding/coders.h"
 #include "coding/jpeg_file.h"
+#include "coding/parallel_rd.h"
 #include "tables.h"
 
 namespace zonal::python {
@@ -111,8 +112,9 @@ py::array Rd(const py::array& grey, const py::int_& quality, bool optimize, bool
   std::vector<RdRow> rows;
   {
     py::gil_scoped_release release;
-    const CodingAnalysis analysis(ReadArea(ToPicture(view, whole), whole));
-    rows = analysis.RdTable(options.quality, options.optimize);
+    // zonal-cli --rd's rows, its four curves side by side.
+    rows =
+        ParallelRdTable(ReadArea(ToPicture(view, whole), whole), options.quality, options.optimize);
   }
   return RdTableArray(rows);
 }
