@@ -94,7 +94,7 @@ val CoderChoice() {
 // "Save as JPEG": the JPEG file of zone limit n at quality Q, zonal-cli --coder jpeg --quality Q
 // --zone N's, called `name`. Returns {error, address, size, told}: the file's bytes are at
 // address in the module's memory until the next call, and told is what the desktop tells of the
-// file it saved.
+// file it saved (", luma" after the quality while the passes read the luma, as the window says).
 val JpegFile(const std::string& name, int n, int quality) {
   Page& page = ThePage();
   std::uint64_t bits = 0;
@@ -114,7 +114,7 @@ val JpegFile(const std::string& name, int n, int quality) {
     told = name + ": " + std::to_string(page.output.size()) + " bytes, " +
            Format("%.3f", double(bits) / double(Coding().area().pixels())) +
            " bits per pixel (zone N = " + std::to_string(n) + ", quality " +
-           std::to_string(quality) + ")";
+           std::to_string(quality) + (page.luma ? ", luma" : "") + ")";
   }
   out.set("told", told);
   return out;

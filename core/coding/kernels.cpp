@@ -351,6 +351,14 @@ const Kernels& InUse() {
 
 }  // namespace
 
+Isa KernelsIsa() {
+#if ZONAL_CODING_X86_VARIANTS
+  if (&InUse() == &kAvx512Kernels) return Isa::kAvx512;
+  if (&InUse() == &kAvx2Kernels) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
 void ForwardEight(const double* samples, double* out) {
   InUse().forwardEight(samples, out);
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "isa/isa.h"
+
 namespace zonal::coding {
 
 // The forward transform of eight blocks side by side: samples[(x·8 + y)·8 + lane] holds sample
@@ -44,5 +46,8 @@ void QuantizeAllocation(const double* mean, const double* step, const double* le
 
 // Σ (a[i] − b[i])² over n levels, exactly.
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
+
+// The level of the kernels the calls above run, so that tests can see the choice.
+Isa KernelsIsa();
 
 }  // namespace zonal::coding

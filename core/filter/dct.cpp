@@ -523,6 +523,14 @@ void DctFilterRowsOn(Isa isa, std::span<DctRowBlock> blocks, std::int32_t n) {
   FilterRows(SupportedFiltersFor(isa), blocks, n);
 }
 
+Isa DctFilterKernelsIsa() {
+#if ZONAL_DCT_X86_VARIANTS
+  if (&FiltersInUse() == &kAvx512Filters) return Isa::kAvx512;
+  if (&FiltersInUse() == &kAvx2Filters) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
 void DctFilterBlock(TDctBlock& block, std::int32_t n) {
   FilterBlock(FiltersInUse(), block, n);
 }

@@ -45,6 +45,9 @@ void DctFilterRows(std::span<DctRowBlock> blocks, std::int32_t n);
 void DctFilterBlockOn(Isa isa, TDctBlock& block, std::int32_t n);
 void DctFilterRowsOn(Isa isa, std::span<DctRowBlock> blocks, std::int32_t n);
 
+// The level of the code DctFilterBlock and DctFilterRows run, so that tests can see the choice.
+Isa DctFilterKernelsIsa();
+
 // A block's DCT coefficients, [u][v]: u is the frequency that pairs with x (the first index of a
 // TDctBlock), v the one that pairs with y.
 using TDctCoefficients = std::array<std::array<double, 8>, 8>;

@@ -140,9 +140,14 @@ PaintFunction PaintFor(Isa isa) {
   }
 }
 
-void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+// The code of the level in use, looked up once.
+PaintFunction PaintInUse() {
   static const PaintFunction paint = PaintFor(IsaInUse());
-  paint(block, colours);
+  return paint;
+}
+
+void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
+  PaintInUse()(block, colours);
 }
 #endif
 
@@ -322,6 +327,14 @@ void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std:
   for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
     LevelColumnPass(source, x0, n, column, result.data());
   }
+}
+
+Isa PaintKernelsIsa() {
+#if !defined(__wasm_simd128__) && ZONAL_PASS_X86_VARIANTS
+  if (PaintInUse() == PaintRowsAvx512) return Isa::kAvx512;
+  if (PaintInUse() == PaintRowsAvx2) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
 }
 
 void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress) {

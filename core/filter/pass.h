@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "isa/isa.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -47,5 +48,8 @@ struct GreyLevelView {
 // `source`'s levels. Reads outside `source` give white (255), as RunPass's do. Throws
 // std::invalid_argument when `result` has another size.
 void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std::uint8_t> result);
+
+// The level of the code that paints the pass's blocks, so that tests can see the choice.
+Isa PaintKernelsIsa();
 
 }  // namespace zonal

@@ -1,5 +1,6 @@
 #include "isa/isa.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,9 +58,24 @@ std::optional<Isa> ParseIsa(std::string_view name) {
   return std::nullopt;
 }
 
-Isa ChooseIsa(const char* requested, std::string& refusal) {
+std::vector<Isa> SupportedIsas() {
+  std::vector<Isa> supported;
+  for (Isa isa : {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512}) {
+    if (IsaSupported(isa)) supported.push_back(isa);
+  }
+  return supported;
+}
+
+Isa ChooseIsa(const char* requested, std::span<const Isa> supported, std::string& refusal) {
   refusal.clear();
-  const Isa best = BestIsa();
+  const auto runs = [&](Isa isa) {
+    return isa == Isa::kBaseline ||
+           std::find(supported.begin(), supported.end(), isa) != supported.end();
+  };
+  Isa best = Isa::kBaseline;
+  for (Isa isa : {Isa::kAvx2, Isa::kAvx512}) {
+    if (runs(isa)) best = isa;
+  }
   if (requested == nullptr || *requested == '\0') return best;
   const std::optional<Isa> isa = ParseIsa(requested);
   if (!isa) {
@@ -67,12 +83,16 @@ Isa ChooseIsa(const char* requested, std::string& refusal) {
               " names no instruction set (avx512, avx2 or baseline); using " + IsaName(best);
     return best;
   }
-  if (!IsaSupported(*isa)) {
+  if (!runs(*isa)) {
     refusal = std::string("ZONAL_ISA=") + requested + " is refused: this processor does not run " +
               IsaName(*isa) + "; using " + IsaName(best);
     return best;
   }
   return *isa;
+}
+
+Isa ChooseIsa(const char* requested, std::string& refusal) {
+  return ChooseIsa(requested, SupportedIsas(), refusal);
 }
 
 Isa IsaInUse() {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zonal {
 
@@ -25,16 +27,22 @@ bool IsaSupported(Isa isa);
 // The best level this processor supports.
 Isa BestIsa();
 
+// Every level this processor supports, from the baseline up.
+std::vector<Isa> SupportedIsas();
+
 // The name ZONAL_ISA spells `isa` with: "avx512", "avx2" or "baseline" ("unknown" otherwise).
 const char* IsaName(Isa isa);
 
 // The level ZONAL_ISA's `name` asks for, if it names one.
 std::optional<Isa> ParseIsa(std::string_view name);
 
-// The level to use when ZONAL_ISA holds `requested` (null or empty: not set): the level it names
-// when the processor supports it, else the best one the processor has. `refusal` gets what to say
-// on standard error when the request is not followed (an unknown name, a level the processor
-// lacks), and is emptied otherwise.
+// The level to use when ZONAL_ISA holds `requested` (null or empty: not set) on a processor that
+// runs the levels in `supported` (and the baseline, always): the level it names when supported,
+// else the best one supported. `refusal` gets what to say on standard error when the request is
+// not followed (an unknown name, a level the processor lacks), and is emptied otherwise.
+Isa ChooseIsa(const char* requested, std::span<const Isa> supported, std::string& refusal);
+
+// The same on this processor: ChooseIsa(requested, SupportedIsas(), refusal).
 Isa ChooseIsa(const char* requested, std::string& refusal);
 
 // The level in use, chosen once (the first call reads ZONAL_ISA and says on standard error when it

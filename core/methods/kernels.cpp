@@ -412,6 +412,14 @@ const Kernels& InUse() {
 
 }  // namespace
 
+Isa KernelsIsa() {
+#if ZONAL_METHOD_X86_VARIANTS
+  if (&InUse() == &kAvx512Kernels) return Isa::kAvx512;
+  if (&InUse() == &kAvx2Kernels) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
 // The entry points kernels.h declares, each handing its call to the kernels of the level in use.
 
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,

@@ -129,4 +129,7 @@ void RebuildBlocks(const Rows& rows, const double* coefficients, const std::uint
 // Σ (a − b)² over n grey levels, exactly.
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
 
+// The level of the kernels the calls above run, so that tests can see the choice.
+Isa KernelsIsa();
+
 }  // namespace zonal::kernels

@@ -186,10 +186,27 @@ void VarianceOrder(const std::array<double, 64>& variance, std::uint8_t* order) 
   OrderByKey(key, 64, order);
 }
 
+namespace {
+
+// The code of the level in use, looked up once.
+LargestOrderFunction LargestOrderInUse() {
+  static const LargestOrderFunction largestOrder = LargestOrderFor(IsaInUse());
+  return largestOrder;
+}
+
+}  // namespace
+
 // The entry point rules.h declares, handing the call to the code of the level in use.
 void LargestOrder(const double* c, int k, std::uint8_t* order) {
-  static const LargestOrderFunction largestOrder = LargestOrderFor(IsaInUse());
-  largestOrder(c, k, order);
+  LargestOrderInUse()(c, k, order);
+}
+
+Isa LargestOrderKernelsIsa() {
+#if ZONAL_METHOD_X86_VARIANTS
+  if (LargestOrderInUse() == LargestOrderAvx512) return Isa::kAvx512;
+  if (LargestOrderInUse() == LargestOrderAvx2) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
 }
 
 }  // namespace rules

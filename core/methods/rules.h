@@ -18,4 +18,7 @@ void VarianceOrder(const std::array<double, 64>& variance, std::uint8_t* order);
 // coefficients in coefficient order. Nothing for k ≤ 0.
 void LargestOrder(const double* c, int k, std::uint8_t* order);
 
+// The level of the code LargestOrder runs, so that tests can see the choice.
+Isa LargestOrderKernelsIsa();
+
 }  // namespace zonal::rules

@@ -437,6 +437,22 @@ const SourceKernels& ChosenSourceKernels() {
 
 }  // namespace
 
+Isa SsimKernelsIsa() {
+#if ZONAL_SSIM_X86_VARIANTS
+  if (&Chosen() == &kAvx512Kernels) return Isa::kAvx512;
+  if (&Chosen() == &kAvx2Kernels) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
+Isa SourceSsimKernelsIsa() {
+#if ZONAL_SSIM_X86_VARIANTS
+  if (&ChosenSourceKernels() == &kAvx512SourceKernels) return Isa::kAvx512;
+  if (&ChosenSourceKernels() == &kAvx2SourceKernels) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
 SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int width, int height)
     : width_(width), height_(height) {
   if (!defined()) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter/whole_pass.h"
+#include "isa/isa.h"
 
 namespace zonal {
 
@@ -81,5 +82,10 @@ class SourceSimilarity {
   std::vector<double> sums_;          // their sums down the window
   std::vector<double> map_;
 };
+
+// The levels of the kernels StructuralSimilarity and SourceSimilarity run, so that tests can see
+// the choice.
+Isa SsimKernelsIsa();
+Isa SourceSsimKernelsIsa();
 
 }  // namespace zonal

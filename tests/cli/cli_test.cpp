@@ -726,6 +726,34 @@ TEST_F(CliTest, CoderUsageErrors) {
       {{"--rd", "in.bmp", "o.png"}, "--rd writes no picture; it takes no OUTPUT"},
       {{"--rd", "--sweep", "in.bmp"}, "--rd and --sweep are two different runs"},
       {{"--rd=1", "in.bmp"}, "option --rd takes no value"},
+      {{"--coder", "jpeg", "--quality", "5", "--keep", "3", "in.bmp", "o.png"},
+       "--coder jpeg takes no --keep"},
+      {{"--coder", "libjpeg", "--quality", "5", "--sweep", "in.bmp"},
+       "--coder libjpeg and --sweep are two different runs"},
+      {{"--coder", "allocation", "--budget", "5", "--compare", "in.bmp"},
+       "--coder allocation and --compare are two different runs"},
+      {{"--rd", "--select", "mask", "in.bmp"}, "--rd takes no --select mask or --mask"},
+      {{"--rd", "--mask", "0000000000000001", "in.bmp"}, "--rd takes no --select mask or --mask"},
+      {{"--coder", "allocation", "--budget", "5", "--zone", "3", "in.bmp", "o.png"},
+       "--zone goes with --coder jpeg (or the zonal filter), not with --coder allocation"},
+      {{"--coder", "allocation", "--budget", "5", "--select", "mask", "--mask", "0000000000000001",
+        "in.bmp", "o.png"},
+       "--select mask --mask HEX goes with --coder jpeg, not with --coder allocation"},
+      {{"--coder", "jpeg", "--quality", "5", "in.bmp", "o.png", "third.png"},
+       "too many arguments: \"third.png\" after INPUT and OUTPUT"},
+      // Options with an empty value, or none at the end of the line.
+      {{"--coder=", "in.bmp", "o.png"}, "--coder must be jpeg, libjpeg or allocation, not \"\""},
+      {{"in.bmp", "o.png", "--coder"}, "option --coder needs a value"},
+      {{"--coder", "jpeg", "--quality", "", "in.bmp", "o.png"},
+       "--quality needs a whole number from 1 to 100, not \"\""},
+      {{"--coder", "jpeg", "in.bmp", "o.png", "--quality"}, "option --quality needs a value"},
+      {{"--coder", "allocation", "--budget=", "in.bmp", "o.png"},
+       "--budget needs a whole number from 0 to 1024, not \"\""},
+      {{"--coder", "allocation", "in.bmp", "o.png", "--budget"}, "option --budget needs a value"},
+      {{"--coder", "jpeg", "--quality", "5", "--select", "mask", "--mask=", "in.bmp", "o.png"},
+       "--mask needs 16 hexadecimal digits, bit i keeping (u, v) = (i mod 8, i div 8), not \"\""},
+      {{"--coder", "jpeg", "--quality", "5", "--select", "mask", "in.bmp", "o.png", "--mask"},
+       "option --mask needs a value"},
   };
   for (const auto& c : cases) {
     const RunResult run = Run(c.args);
@@ -737,8 +765,114 @@ TEST_F(CliTest, CoderUsageErrors) {
             std::vector<std::filesystem::path>{Path("in.bmp")});
 }
 
+// A coder's run that fails writes nothing and keeps what was there: a folder that isn't there, a
+// folder where the file would go, a picture too wide for a JPEG file (libjpeg-turbo's limit of
+// 65,500 pixels a side, met with --whole), and a disk that fills up halfway through the file.
+TEST_F(CliTest, CoderFailuresLeaveEverythingAsItWas) {
+  Save("in.bmp", test::Smooth(200, 120, 26));
+  Save("wide.bmp", test::Smooth(65501, 3, 27));
+  const std::vector<std::uint8_t> oldJpeg = {0xFF, 0xD8, 'o', 'l', 'd'};
+  const std::vector<std::uint8_t> oldPng = EncodeBmp24(test::Smooth(8, 8, 28));
+  WriteBytes(Path("out.jpg"), oldJpeg);
+  WriteBytes(Path("out.png"), oldPng);
+  std::filesystem::create_directory(Path("folder.jpg"));
+  std::filesystem::create_directory(Path("folder.png"));
+  const std::string tooWide = "libjpeg-turbo: a JPEG file's sides are 1 to 65500 pixels";
+  const struct {
+    std::vector<std::string> args;
+    rlim_t fileSizeLimit;
+    std::string message;
+  } cases[] = {
+      {{"--coder", "jpeg", "--quality", "50", "in.bmp", "none/out.jpg"},
+       RLIM_INFINITY,
+       "cannot write \"none/out.jpg\": No such file or directory"},
+      {{"--coder", "allocation", "--budget", "40", "--report", "in.bmp", "none/out.png"},
+       RLIM_INFINITY,
+       "cannot write \"none/out.png\": No such file or directory"},
+      {{"--coder", "libjpeg", "--quality", "50", "in.bmp", "folder.jpg"},
+       RLIM_INFINITY,
+       "cannot write \"folder.jpg\": Is a directory"},
+      {{"--coder", "jpeg", "--quality", "50", "in.bmp", "folder.png"},
+       RLIM_INFINITY,
+       "cannot write \"folder.png\": Is a directory"},
+      {{"--coder", "libjpeg", "--quality", "50", "--whole", "wide.bmp", "out.jpg"},
+       RLIM_INFINITY,
+       tooWide},
+      {{"--coder", "jpeg", "--quality", "50", "--whole", "--report", "wide.bmp", "out.png"},
+       RLIM_INFINITY,
+       tooWide},
+      {{"--coder", "libjpeg", "--quality", "50", "--whole", "--report", "wide.bmp"},
+       RLIM_INFINITY,
+       tooWide},
+      // A few hundred bytes fit: the JPEG file's header, not the file.
+      {{"--coder", "jpeg", "--quality", "90", "in.bmp", "out.jpg"},
+       300,
+       "cannot write \"out.jpg\": File too large"},
+      {{"--coder", "allocation", "--budget", "300", "in.bmp", "out.png"},
+       300,
+       "cannot write \"out.png\": File too large"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    RunSettings settings;
+    settings.fileSizeLimit = c.fileSizeLimit;
+    const RunResult run = Run(c.args, settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zonal-cli: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(Path("out.jpg")), oldJpeg);
+    EXPECT_EQ(ReadBytes(Path("out.png")), oldPng);
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.jpg")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.png")));
+    EXPECT_FALSE(std::filesystem::exists(Path("none")));
+    EXPECT_TRUE(HiddenEntries().empty());
+  }
+  // At the limit itself the file is written.
+  Save("edge.bmp", test::Smooth(65500, 3, 29));
+  RunOk({"--coder", "libjpeg", "--quality", "50", "--whole", "edge.bmp", "edge.jpg"});
+  EXPECT_EQ(DecompressGreyJpeg(ReadBytes(Path("edge.jpg"))).width, 65500);
+}
+
+// One line of a coder's table: coder, parameter, bytes, bits_per_pixel, mse, psnr_db, ssim.
+struct CoderRow {
+  std::string coder;
+  int parameter = 0;
+  std::string bytes;
+  double bitsPerPixel = 0;
+  double mse = 0;
+  std::string psnr;
+  std::string ssim;
+};
+
+std::vector<CoderRow> ParseCoderRows(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "coder\tparameter\tbytes\tbits_per_pixel\tmse\tpsnr_db\tssim");
+  std::vector<CoderRow> rows;
+  while (std::getline(in, line)) {
+    CoderRow row;
+    char coder[32] = {}, bytes[32] = {}, psnr[32] = {}, ssim[32] = {};
+    EXPECT_EQ(std::sscanf(line.c_str(), "%31s\t%d\t%31s\t%lf\t%lf\t%31s\t%31s", coder,
+                          &row.parameter, bytes, &row.bitsPerPixel, &row.mse, psnr, ssim),
+              7)
+        << line;
+    row.coder = coder;
+    row.bytes = bytes;
+    row.psnr = psnr;
+    row.ssim = ssim;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // A coder's files are the core's: the JPEG file itself for a .jpg or .jpeg name (its size the
-// reported bytes), the rebuilt picture for any other; --rd prints the core's table.
+// reported bytes), the rebuilt picture for any other. Its --report row holds the figures worked
+// out here from the picture it wrote against the area it read (the 400 × 400 square, white past
+// the picture; or the whole picture, here no multiple of 8 either way): MSE and PSNR from their
+// formulas, SSIM from scikit-image. --rd prints the core's table.
 TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
   const Picture source = test::Smooth(203, 157, 23);
   Save("in.bmp", source);
@@ -758,37 +892,74 @@ TEST_F(CliTest, CodersWriteTheCoresFilesAndRows) {
       {{"--coder", "allocation", "--budget", "77"}, {Coder::kAllocation, 77}, false},
       {{"--coder", "allocation", "--budget", "77", "--whole"}, {Coder::kAllocation, 77}, true},
   };
+  std::vector<std::pair<test::GreyPicture, test::GreyPicture>> pairs;  // for scikit-image
+  std::vector<std::string> reportedSsim;
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& o : c.options) line += o + " ";
     SCOPED_TRACE(line);
     const CodingAnalysis analysis(ReadArea(source, c.whole));
     const CodedArea coded = analysis.Code(c.settings);
-    const RdRow row =
-        analysis.Measure(std::string(CoderName(c.settings.coder)), c.settings.parameter, coded);
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"--report", "in.bmp", "out.png"});
     const RunResult run = Run(args);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, RdHeader() + RdLine(row));
+    const std::vector<CoderRow> rows = ParseCoderRows(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.out;
+    const CoderRow& row = rows[0];
+    EXPECT_EQ(row.coder, CoderName(c.settings.coder));
+    EXPECT_EQ(row.parameter, c.settings.parameter);
+
     const Picture rebuilt = LoadGreyPng("out.png");
-    ASSERT_EQ(rebuilt.width(), analysis.area().width);
-    ASSERT_EQ(rebuilt.height(), analysis.area().height);
-    for (int y = 0; y < rebuilt.height(); ++y) {
-      for (int x = 0; x < rebuilt.width(); ++x) {
-        ASSERT_EQ(RedOf(rebuilt.pixel(x, y)),
-                  coded.levels[static_cast<std::size_t>(y) * rebuilt.width() + x]);
+    const int width = c.whole ? source.width() : 400;
+    const int height = c.whole ? source.height() : 400;
+    ASSERT_EQ(rebuilt.width(), width);
+    ASSERT_EQ(rebuilt.height(), height);
+    test::GreyPicture sourceGrey{width, height, {}};
+    test::GreyPicture resultGrey = sourceGrey;
+    double squares = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int level = RedOf(rebuilt.pixel(x, y));
+        ASSERT_EQ(level, coded.levels[static_cast<std::size_t>(y) * width + x]);
+        const int sourceLevel =
+            x < source.width() && y < source.height() ? RedOf(source.pixel(x, y)) : 255;
+        squares += double(level - sourceLevel) * double(level - sourceLevel);
+        sourceGrey.levels.push_back(static_cast<std::uint8_t>(sourceLevel));
+        resultGrey.levels.push_back(static_cast<std::uint8_t>(level));
       }
     }
-    if (c.settings.coder == Coder::kAllocation) continue;
+    const double pixels = double(width) * height;
+    const double mse = squares / pixels;
+    ASSERT_GT(mse, 0);
+    EXPECT_NEAR(row.mse, mse, 5.01e-7);  // printed with 6 decimals
+    EXPECT_NEAR(std::stod(row.psnr), 10 * std::log10(255.0 * 255.0 / mse), 5.01e-5);
+    pairs.emplace_back(std::move(sourceGrey), std::move(resultGrey));
+    reportedSsim.push_back(row.ssim);
+
+    if (c.settings.coder == Coder::kAllocation) {
+      EXPECT_EQ(row.bytes, "-");
+      continue;
+    }
     args.back() = "out.JPEG";
     RunOk(args);
     const std::vector<std::uint8_t> file = ReadBytes(Path("out.JPEG"));
     EXPECT_EQ(file, coded.file);
-    EXPECT_EQ(file.size(), *row.bytes);
-    EXPECT_EQ(DecompressGreyJpeg(file).width, analysis.area().width);
+    EXPECT_EQ(row.bytes, std::to_string(file.size()));
+    EXPECT_NEAR(row.bitsPerPixel, 8.0 * double(file.size()) / pixels, 5.01e-5);
+    EXPECT_EQ(DecompressGreyJpeg(file).width, width);
   }
   EXPECT_TRUE(HiddenEntries().empty());
+
+  if (!test::OracleAvailable()) {
+    ADD_FAILURE() << "python3-skimage is not installed: SSIM not checked";
+  } else {
+    const std::vector<double> ssim = test::OracleSsim(dir_, pairs);
+    ASSERT_EQ(ssim.size(), pairs.size()) << "the oracle failed";
+    for (std::size_t k = 0; k < ssim.size(); ++k) {
+      EXPECT_NEAR(std::stod(reportedSsim[k]), ssim[k], 1e-6) << "case " << k;
+    }
+  }
 
   const RunResult rd = Run({"--rd", "--quality", "40", "--whole", "in.bmp"});
   ASSERT_EQ(rd.status, 0) << rd.err;
@@ -811,8 +982,15 @@ TEST_F(CliTest, LumaChannelInEveryMode) {
     }
   }
   Save("in.bmp", colour);
-  Picture luma = colour;
-  ToLuma(luma);
+  Picture luma(colour.width(), colour.height());
+  for (int y = 0; y < colour.height(); ++y) {
+    for (int x = 0; x < colour.width(); ++x) {
+      const TColor c = colour.pixel(x, y);
+      const int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+      luma.setPixel(x, y,
+                    Grey(static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000)));
+    }
+  }
   Save("luma.bmp", luma);
   EXPECT_EQ(LumaOf(MakeColor(255, 255, 255)), 255);
   EXPECT_EQ(LumaOf(MakeColor(1, 0, 0)), 0);        // 299 + 500 < 1000

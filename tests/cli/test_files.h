@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ namespace zonal::test {
 
 class ScratchFolder : public TempFolderTest {
  protected:
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // `name` in the test's own folder. Never a name relative to wherever the test runs (the source
+  // tree, say): should the folder be missing, the test fails here before writing anything.
+  std::string Path(const std::string& name) const {
+    if (!dir_.is_absolute()) throw std::logic_error("the test has no folder of its own");
+    return (dir_ / name).string();
+  }
 
   // Every entry of the folder whose name starts with "." (where temporary files would be).
   std::vector<std::string> HiddenEntries() const {

@@ -2,6 +2,7 @@
 // coding gives for that block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,46 @@ TEST_F(BlockCodingTest, EqualsTheAreasCoding) {
         }
       }
     }
+  }
+}
+
+// The DC / AC split on two blocks whose codes are worked out by hand, jpeg at Q = 50 (the standard
+// luminance table, Z = 16 for DC and 11 for (u, v) = (1, 0)) with the standard Huffman tables.
+// Block 0: columns 0-3 at 163, 4-7 at 157. DC = 8·(160 − 128) = 256, q = 16; across x, the step
+// gives F(u, 0) = √2·6·Σ_{x<4} cos((2x+1)uπ/16) for odd u: 21.75 at u = 1 (q = 2), −7.64 at u = 3
+// (−0.48 of its Z = 16: q = 0), and less beyond; all else is 0. Its DC difference 16 − 0 is of
+// size 5: code 110 and 5 bits, 8 in all; its AC, run 0 size 2 (code 01, 2 bits) then EOB (1010):
+// 8. Block 1: all 200, DC = 576, q = 36; difference 20 (against 0 it would be 36, of size 6),
+// size 5: 8 again; its AC only the EOB, 4.
+TEST(BlockCodingBits, DcAndAcApartOnBlocksWorkedOutByHand) {
+  GreyArea area;
+  area.width = 16;
+  area.height = 8;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) area.levels.push_back(x < 4 ? 163 : x < 8 ? 157 : 200);
+  }
+  const std::vector<TDctCoefficients> coefficients = LevelShiftedCoefficients(area);
+  const CoefficientStatistics statistics = MeasureCoefficients(coefficients);
+  const struct {
+    int x0;
+    int dc;
+    int firstAc;  // q at (u, v) = (1, 0), the first in the zig-zag scan
+    std::uint32_t dcBits;
+    std::uint32_t acBits;
+  } blocks[] = {{0, 16, 2, 8, 8}, {8, 36, 0, 8, 4}};
+  for (const auto& b : blocks) {
+    SCOPED_TRACE("block at x0 = " + std::to_string(b.x0));
+    const CodedBlock coded =
+        InspectCodedBlock(area, coefficients, statistics, b.x0, 0, Coder::kJpeg, 50);
+    EXPECT_EQ(coded.quantized[0], b.dc);
+    EXPECT_EQ(std::abs(coded.quantized[NaturalIndex(1, 0)]), b.firstAc);
+    for (int i = 1; i < 64; ++i) {
+      if (i != NaturalIndex(1, 0)) {
+        EXPECT_EQ(coded.quantized[i], 0) << i;
+      }
+    }
+    EXPECT_EQ(coded.dcBits, b.dcBits);
+    EXPECT_EQ(coded.acBits, b.acBits);
   }
 }
 

@@ -56,12 +56,11 @@ std::string OutcomeOf(const char* sizeWord, Read read) {
   }
 }
 
-// The expected outcome `want` holds when `got` is the same, or `want` is a refusal whose message
-// `got`'s starts with.
+// The expected outcome `want` holds when `got` is the same, to the message's last word; a message
+// of more than one line (the system's, with its own text after the code) is held to its first
+// line, whole, as index.tsv has one line for it.
 ::testing::AssertionResult Matches(const std::string& got, const std::string& want) {
-  if (got == want || (want.starts_with("refused ") && got.starts_with(want))) {
-    return ::testing::AssertionSuccess();
-  }
+  if (got == want || got.starts_with(want + "\n")) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "gave \"" << got << "\", want \"" << want << "\"";
 }
 

@@ -1,9 +1,18 @@
 // The rate–distortion curves as the table and the Compare window work them out, point after point,
-// against their definition: each row what Measure gives for what Code makes at that parameter;
-// and the scan's byte count they take instead of a file against libjpeg-turbo's files.
+// against their definition: each row of the jpeg, allocation and zone curves what Measure gives
+// for what Code makes at that parameter, the libjpeg curve's what Pillow's encoder gives, measured
+// by numpy and scikit-image; and the scan's byte count they take instead of a file against
+// libjpeg-turbo's files.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +24,7 @@
 #include "coding/jpeg_file.h"
 #include "coding/parallel_rd.h"
 #include "coding/quantization.h"
+#include "coding_oracle.h"
 #include "io/load.h"
 #include "test_support.h"
 
@@ -44,10 +54,7 @@ std::vector<RdRow> Defined(const CodingAnalysis& analysis, RdCurve curve, int zo
       }
       break;
     case RdCurve::kLibjpeg:
-      for (int q = kMinQuality; q <= kMaxQuality; ++q) {
-        rows.push_back(analysis.Measure(
-            "libjpeg", q, analysis.Code({Coder::kLibjpeg, q, kAllCoefficients, optimize}), ssim));
-      }
+      ADD_FAILURE() << "the libjpeg curve is held against Pillow (PillowCurve)";
       break;
     case RdCurve::kAllocation:
       for (int b = 0; b <= kRdBudgetLast; b += kRdBudgetStep) {
@@ -63,6 +70,75 @@ std::vector<RdRow> Defined(const CodingAnalysis& analysis, RdCurve curve, int zo
       break;
   }
   return rows;
+}
+
+struct PillowRow {
+  int quality = 0;
+  std::uint64_t bytes = 0;
+  double mse = 0;
+  std::optional<double> ssim;
+};
+
+// The libjpeg curve as Pillow's save(quality=Q) makes it from the area's levels, measured by
+// numpy and scikit-image (tests/tools/coding_oracle.py pillow-curve); empty if the oracle failed.
+std::vector<PillowRow> PillowCurve(const GreyArea& area, bool optimize) {
+  std::string folder = (std::filesystem::temp_directory_path() / "zonal-test.XXXXXX");
+  if (::mkdtemp(folder.data()) == nullptr) return {};
+  const std::filesystem::path pgm = std::filesystem::path(folder) / "area.pgm";
+  {
+    std::ofstream out(pgm, std::ios::binary);
+    out << "P5\n" << area.width << ' ' << area.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(area.levels.data()),
+              static_cast<std::streamsize>(area.levels.size()));
+  }
+  const test::CodingOracleRun run =
+      test::RunCodingOracle({"pillow-curve", pgm.string(), optimize ? "1" : "0"});
+  std::filesystem::remove_all(folder);
+  if (!run.ok) return {};
+  std::vector<PillowRow> rows;
+  for (const std::string& line : run.lines) {
+    PillowRow row;
+    char ssim[64] = {};
+    if (std::sscanf(line.c_str(), "%d %" SCNu64 " %lf %63s", &row.quality, &row.bytes, &row.mse,
+                    ssim) != 4) {
+      return {};
+    }
+    if (std::string(ssim) != "-") row.ssim = std::strtod(ssim, nullptr);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The libjpeg curve's rows against Pillow's: the same pixels (so the same MSE, to the last bit,
+// and PSNR from it), SSIM as scikit-image has it, and files of the same size but for a header
+// that may differ by a fixed number of bytes between Pillow's versions.
+void ExpectPillowRows(const std::vector<RdRow>& ours, const std::vector<PillowRow>& pillow,
+                      const GreyArea& area, bool ssim) {
+  ASSERT_EQ(pillow.size(), 100u) << "the oracle failed";
+  ASSERT_EQ(ours.size(), pillow.size());
+  const double header = double(*ours[0].bytes) - double(pillow[0].bytes);
+  EXPECT_LE(std::abs(header), 24);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    const PillowRow& p = pillow[i];
+    SCOPED_TRACE("libjpeg " + std::to_string(p.quality));
+    EXPECT_EQ(ours[i].coder, "libjpeg");
+    EXPECT_EQ(ours[i].parameter, p.quality);
+    ASSERT_TRUE(ours[i].bytes.has_value());
+    EXPECT_EQ(double(*ours[i].bytes) - double(p.bytes), header);
+    EXPECT_EQ(ours[i].bitsPerPixel, double(8 * *ours[i].bytes) / double(area.pixels()));
+    EXPECT_EQ(ours[i].mse, p.mse);
+    if (p.mse == 0) {
+      EXPECT_TRUE(std::isinf(ours[i].psnr));
+    } else {
+      EXPECT_NEAR(ours[i].psnr, 10 * std::log10(255.0 * 255.0 / p.mse), 1e-9);
+    }
+    if (ssim && p.ssim) {
+      ASSERT_TRUE(ours[i].ssim.has_value());
+      EXPECT_NEAR(*ours[i].ssim, *p.ssim, 1e-6);
+    } else {
+      EXPECT_FALSE(ours[i].ssim.has_value());
+    }
+  }
 }
 
 void ExpectSameRows(const std::vector<RdRow>& ours, const std::vector<RdRow>& defined) {
@@ -105,7 +181,11 @@ TEST(RdCurves, EqualTheCodersPointByPoint) {
       test::CountingProgress progress;
       const std::vector<RdRow> ours =
           analysis.CurveRows(curve, c.zoneQuality, c.optimize, c.ssim, &progress);
-      ExpectSameRows(ours, Defined(analysis, curve, c.zoneQuality, c.optimize, c.ssim));
+      if (curve == RdCurve::kLibjpeg) {
+        ExpectPillowRows(ours, PillowCurve(analysis.area(), c.optimize), analysis.area(), c.ssim);
+      } else {
+        ExpectSameRows(ours, Defined(analysis, curve, c.zoneQuality, c.optimize, c.ssim));
+      }
       EXPECT_EQ(progress.steps, static_cast<int>(ours.size()));
     }
   }
@@ -133,10 +213,14 @@ TEST(RdCurves, RowsPastAChartsEndKeepTheirRates) {
             full[i].bitsPerPixel <= end || (i > 0 && full[i - 1].bitsPerPixel <= end) || i == 0;
         if (near) {
           ASSERT_TRUE(rows[i].measured) << "row " << i;
-          EXPECT_EQ(rows[i].mse, full[i].mse);
-          EXPECT_EQ(rows[i].ssim, full[i].ssim);
-        } else if (!rows[i].measured) {
+        }
+        if (rows[i].measured) {
+          EXPECT_EQ(rows[i].mse, full[i].mse) << "row " << i;
+          EXPECT_EQ(rows[i].psnr, full[i].psnr) << "row " << i;
+          EXPECT_EQ(rows[i].ssim, full[i].ssim) << "row " << i;
+        } else {
           ++unmeasured;
+          EXPECT_TRUE(std::isnan(rows[i].mse));
           EXPECT_TRUE(std::isnan(rows[i].psnr));
           EXPECT_FALSE(rows[i].ssim.has_value());
         }
@@ -158,7 +242,7 @@ TEST(RdCurves, TableIsTheCurves) {
   const std::vector<RdRow> table = analysis.RdTable(40, false);
   std::vector<RdRow> curves;
   for (const RdCurve curve : kRdCurves) {
-    const std::vector<RdRow> rows = Defined(analysis, curve, 40, false, true);
+    const std::vector<RdRow> rows = analysis.CurveRows(curve, 40, false, true);
     curves.insert(curves.end(), rows.begin(), rows.end());
   }
   ExpectSameRows(table, curves);

@@ -22,9 +22,17 @@ allocation, the pictures rebuilt by scipy.fft.idctn, rounded and clamped.
       Pillow's save(quality=QUALITY) of the grey picture.
   coding_oracle.py decode FILE.jpg OUT.levels
       Pillow's decoding of a JPEG file to grey levels; prints "WIDTH HEIGHT".
+  coding_oracle.py pillow-curve AREA.pgm OPTIMIZE
+      The libjpeg curve as Pillow makes it: for each quality from 1 to 100, Pillow's
+      save(quality=Q, optimize=OPTIMIZE) of the grey picture (OPTIMIZE 0 or 1), decoded by Pillow
+      and measured against the area. Prints a line per quality: "Q BYTES MSE SSIM", MSE the mean
+      squared difference, SSIM scikit-image's (Wang et al.'s settings, as ssim_oracle.py) or "-"
+      for an area smaller than 11 x 11; numbers with 17 significant digits.
 
-Run with Debian's /usr/bin/python3 (packages python3-numpy, python3-scipy, python3-pil)."""
+Run with Debian's /usr/bin/python3 (packages python3-numpy, python3-scipy, python3-pil; and
+python3-skimage for pillow-curve)."""
 
+import io
 import sys
 
 import numpy as np
@@ -163,9 +171,29 @@ def decode(path, out_path):
     print(grey.shape[1], grey.shape[0])
 
 
+def pillow_curve(area, optimize):
+    from skimage.metrics import structural_similarity
+    source = read_pgm(area)
+    for quality in range(1, 101):
+        file = io.BytesIO()
+        Image.fromarray(source, mode="L").save(file, format="JPEG", quality=quality,
+                                               optimize=optimize == "1")
+        size = len(file.getvalue())
+        file.seek(0)
+        with Image.open(file) as image:
+            decoded = np.asarray(image.convert("L"))
+        difference = decoded.astype(np.int64) - source.astype(np.int64)
+        mse = float(np.sum(difference * difference)) / difference.size
+        if min(source.shape) < 11:
+            ssim = "-"
+        else:
+            ssim = f"{structural_similarity(source, decoded, gaussian_weights=True, sigma=1.5, use_sample_covariance=False, data_range=255):.17g}"
+        print(quality, size, f"{mse:.17g}", ssim)
+
+
 def main(argv):
     commands = {"jpeg": jpeg, "rebuild": rebuild_jpeg, "allocation": allocation,
-                "pillow": pillow, "decode": decode}
+                "pillow": pillow, "decode": decode, "pillow-curve": pillow_curve}
     if len(argv) < 2 or argv[1] not in commands:
         sys.exit(__doc__)
     commands[argv[1]](*argv[2:])

@@ -11,7 +11,7 @@ index.tsv, one line per file, tab-separated:
   file      the file's name
   reader    what its reader (by extension: DecodeBmp, DecodePng, DecodeJpeg) must give:
             "reads WxH" (a picture of that size) or "refused KIND MESSAGE" (a ZonalError of that
-            kind whose message starts with MESSAGE)
+            kind whose message is MESSAGE, or whose first line is when it has more than one)
   header    for .png and .jpg, what ReadHeaderSize (the page's check before the browser decodes)
             must give, in the same words ("size WxH" for a size); "-" for .bmp
   why       what the file exercises
@@ -205,11 +205,11 @@ def jpeg_cases():
            "refused unsupported JPEG image is not supported: more than 100 scans", "size 23x17",
            "a progressive stream that repeats one scan 101 times")
 
-    # APP1's length field below 2, its own size. (The header reader words libjpeg's message in
-    # lower case.)
+    # APP1's length field below 2, its own size. (The header reader refuses it in libjpeg's
+    # words.)
     yield ("jpeg-app1-length-1.jpg", with_segment(plain, b"\xff\xe1\x00\x01"),
            "refused malformed JPEG image is not valid: Bogus marker length",
-           "refused malformed JPEG image is not valid:",
+           "refused malformed JPEG image is not valid: Bogus marker length",
            "an APP1 marker whose length (1) is shorter than the length field")
     # An EXIF block that claims 65533 bytes and ends with the file after a few.
     yield ("jpeg-app1-past-end.jpg",

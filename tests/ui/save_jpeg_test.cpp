@@ -1,6 +1,7 @@
 // "Save as JPEG…": the quality asked for, the name proposed, and the file: the very bytes zonal-cli
 // writes for that zone and quality; a file that can't be written shows the standard error box.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,11 +93,52 @@ TEST_F(SaveJpegTest, WritesZonalClisBytesForTheSlidersZoneAndTheQualityAskedFor)
   questions_.clear();
   commands_->SaveJpegAction()->trigger();
   EXPECT_TRUE(questions_.empty());
+}
 
-  // A folder that isn't there: the standard error box, and no file.
-  EXPECT_FALSE(commands_->SaveJpeg(cwd + "/missing/x.jpg", 75).has_value());
-  ASSERT_EQ(boxes_.size(), 1u);
+// A write that fails leaves what was there: an existing file keeps its bytes, no temporary file is
+// left behind, and the standard error box says what went wrong.
+TEST_F(SaveJpegTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  const QString cwd = QString::fromStdString(fs::current_path().string());
+  window_->TrackBar1->SetPosition(5);
+  const std::vector<char> old = {'o', 'l', 'd'};
+  std::ofstream("old.jpg", std::ios::binary).write(old.data(), std::streamsize(old.size()));
+  fs::create_directory("folder.jpg");  // a folder with a JPEG file's name
+  const struct {
+    QString path;
+    rlim_t sizeLimit;  // the largest file this process may write: the disk fills up
+    QString box;
+  } failures[] = {
+      {cwd + "/missing/x.jpg", RLIM_INFINITY,
+       "Cannot write \"" + cwd + "/missing/x.jpg\": No such file or directory."},
+      {cwd + "/folder.jpg", RLIM_INFINITY,
+       "Cannot write \"" + cwd + "/folder.jpg\": Is a directory."},
+      {cwd + "/old.jpg", 200, "Cannot write \"" + cwd + "/old.jpg\": File too large."},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.path.toStdString());
+    boxes_.clear();
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = f.sizeLimit;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::optional<QString> told = commands_->SaveJpeg(f.path, 75);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(told.has_value());
+    EXPECT_EQ(boxes_, std::vector<QString>{f.box});
+  }
+  EXPECT_EQ(ReadBytes("old.jpg"), old);
+  EXPECT_TRUE(fs::is_empty("folder.jpg"));
   EXPECT_FALSE(fs::exists("missing"));
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with('.')) << entry.path();
+  }
+  // The same file is written once the disk has room.
+  ASSERT_TRUE(commands_->SaveJpeg(cwd + "/old.jpg", 75).has_value());
+  zonal::test::RunZonalCli("--coder jpeg --quality 75 --zone 5 demo.bmp cli.jpg");
+  EXPECT_EQ(ReadBytes("old.jpg"), ReadBytes("cli.jpg"));
 }
 
 }  // namespace

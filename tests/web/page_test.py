@@ -550,6 +550,35 @@ class SaveJpegTest(PageTest):
                                      f"{name}: {len(got)} bytes, {bits} bits per pixel "
                                      f"(zone N = {n}, quality {q})")
 
+    def test_luma_file_equals_zonal_cli(self):
+        # With "Luma" on, the file is zonal-cli --channel luma's, and the page says so as the
+        # window does.
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        picture = PICTURES[2]  # a colour photograph
+        self.open(picture)
+        self.element("luma").click()
+        n, q = 5, 60
+        self.set_zone(n)
+        self.type_number("jpeg-quality", q)
+        self.element("save-jpeg").click()
+        name = f"{picture.stem}-{n}-q{q}.jpg"
+        got = self.saved(name)
+        want = self.temp / "want.jpg"
+        out = run(CLI, "--channel", "luma", "--coder", "jpeg", "--quality", str(q), "--zone",
+                  str(n), str(picture), str(want))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(got, want.read_bytes())
+        red = self.temp / "red.jpg"
+        out = run(CLI, "--coder", "jpeg", "--quality", str(q), "--zone", str(n), str(picture),
+                  str(red))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertNotEqual(got, red.read_bytes())  # the luma is not the red component
+        bits = f"{8 * len(got) / 160000:.3f}"
+        self.assertEqual(self.element("jpeg-told").text,
+                         f"{name}: {len(got)} bytes, {bits} bits per pixel "
+                         f"(zone N = {n}, quality {q}, luma)")
+
     def test_keyboard_and_labels(self):
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": str(self.downloads)})
@@ -661,17 +690,22 @@ class CompareTest(CompareDriving):
                 self.element("compare-copy").click()
                 self.assertEqual(self.copied(), [cli_text("--compare", str(picture))])
 
-                # The rate figure: jpeg, allocation and the zone at Q = 75 (libjpeg unticked).
-                self.choose_figure("psnr-rate")
+                # The rate figures: jpeg, allocation and the zone at Q = 75 (libjpeg unticked),
+                # PSNR and then SSIM against bits per pixel (whose rows need their SSIM too).
                 rows = table(cli_text("--rd", str(picture)))
-                curves = self.curves()
-                self.assertEqual(sorted(curves), ["allocation", "jpeg", "zone"])
-                for name, points in curves.items():
-                    want = [r for r in rows if r["coder"] == name]
-                    self.assertEqual(len(points), len(want), name)
-                    for (rate, psnr), row in zip(points, want):
-                        self.assertTrue(same_number(rate, row["bits_per_pixel"], 4), (name, row))
-                        self.assertTrue(same_number(psnr, row["psnr_db"], 4), (name, row))
+                for figure, column, decimals in [("psnr-rate", "psnr_db", 4),
+                                                 ("ssim-rate", "ssim", 6)]:
+                    self.choose_figure(figure)
+                    curves = self.curves()
+                    self.assertEqual(sorted(curves), ["allocation", "jpeg", "zone"], figure)
+                    for name, points in curves.items():
+                        want = [r for r in rows if r["coder"] == name]
+                        self.assertEqual(len(points), len(want), (figure, name))
+                        for (rate, value), row in zip(points, want):
+                            self.assertTrue(same_number(rate, row["bits_per_pixel"], 4),
+                                            (figure, name, row))
+                            self.assertTrue(same_number(value, row[column], decimals),
+                                            (figure, name, value, row))
                 # jpeg at Q and the zone at the slider's N are marked.
                 marks = self.js("""return Array.from(document.querySelectorAll('#compare-chart .chart-mark'),
                                                      (m) => m.dataset.point);""")
