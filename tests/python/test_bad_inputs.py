@@ -153,3 +153,48 @@ def test_a_cut_jpeg_is_zonal_error(tmp_path):
     with pytest.raises(zonal.Error) as raised:
         zonal.read(cut)
     assert str(raised.value) == cli_message("--report", cut)
+
+
+JUNK = [None, -1, 0, 2 ** 70, -2 ** 70, 1.5, float("nan"), "", "x" * 1000, "dct", b"\xff", [], [[1]],
+        (), {}, object(), np.zeros((0, 5), dtype=np.uint8), np.zeros((3, 3), dtype=np.uint8),
+        np.zeros((9, 9, 0), dtype=np.uint8), np.array(3), np.zeros((8, 8)), True]
+
+
+def call_each(function, positional, keywords):
+    """`function` with each junk value in each argument: it returns or raises a Python error."""
+    names = list(keywords)
+    for slot in range(len(positional) + len(names)):
+        for junk in JUNK:
+            args = list(positional)
+            kwargs = dict(keywords)
+            if slot < len(args):
+                args[slot] = junk
+            else:
+                kwargs[names[slot - len(args)]] = junk
+            try:
+                function(*args, **kwargs)
+            except (TypeError, ValueError, OSError, OverflowError):
+                pass
+
+
+def test_nothing_passed_crashes_the_interpreter(tmp_path):
+    small = GREY[:40, :48]
+    call_each(zonal.read, [DEMO], {"channel": "red"})
+    call_each(zonal.read_rgb, [DEMO], {})
+    call_each(zonal.area, [small], {})
+    call_each(zonal.zone, [small, 3], {"whole": True})
+    call_each(zonal.method, [small], {"transform": "wht", "select": "largest", "keep": 3,
+                                      "whole": False})
+    call_each(zonal.method, [small], {"select": "mask", "mask": 7})
+    call_each(zonal.code, [small], {"coder": "jpeg", "quality": 50, "zone": 2, "optimize": True,
+                                    "whole": True})
+    call_each(zonal.code, [small], {"coder": "allocation", "budget": 16})
+    call_each(zonal.sweep, [small], {"transform": "haar", "select": "zigzag", "whole": True})
+    call_each(zonal.compare, [small[:16, :16]], {"whole": True})
+    call_each(zonal.rd, [small[:16, :16]], {"quality": 50, "optimize": False, "whole": True})
+    call_each(zonal.mse, [small, small], {})
+    call_each(zonal.ssim, [small, small], {})
+    call_each(zonal.basis, ["klt"], {"grey": small})
+    call_each(zonal.coefficients, [np.ones((8, 8))], {"transform": "dft"})
+    # Still working afterwards.
+    assert zonal.zone(small, 3).shape == (400, 400)
