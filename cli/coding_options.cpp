@@ -48,8 +48,8 @@ int ParseQuality(std::string_view text) {
   return ParseBounded("--quality", text, kMinQuality, kMaxQuality);
 }
 
-int ParseBudget(std::string_view text) {
-  return ParseBounded("--budget", text, kMinBudget, kMaxBudget);
+int ParseBudget(std::string_view text, int block) {
+  return ParseBounded("--budget", text, kMinBudget, MaxBudget(block));
 }
 
 CoefficientMask ParseMask(std::string_view text) {
@@ -70,6 +70,8 @@ bool IsJpegName(const std::string& name) {
 
 void CheckCodingOptions(Options& options, const GivenOptions& given,
                         const std::vector<std::string>& positional) {
+  if (options.blockSweep) throw UsageError("--block-sweep takes no --coder or --rd");
+  if (given.fraction) throw UsageError("--fraction goes with --block-sweep");
   if (options.rd) {
     if (options.coder) throw UsageError("--rd goes through every coder; it takes no --coder");
     RefuseMethodOptions(options, given, "--rd");
@@ -83,8 +85,17 @@ void CheckCodingOptions(Options& options, const GivenOptions& given,
   const Coder coder = *options.coder;
   const std::string name = "--coder " + std::string(CoderName(coder));
   RefuseMethodOptions(options, given, name.c_str());
+  if (coder != Coder::kAllocation && options.block != kDefaultBlockSize) {
+    throw UsageError(name +
+                     " codes 8 x 8 blocks only: the JPEG file format has no other block "
+                     "size (--block goes with --coder allocation)");
+  }
+  if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
   if (coder == Coder::kAllocation) {
-    if (!given.budget) throw UsageError(name + " needs --budget B, bits per block (0 to 1024)");
+    if (!given.budget) {
+      throw UsageError(name + " needs --budget B, bits per block (0 to " +
+                       std::to_string(MaxBudget(options.block)) + ")");
+    }
     if (given.quality) throw UsageError(name + " takes --budget B, not --quality");
     if (options.optimize) throw UsageError(name + " has no Huffman tables; it takes no --optimize");
   } else {

@@ -39,7 +39,7 @@ int RunCoder(const Options& options, const Picture& source) {
   std::optional<OutputFile> jpegFile;
   if (options.output && IsJpegName(*options.output)) jpegFile.emplace(*options.output);
 
-  const CodingAnalysis analysis(ReadArea(source, options.whole));
+  const CodingAnalysis analysis(ReadArea(source, options.whole), options.block);
   const CodedArea coded = analysis.Code(settings);
   if (jpegFile) {
     jpegFile->write(coded.file);
@@ -57,10 +57,10 @@ int RunCoder(const Options& options, const Picture& source) {
 }
 
 int RunRdTable(const Options& options, const Picture& source) {
-  const CodingAnalysis analysis(ReadArea(source, options.whole));
+  const CodingAnalysis analysis(ReadArea(source, options.whole), options.block);
   std::vector<RdRow> rows;
   {
-    TerminalProgress progress(options.whole, RdRows());
+    TerminalProgress progress(options.whole, RdRows(options.block));
     rows = analysis.RdTable(options.quality, options.optimize, &progress);
   }
   std::fputs(RdTableText(rows).c_str(), stdout);

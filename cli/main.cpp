@@ -84,8 +84,8 @@ void RunChosenPass(const Options& options, const Picture& source, std::int32_t z
 
 // The method table of one method: a row per N or K.
 int MethodSweep(const Options& options, const Picture& source) {
-  const AreaAnalysis analysis(source, options.method.transform, options.whole);
-  const auto rows = SweepParameters(analysis.basis(), options.method.rule).size();
+  const AreaAnalysis analysis(source, options.method.transform, options.whole, options.block);
+  const auto rows = SweepParameters(analysis.sizedBasis(), options.method.rule).size();
   std::vector<MethodFigures> figures;
   {
     TerminalProgress progress(options.whole, static_cast<long long>(rows));
@@ -99,10 +99,27 @@ int MethodSweep(const Options& options, const Picture& source) {
 int Compare(const Options& options, const Picture& source) {
   std::vector<MethodFigures> figures;
   {
-    TerminalProgress progress(true, CompareSteps(source, options.whole));
-    figures = CompareMethods(source, options.whole, &progress);
+    TerminalProgress progress(true, CompareSteps(source, options.whole, options.block));
+    figures = CompareMethods(source, options.whole, &progress, options.block);
+  }
+  if (CompareLeavesOutKlt(source, options.whole, options.block)) {
+    std::fprintf(stderr, "zonal-cli: klt left out: %s\n",
+                 TooFewBlocks(options.block, KltBlocksNeeded(options.block),
+                              AreaBlockCount(source, options.whole, options.block))
+                     .what());
   }
   std::fputs(MethodTable(figures).c_str(), stdout);
+  return kExitOk;
+}
+
+// The table of error against block size.
+int BlockSweepTableRun(const Options& options, const Picture& source) {
+  std::vector<BlockSweepRow> rows;
+  {
+    TerminalProgress progress(true, BlockSweepSteps());
+    rows = BlockSweep(source, options.method.rule, options.fraction, options.whole, &progress);
+  }
+  std::fputs(BlockSweepTable(rows).c_str(), stdout);
   return kExitOk;
 }
 
@@ -135,7 +152,7 @@ int Process(const Options& options, const Picture& source) {
                   options.report);
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
-    analysis.emplace(source, options.method.transform, options.whole);
+    analysis.emplace(source, options.method.transform, options.whole, options.block);
     if (options.method.rule == Rule::kMask) {
       analysis->EmitMask(*options.mask, outcome);
     } else {
@@ -228,7 +245,11 @@ int Run(int argc, char** argv) {
     if (options.rd) return RunRdTable(options, source);
     if (options.coder) return RunCoder(options, source);
     if (options.compare) return Compare(options, source);
+    if (options.blockSweep) return BlockSweepTableRun(options, source);
     return options.sweep ? Sweep(options, source) : Process(options, source);
+  } catch (const TooFewBlocks& e) {
+    std::fprintf(stderr, "zonal-cli: %s\n%s", e.what(), kUsage);
+    return kExitUsage;
   } catch (const ZonalError& e) {
     std::fprintf(stderr, "zonal-cli: %s\n", e.what());
   } catch (const WriteError& e) {

@@ -174,13 +174,23 @@ std::int32_t ParseZone(std::string_view text) {
   return value;
 }
 
-int ParseKeep(std::string_view text) {
+int ParseBlock(std::string_view text) {
   int value = 0;
   const char* const last = text.data() + text.size();
   const auto [end, error] = std::from_chars(text.data(), last, value);
-  if (text.empty() || error != std::errc() || end != last || value < 0 ||
-      value > kCoefficientCount) {
-    throw UsageError("--keep needs a whole number from 0 to 64, not \"" + std::string(text) + "\"");
+  if (text.empty() || error != std::errc() || end != last || !IsBlockSize(value)) {
+    throw UsageError("--block must be " + BlockSizeList() + ", not \"" + std::string(text) + "\"");
+  }
+  return value;
+}
+
+double ParseFraction(const std::string& text) {
+  double value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc() || end != last || !(value > 0.0 && value <= 1.0)) {
+    throw UsageError("--fraction needs a share above 0 and at most 1, such as 0.25, not \"" + text +
+                     "\"");
   }
   return value;
 }
@@ -196,6 +206,46 @@ Rule ParseRuleOption(const std::string& text) {
 }
 
 }  // namespace
+
+void CheckBlockSweepOptions(Options& options, const GivenOptions& given,
+                            const std::vector<std::string>& positional) {
+  const auto refuse = [](const std::string& what) {
+    throw UsageError("--block-sweep goes through every transform and block size; it takes no " +
+                     what);
+  };
+  if (options.coder || options.rd) throw UsageError("--block-sweep takes no --coder or --rd");
+  if (given.block) refuse("--block");
+  if (options.methodTransformGiven) refuse("--transform");
+  if (given.keep || given.zone) refuse("--keep or --zone (--fraction F sets K)");
+  if (options.maskRule || options.mask) refuse("--select mask or --mask");
+  if (options.sweep || options.compare) throw UsageError("--block-sweep is a table of its own");
+  if (options.report) throw UsageError("--block-sweep already reports; it takes no --report");
+  if (options.errorPicture)
+    throw UsageError("--block-sweep writes no picture; it takes no --error");
+  if (positional.size() > 1)
+    throw UsageError("--block-sweep writes no picture; it takes no OUTPUT");
+  if (given.quality || given.budget || options.optimize) {
+    throw UsageError("--block-sweep takes no --quality, --budget or --optimize");
+  }
+  if (!options.methodRuleGiven) options.method.rule = Rule::kVariance;
+  if (options.method.rule == Rule::kZone) {
+    throw UsageError(
+        "--block-sweep keeps K = F x n^2 coefficients: --select zigzag, variance or "
+        "largest, not zone");
+  }
+}
+
+int ParseKeep(std::string_view text, int block) {
+  int value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  const int count = block * block;
+  if (text.empty() || error != std::errc() || end != last || value < 0 || value > count) {
+    throw UsageError("--keep needs a whole number from 0 to " + std::to_string(count) + ", not \"" +
+                     std::string(text) + "\"");
+  }
+  return value;
+}
 
 Options ParseArguments(std::span<const char* const> args) {
   Options options;
@@ -239,11 +289,20 @@ Options ParseArguments(std::span<const char* const> args) {
       options.zone = ParseZone(value());
       zoneGiven = true;
     } else if (name == "--keep") {
-      options.keep = ParseKeep(value());
+      given.keepText = value();
       keepGiven = true;
+    } else if (name == "--block") {
+      options.block = ParseBlock(value());
+      given.block = true;
+    } else if (name == "--block-sweep") {
+      flag(options.blockSweep);
+    } else if (name == "--fraction") {
+      options.fraction = ParseFraction(value());
+      given.fraction = true;
     } else if (name == "--transform") {
       options.method.transform = ParseTransformOption(value());
       options.methodGiven = true;
+      options.methodTransformGiven = true;
     } else if (name == "--select") {
       const std::string text = value();
       if (text == "mask") {
@@ -251,6 +310,7 @@ Options ParseArguments(std::span<const char* const> args) {
       } else {
         options.method.rule = ParseRuleOption(text);
         options.methodGiven = true;
+        options.methodRuleGiven = true;
       }
     } else if (name == "--mask") {
       options.mask = ParseMask(value());
@@ -281,7 +341,9 @@ Options ParseArguments(std::span<const char* const> args) {
       options.quality = ParseQuality(value());
       given.quality = true;
     } else if (name == "--budget") {
-      options.budget = ParseBudget(value());
+      given.budgetText = value();
+      // A budget that no block size allows is refused as it always was.
+      options.budget = ParseBudget(given.budgetText, kLargestBlockSize);
       given.budget = true;
     } else if (name == "--optimize") {
       flag(options.optimize);
@@ -294,6 +356,11 @@ Options ParseArguments(std::span<const char* const> args) {
 
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
+  if (keepGiven) options.keep = ParseKeep(given.keepText, options.block);
+  if (options.blockSweep) {
+    CheckBlockSweepOptions(options, given, positional);
+    return options;
+  }
   if (options.coder || options.rd) {
     CheckCodingOptions(options, given, positional);
     return options;
@@ -307,9 +374,15 @@ Options ParseArguments(std::span<const char* const> args) {
     if (options.sweep) {
       throw UsageError("--sweep goes through every N or K; --select mask has one mask");
     }
+    if (options.block != kDefaultBlockSize) {
+      throw UsageError(
+          "--select mask is for 8 x 8 blocks only: its 64 bits name an 8 x 8 "
+          "block's coefficients");
+    }
     options.method.rule = Rule::kMask;
     options.methodGiven = true;
   }
+  if (given.fraction) throw UsageError("--fraction goes with --block-sweep");
   if (given.quality) throw UsageError("--quality goes with --coder jpeg or libjpeg, or --rd");
   if (given.budget) throw UsageError("--budget goes with --coder allocation");
   if (options.optimize) throw UsageError("--optimize goes with --coder jpeg or libjpeg, or --rd");
@@ -325,6 +398,8 @@ Options ParseArguments(std::span<const char* const> args) {
     if (positional.size() > 1) throw UsageError("--compare writes no picture; it takes no OUTPUT");
     return options;
   }
+  // Every other size is a block method's: the zonal DCT at n for the filter's own options.
+  if (options.block != kDefaultBlockSize) options.methodGiven = true;
   const bool zoneRule = options.method.rule == Rule::kZone;
   if (keepGiven && zoneRule) {
     throw UsageError(

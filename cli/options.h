@@ -29,6 +29,8 @@ struct Options {
   // makes --report and --sweep print the method table instead of today's.
   Method method;
   bool methodGiven = false;
+  bool methodTransformGiven = false;
+  bool methodRuleGiven = false;
   std::int32_t zone = kDefaultZone;
   int keep = kCoefficientCount;  // K for every rule but zone
   std::string input;
@@ -45,6 +47,11 @@ struct Options {
   std::optional<CoefficientMask> mask;
   // --channel luma: the grey level of a pixel is its luma instead of its red component.
   bool luma = false;
+  // --block n: the block size of every method and of the allocation coder (8 is as without).
+  int block = kDefaultBlockSize;
+  // --block-sweep: the table of error against block size, with --fraction F.
+  bool blockSweep = false;
+  double fraction = kDefaultBlockFraction;
 };
 
 // Which options a command line named, for the checks that depend on the mode.
@@ -53,6 +60,11 @@ struct GivenOptions {
   bool keep = false;
   bool quality = false;
   bool budget = false;
+  bool block = false;
+  bool fraction = false;
+  // --keep's and --budget's text, checked once the block size is known.
+  std::string keepText;
+  std::string budgetText;
 };
 
 // A command line that doesn't make sense; what() says why, in a few words.
@@ -70,13 +82,18 @@ Options ParseArguments(std::span<const char* const> args);
 // UsageError.
 void CheckCodingOptions(Options& options, const GivenOptions& given,
                         const std::vector<std::string>& positional);
+// The checks for --block-sweep (options.cpp). Throws UsageError.
+void CheckBlockSweepOptions(Options& options, const GivenOptions& given,
+                            const std::vector<std::string>& positional);
 // A --mask value: 16 hexadecimal digits. Throws UsageError.
 CoefficientMask ParseMask(std::string_view text);
 // Whether OUTPUT names a JPEG file: ends in .jpg or .jpeg, in any case.
 bool IsJpegName(const std::string& name);
 // A quality 1 … 100 or a budget 0 … 1024 from its option's text. Throws UsageError.
 int ParseQuality(std::string_view text);
-int ParseBudget(std::string_view text);
+int ParseBudget(std::string_view text, int block = kDefaultBlockSize);
+// A --keep value: 0 … n². Throws UsageError.
+int ParseKeep(std::string_view text, int block = kDefaultBlockSize);
 
 // The method's parameter: N for the zone rule, K for the others.
 inline std::int32_t MethodParameter(const Options& options) {

@@ -129,4 +129,22 @@ std::uint64_t AllocationSideBits(const BitAllocation& bits) {
   return side;
 }
 
+int MaxBudget(int n) {
+  return kMaxCoefficientBits * n * n;
+}
+
+int RdBudgetStep(int n) {
+  return std::max(1, n * n / 8);
+}
+
+int RdBudgetLast(int n) {
+  return 8 * n * n;
+}
+
+std::uint64_t SizedAllocationSideBits(std::span<const int> bits) {
+  std::uint64_t side = 4 * static_cast<std::uint64_t>(bits.size());
+  for (const int b : bits) side += b > 0 ? 64 : 0;
+  return side;
+}
+
 }  // namespace zonal

@@ -68,4 +68,29 @@ std::vector<TDctCoefficients> AllocationQuantize(std::span<const TDctCoefficient
 // floats) for each position with b > 0.
 std::uint64_t AllocationSideBits(const BitAllocation& bits);
 
+// Bit allocation at block size n (2, 4, 8, 16, 32) on the orthonormal DCT of n × n blocks after the
+// level shift: the same greedy rule, quantizers and side information with n² positions. At 8 it
+// gives exactly what the 8 × 8 functions above give.
+
+// The budget at n runs 0 … MaxBudget(n) = 16·n² bits per block.
+int MaxBudget(int n);
+// The rate table's allocation rows at n: B = 0, RdBudgetStep(n), … up to RdBudgetLast(n) = 8·n²,
+// the step max(1, n²/8) (at 8: 0, 8, … 512).
+int RdBudgetStep(int n);
+int RdBudgetLast(int n);
+
+// Per position, natural order v·n + u: the population mean and variance over the blocks.
+struct SizedStatistics {
+  int size = 8;
+  std::vector<double> mean;
+  std::vector<double> variance;
+};
+// The statistics of blocks × n² coefficients given in natural order (block b's at b·n²).
+SizedStatistics MeasureSizedCoefficients(std::span<const double> coefficients, int n);
+// Bits per position (natural order) for `budget`: AllocateBits's rule at n, ties to the earlier in
+// the zig-zag order at n. Throws std::invalid_argument for a budget outside 0 … MaxBudget(n).
+std::vector<int> AllocateSizedBits(const SizedStatistics& statistics, int budget);
+// 4·n² bits for the b's, and 64 for each position with b > 0.
+std::uint64_t SizedAllocationSideBits(std::span<const int> bits);
+
 }  // namespace zonal

@@ -15,7 +15,9 @@
 #include "coding/entropy_bits.h"
 #include "coding/jpeg_file.h"
 #include "coding/kernels.h"
+#include "coding/sized_allocation.h"
 #include "filter/whole_pass.h"
+#include "methods/methods.h"
 #include "quality/ssim.h"
 
 namespace zonal {
@@ -25,14 +27,24 @@ struct CodingAnalysis::Data {
   std::vector<TDctCoefficients> coefficients;
   std::optional<CoefficientStatistics> statistics;  // measured when first asked for
   std::unique_ptr<SourceSimilarity> similarity;     // made on the first Measure
+  int allocationBlock = 8;
+  std::optional<SizedStatistics> sizedStatistics;  // measured when first asked for
+  std::vector<double> sizedCoefficients;           // at another allocation block size: the DCT at n
 };
 
-int RdRows() {
-  return 2 * kMaxQuality + kRdBudgetLast / kRdBudgetStep + 1 + kRdZoneLast + 1;
+int RdRows(int allocationBlock) {
+  return 2 * kMaxQuality + RdBudgetLast(allocationBlock) / RdBudgetStep(allocationBlock) + 1 +
+         kRdZoneLast + 1;
 }
 
-CodingAnalysis::CodingAnalysis(GreyArea area) : data_(std::make_unique<Data>()) {
+CodingAnalysis::CodingAnalysis(GreyArea area, int allocationBlock)
+    : data_(std::make_unique<Data>()) {
+  CheckBlockSize(allocationBlock);
+  data_->allocationBlock = allocationBlock;
   data_->area = std::move(area);
+  if (allocationBlock != 8) {
+    data_->sizedCoefficients = SizedLevelShiftedCoefficients(data_->area, allocationBlock);
+  }
   data_->coefficients = LevelShiftedCoefficients(data_->area);
 }
 
@@ -46,6 +58,24 @@ const GreyArea& CodingAnalysis::area() const {
 
 const std::vector<TDctCoefficients>& CodingAnalysis::coefficients() const {
   return data_->coefficients;
+}
+
+int CodingAnalysis::allocationBlockSize() const {
+  return data_->allocationBlock;
+}
+
+const SizedStatistics& CodingAnalysis::sizedStatistics() const {
+  if (!data_->sizedStatistics) {
+    if (data_->allocationBlock == 8) {
+      const CoefficientStatistics& s = statistics();
+      data_->sizedStatistics = SizedStatistics{
+          8, {s.mean.begin(), s.mean.end()}, {s.variance.begin(), s.variance.end()}};
+    } else {
+      data_->sizedStatistics =
+          MeasureSizedCoefficients(data_->sizedCoefficients, data_->allocationBlock);
+    }
+  }
+  return *data_->sizedStatistics;
 }
 
 const CoefficientStatistics& CodingAnalysis::statistics() const {
@@ -95,6 +125,16 @@ CodedArea CodingAnalysis::Code(const CoderSettings& settings) const {
     }
     case Coder::kAllocation: {
       CodedArea coded;
+      const int n = data_->allocationBlock;
+      coded.blockSize = n;
+      if (n != 8) {
+        coded.allocationBits = AllocateSizedBits(sizedStatistics(), settings.parameter);
+        coded.levels = SizedAllocationRebuild(area, n, data_->sizedCoefficients, sizedStatistics(),
+                                              coded.allocationBits);
+        coded.bits = static_cast<std::uint64_t>(settings.parameter) * SizedBlocks(area, n) +
+                     SizedAllocationSideBits(coded.allocationBits);
+        return coded;
+      }
       coded.allocation = AllocateBits(statistics(), settings.parameter);
       const AllocationQuantizers quantizers = MakeQuantizers(statistics(), coded.allocation);
       coded.levels.assign(area.pixels(), 0);
@@ -105,6 +145,7 @@ CodedArea CodingAnalysis::Code(const CoderSettings& settings) const {
       }
       coded.bits = static_cast<std::uint64_t>(settings.parameter) * area.blocks() +
                    AllocationSideBits(coded.allocation);
+      coded.allocationBits.assign(coded.allocation.begin(), coded.allocation.end());
       return coded;
     }
   }
@@ -341,6 +382,7 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
 
 std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator* progress,
                                                    double measuredUpTo) const {
+  if (data_->allocationBlock != 8) return SizedAllocationCurve(ssim, progress, measuredUpTo);
   const GreyArea& area = data_->area;
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   std::vector<RdRow> rows;
@@ -386,6 +428,40 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
       // Nearly every coefficient is non-zero: the mean where no bit goes.
       RebuildBlockAll(area, b, rebuilt, levels);
     }
+    rows.push_back(MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim));
+    if (progress) progress->Step();
+  }
+  return rows;
+}
+
+std::vector<RdRow> CodingAnalysis::SizedAllocationCurve(bool ssim, ProgressIndicator* progress,
+                                                        double measuredUpTo) const {
+  const GreyArea& area = data_->area;
+  const int n = data_->allocationBlock;
+  const int stepBits = RdBudgetStep(n);
+  const std::size_t blocks = SizedBlocks(area, n);
+  std::vector<RdRow> rows;
+  std::vector<int> bits(static_cast<std::size_t>(n * n), 0);
+  std::vector<std::vector<int>> allocations;
+  std::vector<std::uint64_t> totals;
+  for (int budget = 0; budget <= RdBudgetLast(n); budget += stepBits) {
+    AllocateMoreSizedBits(sizedStatistics(), bits, budget == 0 ? 0 : stepBits);
+    allocations.push_back(bits);
+    totals.push_back(static_cast<std::uint64_t>(budget) * blocks + SizedAllocationSideBits(bits));
+  }
+  const auto rate = [&](std::size_t i) {
+    return area.pixels() == 0 ? 0.0 : double(totals[i]) / double(area.pixels());
+  };
+  const auto within = [&](std::size_t i) { return i < totals.size() && rate(i) <= measuredUpTo; };
+  for (std::size_t i = 0; i < allocations.size(); ++i) {
+    const int budget = static_cast<int>(i) * stepBits;
+    if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
+      rows.push_back(UnmeasuredRow("allocation", budget, std::nullopt, rate(i)));
+      if (progress) progress->Step();
+      continue;
+    }
+    const std::vector<std::uint8_t> levels = SizedAllocationRebuild(
+        area, n, data_->sizedCoefficients, sizedStatistics(), allocations[i]);
     rows.push_back(MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim));
     if (progress) progress->Step();
   }

@@ -38,8 +38,12 @@ struct CodedArea {
   std::vector<QuantizedBlock> quantized;
   QuantTable table{};
   std::vector<std::uint32_t> blockBits;
-  // allocation only: the bits of each coefficient position.
+  // allocation only: the bits of each coefficient position (at block size 8).
   BitAllocation allocation{};
+  // allocation: the block size it coded with, and the bits of each position at that size,
+  // natural order v·n + u (at 8 the same as `allocation`).
+  int blockSize = 8;
+  std::vector<int> allocationBits;
 };
 
 // The parameters the rate–distortion table goes through.
@@ -49,8 +53,9 @@ inline constexpr int kRdZoneLast = 14;
 inline constexpr int kDefaultQuality = 75;
 
 // How many rows RdTable gives: jpeg Q = 1 … 100, libjpeg Q = 1 … 100, allocation
-// B = 0, 8 … 512, zone N = 0 … 14.
-int RdRows();
+// B = 0, 8 … 512 (at another allocation block size n: 0, RdBudgetStep(n) … RdBudgetLast(n)),
+// zone N = 0 … 14.
+int RdRows(int allocationBlock = 8);
 
 // The table's curves, in its order: jpeg at Q = 1 … 100, libjpeg at Q = 1 … 100, allocation at
 // B = 0, 8 … 512, and jpeg at one quality keeping the zone u + v ≤ N, N = 0 … 14.
@@ -61,7 +66,11 @@ inline constexpr std::array<RdCurve, 4> kRdCurves{RdCurve::kJpeg, RdCurve::kLibj
 // A processed area (ReadArea) with its blocks' exact coefficients, computed once for every coder.
 class CodingAnalysis {
  public:
-  explicit CodingAnalysis(GreyArea area);
+  // `allocationBlock` is the block size n the allocation coder codes with (jpeg and libjpeg are
+  // always 8 × 8, as the file format is): its budget runs 0 … MaxBudget(n) and its rows in the
+  // table and curve go as RdBudgetStep(n) says. Throws std::invalid_argument for a size not in
+  // kBlockSizes.
+  explicit CodingAnalysis(GreyArea area, int allocationBlock = 8);
   ~CodingAnalysis();
   CodingAnalysis(CodingAnalysis&&) noexcept;
   CodingAnalysis& operator=(CodingAnalysis&&) noexcept;
@@ -69,9 +78,12 @@ class CodingAnalysis {
   const GreyArea& area() const;
   const std::vector<TDctCoefficients>& coefficients() const;
   const CoefficientStatistics& statistics() const;
+  // The allocation coder's block size, and its statistics at that size (natural order v·n + u).
+  int allocationBlockSize() const;
+  const SizedStatistics& sizedStatistics() const;
 
   // One coder on the area. Throws std::invalid_argument for a quality outside 1 … 100 or a
-  // budget outside 0 … 1024, JpegCodingError when libjpeg-turbo fails.
+  // budget outside 0 … MaxBudget(allocationBlockSize()), JpegCodingError when libjpeg-turbo fails.
   CodedArea Code(const CoderSettings& settings) const;
   // Only jpeg's quantized values, the normalization array and the rebuilt area, without the
   // file: what the rate–distortion table and the window need between files.
@@ -115,6 +127,8 @@ class CodingAnalysis {
                                ProgressIndicator* progress, double measuredUpTo) const;
   std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress,
                                      double measuredUpTo) const;
+  std::vector<RdRow> SizedAllocationCurve(bool ssim, ProgressIndicator* progress,
+                                          double measuredUpTo) const;
 
   struct Data;
   std::unique_ptr<Data> data_;

@@ -13,9 +13,11 @@
 #include "filter/whole_pass.h"
 #include "methods/analysis_data.h"
 #include "methods/basis_builder.h"
+#include "methods/block_basis.h"
 #include "methods/kernels.h"
 #include "methods/methods.h"
 #include "methods/rules.h"
+#include "methods/sized_analysis.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
 
@@ -97,8 +99,13 @@ void AreaAnalysis::Data::Feed(const std::vector<std::uint8_t>& result, PassRowSi
   }
 }
 
-AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole)
-    : data_(std::make_unique<Data>()) {
+AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool whole, int block) {
+  CheckBlockSize(block);
+  if (block != kDefaultBlockSize) {
+    sized_ = std::make_unique<Sized>(picture, transform, whole, block);
+    return;
+  }
+  data_ = std::make_unique<Data>();
   Data& d = *data_;
   d.transform = transform;
   d.whole = whole;
@@ -142,6 +149,7 @@ AreaAnalysis::AreaAnalysis(const Picture& picture, Transform transform, bool who
     for (double& s : spread) s /= static_cast<double>(blocks);
   }
   rules::VarianceOrder(spread, d.variance.data());
+  d.variances.assign(spread.begin(), spread.end());
 }
 
 AreaAnalysis::~AreaAnalysis() = default;
@@ -149,25 +157,62 @@ AreaAnalysis::AreaAnalysis(AreaAnalysis&&) noexcept = default;
 AreaAnalysis& AreaAnalysis::operator=(AreaAnalysis&&) noexcept = default;
 
 Transform AreaAnalysis::transform() const {
-  return data_->transform;
+  return sized_ ? sized_->transform : data_->transform;
+}
+int AreaAnalysis::blockSize() const {
+  return sized_ ? sized_->n : kDefaultBlockSize;
 }
 const Basis& AreaAnalysis::basis() const {
+  if (!data_) throw std::logic_error("AreaAnalysis::basis is the 8 × 8 basis; use sizedBasis");
   return data_->basis;
 }
+const SizedBasis& AreaAnalysis::sizedBasis() const {
+  if (sized_) return *sized_->basis;
+  const Data& d = *data_;
+  std::call_once(d.sizedMade, [&] { d.sizedBasis = SizedBasisOf(d.basis); });
+  return *d.sizedBasis;
+}
+const std::vector<double>& AreaAnalysis::Variances() const {
+  return sized_ ? sized_->variance : data_->variances;
+}
+double AreaAnalysis::CodingGain() const {
+  return CodingGainOf(Variances());
+}
+std::vector<bool> AreaAnalysis::VarianceKept(int k) const {
+  const SizedBasis& basis = sizedBasis();
+  const int n = basis.size();
+  if (k < 0 || k > basis.count()) {
+    throw std::invalid_argument("K must be 0 to " + std::to_string(basis.count()));
+  }
+  std::vector<bool> kept(static_cast<std::size_t>(basis.count()), false);
+  for (int i = 0; i < k; ++i) {
+    const int r = sized_ ? sized_->varianceOrder[i] : data_->variance[i];
+    const Frequency f = basis.order()[static_cast<std::size_t>(r)];
+    kept[f.u * n + f.v] = true;
+  }
+  return kept;
+}
 bool AreaAnalysis::whole() const {
-  return data_->whole;
+  return sized_ ? sized_->whole : data_->whole;
 }
 int AreaAnalysis::width() const {
-  return data_->width;
+  return sized_ ? sized_->width : data_->width;
 }
 int AreaAnalysis::height() const {
-  return data_->height;
+  return sized_ ? sized_->height : data_->height;
 }
 const std::vector<std::uint8_t>& AreaAnalysis::source() const {
-  return data_->source;
+  return sized_ ? sized_->source : data_->source;
 }
 
+namespace {
+[[noreturn]] void MaskAtOtherSize() {
+  throw std::invalid_argument("the mask rule is for 8 × 8 blocks only");
+}
+}  // namespace
+
 KeptMask AreaAnalysis::VarianceMask(int k) const {
+  if (sized_) throw std::logic_error("VarianceMask is 8 × 8; use VarianceKept");
   const Data& d = *data_;
   d.Kept(Rule::kVariance, k);
   KeptMask mask{};
@@ -179,6 +224,7 @@ KeptMask AreaAnalysis::VarianceMask(int k) const {
 }
 
 std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter) const {
+  if (sized_) return sized_->Result(rule, sized_->Kept(rule, parameter));
   const Data& d = *data_;
   if (IsExactMethod({d.transform, rule})) return d.ExactResult(parameter);
   const int k = d.Kept(rule, parameter);
@@ -206,6 +252,12 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
 }
 
 MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
+  if (sized_) {
+    const Sized& s = *sized_;
+    const int k = s.Kept(rule, parameter);
+    SourceSimilarity similarity(s.source, s.width, s.height);
+    return s.Measure(rule, parameter, k, s.Result(rule, k), s.Energy(rule, k), similarity);
+  }
   const Data& d = *data_;
   const int k = d.Kept(rule, parameter);
   SourceSimilarity similarity(d.source, d.width, d.height);
@@ -213,6 +265,15 @@ MethodFigures AreaAnalysis::Figures(Rule rule, std::int32_t parameter) const {
 }
 
 void AreaAnalysis::Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const {
+  if (sized_) {
+    const std::vector<std::uint8_t> result = Result(rule, parameter);
+    const auto w = static_cast<std::size_t>(sized_->width);
+    for (int y = sized_->height - 1; y >= 0; --y) {
+      const std::size_t at = static_cast<std::size_t>(y) * w;
+      sink.row(y, {result.data() + at, w}, {sized_->source.data() + at, w});
+    }
+    return;
+  }
   data_->Feed(Result(rule, parameter), sink);
 }
 
@@ -234,6 +295,7 @@ std::array<std::uint8_t, 64> AreaAnalysis::Data::MaskOrder(std::uint64_t mask, i
 }
 
 std::vector<std::uint8_t> AreaAnalysis::MaskResult(std::uint64_t mask) const {
+  if (sized_) MaskAtOtherSize();
   const Data& d = *data_;
   int k = 0;
   const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
@@ -245,6 +307,7 @@ std::vector<std::uint8_t> AreaAnalysis::MaskResult(std::uint64_t mask) const {
 }
 
 MethodFigures AreaAnalysis::MaskFigures(std::uint64_t mask) const {
+  if (sized_) MaskAtOtherSize();
   const Data& d = *data_;
   int k = 0;
   const std::array<std::uint8_t, 64> order = d.MaskOrder(mask, k);
@@ -256,6 +319,7 @@ MethodFigures AreaAnalysis::MaskFigures(std::uint64_t mask) const {
 }
 
 void AreaAnalysis::EmitMask(std::uint64_t mask, PassRowSink& sink) const {
+  if (sized_) MaskAtOtherSize();
   data_->Feed(MaskResult(mask), sink);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -37,6 +38,10 @@ struct AreaAnalysis::Data {
   double totalEnergy = 0;                   // Σ of energy in coefficient order
   std::array<std::uint8_t, 64> zigzag{};    // 0, 1, …, 63
   std::array<std::uint8_t, 64> variance{};  // coefficient numbers by decreasing variance
+  std::vector<double> variances;            // population variances, by coefficient order
+  // The basis as a SizedBasis: made when first asked for.
+  mutable std::once_flag sizedMade;
+  mutable std::optional<SizedBasis> sizedBasis;
   // Per block, coefficient numbers by decreasing |c|: made when first asked for.
   mutable std::once_flag largestMade;
   mutable std::atomic<bool> largestReady = false;

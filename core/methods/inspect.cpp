@@ -80,6 +80,7 @@ MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0,
                                    std::int32_t parameter) {
   if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
   if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
+  if (!analysis.data_) throw std::invalid_argument("an 8 × 8 inspection; use InspectSizedBlock");
   const AreaAnalysis::Data& d = *analysis.data_;
   MethodBlockInspection out;
   out.method = {d.transform, rule};
@@ -105,6 +106,7 @@ MethodBlockInspection InspectMaskBlock(const AreaAnalysis& analysis, int x0, int
                                        std::uint64_t mask) {
   if (!IsPassBlock(x0, y0)) throw std::invalid_argument("not a block of the pass");
   if (analysis.whole()) throw std::invalid_argument("not the 400 x 400 area");
+  if (!analysis.data_) throw std::invalid_argument("an 8 × 8 inspection; use InspectSizedBlock");
   const AreaAnalysis::Data& d = *analysis.data_;
   MethodBlockInspection out;
   out.method = {d.transform, Rule::kMask};

@@ -12,6 +12,9 @@
 // other method goes one general way in double precision (its rebuilt samples then rounded and
 // clamped by GreyLevel, as the pass does).
 //
+// Every block method also runs at other block sizes (2, 4, 8, 16, 32): block_size.h, included at
+// the end, declares what is particular to them; AreaAnalysis takes the size.
+//
 // Callers include this header alone. What it declares is defined in files by concern beside it
 // (listed in CMakeLists.txt); the vector kernels' exact arithmetic is set out in kernels.cpp.
 #pragma once
@@ -53,6 +56,12 @@ inline constexpr std::array<Rule, 4> kRules = {Rule::kZone, Rule::kZigzag, Rule:
 
 inline constexpr int kCoefficientCount = 64;  // coefficients of a block; K goes 0 … 64
 
+// The block sizes n every block method takes (n × n blocks), smallest first; 8 is the filter's and
+// every method's default. block_size.h has what goes with them.
+inline constexpr std::array<int, 5> kBlockSizes = {2, 4, 8, 16, 32};
+inline constexpr int kDefaultBlockSize = 8;
+inline constexpr int kLargestBlockSize = 32;
+
 // "dct", "dft", "wht", "haar", "klt"; "zone", "zigzag", "variance", "largest".
 std::string_view TransformName(Transform transform);
 std::string_view RuleName(Rule rule);
@@ -82,6 +91,9 @@ int ZigzagPosition(int u, int v);
 using BasisImage = TDctBlock;
 
 // The 64 basis images of one transform, with their frequencies and coefficient order.
+class SizedBasis;
+struct SizedBlockInspection;
+
 class Basis {
  public:
   // The basis of a fixed transform: dct, dft, wht or haar. Throws std::invalid_argument for klt,
@@ -138,6 +150,7 @@ struct MethodFigures {
   std::optional<double> ssim;        // none when the area is smaller than 11 × 11
   double energy = 1;        // Σ kept c² / Σ c² over the area; 1 when every coefficient is 0
   double positionBits = 0;  // bits per block to say which coefficients were kept
+  int block = 8;            // the block size n the figures are of (not printed in the table)
 };
 
 // log2 C(64, k) for the largest rule, 0 for the others (their mask is known to the decoder, or
@@ -156,6 +169,8 @@ std::string MethodTable(std::span<const MethodFigures> figures);
 // The parameters a sweep of `rule` goes through with `basis`: N = 0 … maxFrequency() for zone,
 // K = 0 … 64 for the others.
 std::vector<int> SweepParameters(const Basis& basis, Rule rule);
+// The same at any size: N = 0 … maxFrequency() for zone, K = 0 … n² for the others.
+std::vector<int> SweepParameters(const SizedBasis& basis, Rule rule);
 
 // One block of the 400 × 400 area taken apart for any method. `block` holds what BlockInspection
 // holds for dct zone, with that method's coefficients (of its transform, [u][v]), kept mask (for
@@ -177,13 +192,32 @@ class AreaAnalysis {
   // or with `whole` every block of the picture, padded past its right and bottom edges by
   // repeating the last column and row as RunWholePass does. For klt the basis is the area's own.
   // An empty picture with `whole` gives an empty area (no blocks, no rows).
-  AreaAnalysis(const Picture& source, Transform transform, bool whole = false);
+  //
+  // `block` is the block size n (kBlockSizes): the area's blocks are n × n, the 400 × 400 area
+  // padded at 32 to 416 × 416 (only the 400 × 400 is painted and measured); K runs 0 … n². At 8
+  // everything is as it always was. Throws std::invalid_argument for another size, and
+  // TooFewBlocks for klt at a size other than 8 with fewer than n² blocks.
+  AreaAnalysis(const Picture& source, Transform transform, bool whole = false,
+               int block = kDefaultBlockSize);
   ~AreaAnalysis();
   AreaAnalysis(AreaAnalysis&&) noexcept;
   AreaAnalysis& operator=(AreaAnalysis&&) noexcept;
 
   Transform transform() const;
+  // The block size n.
+  int blockSize() const;
+  // The 8 × 8 basis: at block size 8 only (std::logic_error otherwise; sizedBasis() serves all).
   const Basis& basis() const;
+  // The basis at the analysis's block size (at 8 the same values as basis()).
+  const SizedBasis& sizedBasis() const;
+  // The population variance over the area's blocks of each coefficient, n² values by coefficient
+  // order (sizedBasis().order()).
+  const std::vector<double>& Variances() const;
+  // The transform's coding gain over the area's blocks: 10·log10 of the arithmetic over the
+  // geometric mean of Variances(), in dB; +infinity when a variance is 0 (a flat area too).
+  double CodingGain() const;
+  // The variance rule's kept coefficients at K, flags at u·n + v (any size; K 0 … n²).
+  std::vector<bool> VarianceKept(int k) const;
   bool whole() const;
   // The processed area's size: 400 × 400, or the picture's with `whole`.
   int width() const;
@@ -196,9 +230,9 @@ class AreaAnalysis {
   KeptMask VarianceMask(int k) const;
 
   // The grey levels the method (this transform, `rule`) gives at `parameter` (N for zone, K for
-  // the others), width() × height(), rows from the top. For dct with zone they are the exact
-  // filter's, as RunPass and RunWholePass paint them. Throws std::invalid_argument when K is
-  // outside 0 … 64 (any N is accepted).
+  // the others), width() × height(), rows from the top. For dct with zone at block size 8 they are
+  // the exact filter's, as RunPass and RunWholePass paint them. Throws std::invalid_argument when
+  // K is outside 0 … n² (any N is accepted).
   std::vector<std::uint8_t> Result(Rule rule, std::int32_t parameter) const;
   // The method's figures at `parameter`: MSE, PSNR and SSIM of Result() against source() (SSIM
   // the same bits as StructuralSimilarity's), the kept energy and the position bits.
@@ -217,7 +251,8 @@ class AreaAnalysis {
   // The mask rule: every block keeps the coefficients whose bits are set in `mask`, bit v·8 + u
   // standing for (u, v), and is rebuilt from them added in the coefficient order. Its figures
   // (rule kMask) have no zone, K the mask's count of set bits and no position bits: the one mask
-  // is known to the decoder.
+  // is known to the decoder. The mask is 8 × 8: at another block size these throw
+  // std::invalid_argument ("the mask rule is for 8 × 8 blocks only").
   std::vector<std::uint8_t> MaskResult(std::uint64_t mask) const;
   MethodFigures MaskFigures(std::uint64_t mask) const;
   void EmitMask(std::uint64_t mask, PassRowSink& sink) const;
@@ -228,24 +263,32 @@ class AreaAnalysis {
   friend MethodBlockInspection InspectMaskBlock(const AreaAnalysis& analysis, int x0, int y0,
                                                 std::uint64_t mask);
   struct Data;
-  std::unique_ptr<Data> data_;
+  struct Sized;                   // the analysis at a block size other than 8 (sized_analysis.h)
+  std::unique_ptr<Data> data_;    // at 8
+  std::unique_ptr<Sized> sized_;  // at any other size
+  friend SizedBlockInspection InspectSizedBlock(const AreaAnalysis&, int, int, Rule, std::int32_t);
 };
 
 // How many progress steps CompareMethods makes: one per row of the method table.
-int CompareSteps(const Picture& source, bool whole);
+int CompareSteps(const Picture& source, bool whole, int block = kDefaultBlockSize);
 
 // The method table of `source`: for every transform in kTransforms and, within it, every rule in
 // kRules, a row per parameter of SweepParameters. The area is the 400 × 400 one, or with `whole`
-// the whole picture. `progress`, when given, steps once per row.
+// the whole picture. `progress`, when given, steps once per row. At a block size other than 8
+// the klt's rows are left out when the area has fewer than n² blocks (CompareLeavesOutKlt).
 std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole = false,
-                                          ProgressIndicator* progress = nullptr);
+                                          ProgressIndicator* progress = nullptr,
+                                          int block = kDefaultBlockSize);
+// Whether CompareMethods leaves the klt out at that size.
+bool CompareLeavesOutKlt(const Picture& source, bool whole, int block);
 // MethodTable(CompareMethods(source, whole)): what zonal-cli --compare prints.
-std::string CompareTable(const Picture& source, bool whole = false);
+std::string CompareTable(const Picture& source, bool whole = false, int block = kDefaultBlockSize);
 
 // The block at (x0, y0) of `analysis`'s area under its transform and `rule` at `parameter`. Its
 // result equals, pixel for pixel, what analysis.Result(rule, parameter) gives there; for dct zone
 // the inspection equals InspectBlock(source, x0, y0, n). Throws std::invalid_argument unless
-// IsPassBlock(x0, y0), the analysis is of the 400 × 400 area, and the parameter is valid.
+// IsPassBlock(x0, y0), the analysis is of the 400 × 400 area at block size 8, and the parameter is
+// valid.
 MethodBlockInspection InspectBlock(const AreaAnalysis& analysis, int x0, int y0, Rule rule,
                                    std::int32_t parameter);
 // The block under the mask rule: it keeps the coefficients of `mask` (bit v·8 + u for (u, v)),
@@ -264,3 +307,5 @@ MethodBlockInspection InspectBlock(const Picture& source, int x0, int y0, Method
 std::string MethodBlockInspectionText(const MethodBlockInspection& inspection);
 
 }  // namespace zonal
+
+#include "methods/block_size.h"

@@ -12,6 +12,7 @@
 #include "methods/analysis_data.h"
 #include "methods/kernels.h"
 #include "methods/methods.h"
+#include "methods/sized_analysis.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
 
@@ -34,6 +35,7 @@ std::vector<int> SweepParameters(const Basis& basis, Rule rule) {
 
 std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress,
                                                bool ssim) const {
+  if (sized_) return sized_->Sweep(rule, progress, ssim);
   const Data& d = *data_;
   NoProgress quiet;
   ProgressIndicator& steps = progress ? *progress : quiet;
@@ -96,33 +98,35 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
   return all;
 }
 
-int CompareSteps(const Picture& source, bool whole) {
-  (void)source;
-  (void)whole;
+int CompareSteps(const Picture& source, bool whole, int block) {
   int steps = 0;
+  const int count = block * block;
   for (Transform t : kTransforms) {
-    const int zones = t == Transform::kKlt ? kCoefficientCount : Basis::Fixed(t).maxFrequency() + 1;
-    steps += zones + 3 * (kCoefficientCount + 1);
+    if (t == Transform::kKlt && CompareLeavesOutKlt(source, whole, block)) continue;
+    const int zones = t == Transform::kKlt ? count : SizedBasis::Fixed(t, block).maxFrequency() + 1;
+    steps += zones + 3 * (count + 1);
   }
   return steps;
 }
 
 std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
-                                          ProgressIndicator* progress) {
+                                          ProgressIndicator* progress, int block) {
   std::vector<MethodFigures> all;
   for (Transform t : kTransforms) {
-    const AreaAnalysis analysis(source, t, whole);
+    if (t == Transform::kKlt && CompareLeavesOutKlt(source, whole, block)) continue;
+    const AreaAnalysis analysis(source, t, whole, block);
     std::vector<MethodFigures> zigzag = analysis.Sweep(Rule::kZigzag, progress);
-    if (t == Transform::kDct) {
+    if (t == Transform::kDct && block == kDefaultBlockSize) {
       const std::vector<MethodFigures> zone = analysis.Sweep(Rule::kZone, progress);
       all.insert(all.end(), zone.begin(), zone.end());
     } else {
       // The zone N keeps what zigzag keeps at K = ZoneKept(N), added in the same order: the
       // same picture, so the same figures.
-      for (int n : SweepParameters(analysis.basis(), Rule::kZone)) {
-        MethodFigures row = zigzag[static_cast<std::size_t>(analysis.basis().ZoneKept(n))];
+      for (int n : SweepParameters(analysis.sizedBasis(), Rule::kZone)) {
+        MethodFigures row = zigzag[static_cast<std::size_t>(analysis.sizedBasis().ZoneKept(n))];
         row.method.rule = Rule::kZone;
         row.zone = n;
+        row.positionBits = 0;
         all.push_back(row);
         if (progress) progress->Step();
       }
@@ -136,8 +140,8 @@ std::vector<MethodFigures> CompareMethods(const Picture& source, bool whole,
   return all;
 }
 
-std::string CompareTable(const Picture& source, bool whole) {
-  return MethodTable(CompareMethods(source, whole));
+std::string CompareTable(const Picture& source, bool whole, int block) {
+  return MethodTable(CompareMethods(source, whole, nullptr, block));
 }
 
 }  // namespace zonal

@@ -1381,7 +1381,7 @@ TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
 // for bit: a fixed set of runs on four pictures (the bundled one, a photograph, noise and a flat
 // grey) under each ZONAL_ISA, each run's standard output and files reduced to a checksum. The runs
 // cover the zone passes, --whole, every transform and rule, the sweeps, the method table and the
-// coders.
+// coders, at 8 and at the other block sizes.
 TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
   if (std::getenv("ZONAL_ISA") != nullptr) {
     GTEST_SKIP() << "sets ZONAL_ISA itself for every level; it runs in the plain test run";
@@ -1434,6 +1434,27 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
         {{"--report", "--whole", "--coder", "allocation", "--budget", "1", picture, "o.png"},
          {"o.png"}});
     if (picture == "demo.bmp") cases.push_back({{"--rd", picture}, {}});
+    // The other block sizes: every transform, the rules, the sweeps and the allocation coder.
+    cases.push_back({{"--block-sweep", picture}, {}});
+    cases.push_back({{"--block-sweep", "--select", "largest", "--whole", picture}, {}});
+    for (const char* n : {"2", "4", "16", "32"}) {
+      for (const char* transform : {"dct", "dft", "wht", "haar", "klt"}) {
+        if (std::string(transform) == "klt" && std::string(n) == "32") continue;  // too few blocks
+        for (const char* rule : {"zigzag", "variance", "largest"}) {
+          cases.push_back({{"--block", n, "--report", "--transform", transform, "--select", rule,
+                            "--keep", "3", "--error", "e.png", picture, "o.png"},
+                           {"o.png", "e.png"}});
+        }
+      }
+      cases.push_back({{"--block", n, "--coder", "allocation", "--budget", "40", "--whole",
+                        "--report", picture, "o.png"},
+                       {"o.png"}});
+    }
+    cases.push_back(
+        {{"--block", "4", "--transform", "klt", "--select", "variance", "--sweep", picture}, {}});
+    cases.push_back({{"--block", "16", "--transform", "dft", "--select", "largest", "--sweep",
+                      "--whole", picture},
+                     {}});
   }
 
   // FNV-1a over the bytes.

@@ -5,6 +5,9 @@
 #   tests/tools/same_outputs.sh OLD_ZONAL_CLI NEW_ZONAL_CLI [PICTURE …]
 # Pictures default to the bundled one and a small photograph whose size is no multiple of 8.
 # Extra environment for the new build only: NEW_ENV="ZONAL_THREADS=1" (likewise OLD_ENV).
+# A command's B8 is "--block 8" for the new build and nothing for the old: the default block
+# size given outright must change nothing. SIZES=1 adds commands at the other block sizes, for
+# two builds that both have them (e.g. the same build with NEW_ENV="ZONAL_ISA=avx2").
 # Prints one line per differing file and a closing count; exits 1 when any differ.
 set -uo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 OLD_ZONAL_CLI NEW_ZONAL_CLI [PICTURE ...]" >&2; exit 2; }
@@ -35,23 +38,42 @@ for t in dct dft wht haar klt; do
              "--transform $t --select zigzag --sweep --whole IN"
              "--transform $t --select mask --mask 00000000000f0f0f --report IN OUT.png")
 done
+commands+=("B8 --zone 3 --report IN OUT.png" "B8 --sweep IN" "B8 --compare IN" "B8 --rd IN"
+           "B8 --coder allocation --budget 96 --report IN OUT.png"
+           "B8 --transform klt --select largest --keep 6 --whole --report IN OUT.png"
+           "B8 --transform dft --select variance --sweep IN")
+if [ "${SIZES:-0}" = 1 ]; then
+  for n in 2 4 16 32; do
+    commands+=("--block $n --block-sweep IN" "--block $n --zone 3 --report --error OUT.png IN OUT.png"
+               "--block $n --compare IN" "--block $n --rd IN"
+               "--block $n --coder allocation --budget 40 --whole --report IN OUT.png")
+    for t in dct dft wht haar klt; do
+      commands+=("--block $n --transform $t --select variance --keep 10 --report IN OUT.png"
+                 "--block $n --transform $t --select largest --keep 6 --whole --report IN OUT.bmp"
+                 "--block $n --transform $t --select zigzag --sweep IN")
+    done
+  done
+  commands+=("--block-sweep IN" "--block-sweep --select largest --fraction 0.125 --whole IN"
+             "--block-sweep --select zigzag --fraction 0.5 --channel luma IN")
+fi
 
-run() {  # binary env dir
-  local bin=$1 env=$2 dir=$3 i=0 p c args
+run() {  # binary env dir block8
+  local bin=$1 env=$2 dir=$3 b8=$4 i=0 p c args
   mkdir -p "$dir"
   for p in "${pictures[@]}"; do
     for c in "${commands[@]}"; do
       i=$((i + 1))
       args=${c//IN/$p}
       args=${args//OUT/$dir/$i-out}
+      args=${args//B8/$b8}
       # shellcheck disable=SC2086
       env $env "$bin" $args >"$dir/$i.stdout" 2>"$dir/$i.stderr"
       echo "$?" >"$dir/$i.status"
     done
   done
 }
-run "$old" "${OLD_ENV:-}" "$work/old"
-run "$new" "${NEW_ENV:-}" "$work/new"
+run "$old" "${OLD_ENV:-}" "$work/old" ""
+run "$new" "${NEW_ENV:-}" "$work/new" "--block 8"
 
 differ=0 files=0
 for f in "$work/old"/*; do
