@@ -55,6 +55,15 @@ py::array OwningArray(std::vector<T>&& values, std::vector<py::ssize_t> shape) {
   return py::array_t<T>(std::move(shape), held->data(), free);
 }
 
+// str() of any Python object.
+inline std::string TextOf(py::handle object) {
+  return std::string(py::str(object));
+}
+// The text of a Python int, for the parser (which says when it is out of range).
+inline std::string IntText(const py::int_& value) {
+  return TextOf(value);
+}
+
 // zonal-cli's option words for the keywords: checked by zonal-cli's own parser, whose message
 // becomes the ValueError's. The words get INPUT ("-") at the end.
 class Command {
@@ -67,24 +76,18 @@ class Command {
   // --mask HEX for a mask given as an int (bit i keeps (i mod 8, i div 8)) or as
   // zonal-cli's 16 hexadecimal digits.
   Command& mask(const std::optional<std::variant<py::int_, std::string>>& value);
+  // --block n, the block size of a method or of the allocation coder.
+  Command& block(const py::int_& n) { return add("--block", IntText(n)); }
   cli::Options parse() const;
 
  private:
   std::vector<std::string> words_;
 };
 
-// str() of any Python object.
-inline std::string TextOf(py::handle object) {
-  return std::string(py::str(object));
-}
-// The text of a Python int, for the parser (which says when it is out of range).
-inline std::string IntText(const py::int_& value) {
-  return TextOf(value);
-}
-
 // Each file's functions.
 void AddPictures(py::module_& m);
 void AddMethods(py::module_& m);
+void AddBases(py::module_& m);
 void AddCoding(py::module_& m);
 
 }  // namespace zonal::python

@@ -6,6 +6,7 @@
 #include "coding/coders.h"
 #include "coding/jpeg_file.h"
 #include "coding/parallel_rd.h"
+#include "methods/methods.h"
 #include "tables.h"
 
 namespace zonal::python {
@@ -40,7 +41,7 @@ std::string Describe(const CodeResult& r) {
 CodeResult Code(const py::array& grey, const std::string& coder, const py::int_& quality,
                 const std::optional<py::int_>& budget, const std::optional<py::int_>& zone,
                 const std::optional<std::variant<py::int_, std::string>>& mask, bool optimize,
-                bool whole) {
+                const py::int_& block, bool whole) {
   const GreyView view = ReadGrey(grey, "grey");
   Command command;
   command.add("--coder", coder);
@@ -50,8 +51,11 @@ CodeResult Code(const py::array& grey, const std::string& coder, const py::int_&
   }
   command.number("--budget", budget).number("--zone", zone);
   if (mask) command.add("--select", "mask").mask(mask);
-  const cli::Options options =
-      command.flag("--optimize", optimize).flag("--whole", whole).add("--report").parse();
+  const cli::Options options = command.flag("--optimize", optimize)
+                                   .block(block)
+                                   .flag("--whole", whole)
+                                   .add("--report")
+                                   .parse();
   CheckWhole(view, whole, "grey");
 
   CoderSettings settings;
@@ -64,7 +68,7 @@ CodeResult Code(const py::array& grey, const std::string& coder, const py::int_&
   RdRow row;
   {
     py::gil_scoped_release release;
-    analysis.emplace(ReadArea(ToPicture(view, whole), whole));
+    analysis.emplace(ReadArea(ToPicture(view, whole), whole), options.block);
     coded = analysis->Code(settings);
     row = analysis->Measure(std::string(CoderName(settings.coder)), settings.parameter, coded);
   }
@@ -88,24 +92,28 @@ CodeResult Code(const py::array& grey, const std::string& coder, const py::int_&
         OwningArray(std::vector<std::uint16_t>(coded.table.begin(), coded.table.end()), {8, 8});
     std::vector<std::int16_t> q;
     q.reserve(coded.quantized.size() * 64);
-    for (const QuantizedBlock& block : coded.quantized)
-      q.insert(q.end(), block.begin(), block.end());
+    for (const QuantizedBlock& values : coded.quantized)
+      q.insert(q.end(), values.begin(), values.end());
     result.q = OwningArray(std::move(q), {down, across, 8, 8});
     result.blockBits = OwningArray(std::move(coded.blockBits), {down, across});
   }
   if (settings.coder == Coder::kAllocation) {
+    const py::ssize_t n = coded.blockSize;
     result.bits = OwningArray(
-        std::vector<std::int32_t>(coded.allocation.begin(), coded.allocation.end()), {8, 8});
+        std::vector<std::int32_t>(coded.allocationBits.begin(), coded.allocationBits.end()),
+        {n, n});
   }
   return result;
 }
 
-py::array Rd(const py::array& grey, const py::int_& quality, bool optimize, bool whole) {
+py::array Rd(const py::array& grey, const py::int_& quality, bool optimize, const py::int_& block,
+             bool whole) {
   const GreyView view = ReadGrey(grey, "grey");
   const cli::Options options = Command()
                                    .add("--rd")
                                    .add("--quality", IntText(quality))
                                    .flag("--optimize", optimize)
+                                   .block(block)
                                    .flag("--whole", whole)
                                    .parse();
   CheckWhole(view, whole, "grey");
@@ -113,8 +121,8 @@ py::array Rd(const py::array& grey, const py::int_& quality, bool optimize, bool
   {
     py::gil_scoped_release release;
     // zonal-cli --rd's rows, its four curves side by side.
-    rows =
-        ParallelRdTable(ReadArea(ToPicture(view, whole), whole), options.quality, options.optimize);
+    rows = ParallelRdTable(ReadArea(ToPicture(view, whole), whole), options.quality,
+                           options.optimize, options.block);
   }
   return RdTableArray(rows);
 }
@@ -144,13 +152,13 @@ void AddCoding(py::module_& m) {
                     "jpeg: each block's bits under the standard Huffman tables, (blocks down, "
                     "blocks across) uint32; else None")
       .def_readonly("bits", &CodeResult::bits,
-                    "allocation: the bits of each coefficient, (8, 8) int32, [v][u]; else None")
+                    "allocation: the bits of each coefficient, (n, n) int32, [v][u]; else None")
       .def("__repr__", &Describe);
 
   m.def("code", &Code, py::arg("grey"), py::arg("coder") = "jpeg",
         py::arg("quality") = kDefaultQuality, py::arg("budget") = py::none(),
         py::arg("zone") = py::none(), py::arg("mask") = py::none(), py::arg("optimize") = false,
-        py::arg("whole") = false,
+        py::arg("block") = kDefaultBlockSize, py::arg("whole") = false,
         R"(A coder on the picture: what it costs in bits and how close it comes. The picture, file
 and figures of zonal-cli --coder C --report.
 
@@ -160,17 +168,18 @@ Parameters:
         file of exactly those values), "libjpeg" (libjpeg-turbo's own compressor) or
         "allocation" (zonal coding with bit allocation).
     quality: the JPEG quality Q, 1 to 100 (jpeg, libjpeg).
-    budget: allocation's bits per block B, 0 to 1024.
+    budget: allocation's bits per block B, 0 to 16 * block^2 (1024 at 8).
     zone: jpeg only: q set to 0 where u + v > zone.
     mask: jpeg only, instead of zone: an int whose bit i keeps (u, v) = (i mod 8, i div 8), or
         zonal-cli's 16 hexadecimal digits.
     optimize: libjpeg-turbo's optimal Huffman tables instead of the standard ones.
+    block: allocation's block size n, 2, 4, 8, 16 or 32 (jpeg and libjpeg: 8 only).
     whole: the whole picture instead of the 400 x 400 area.
 
 Returns a CodeResult: picture, data, bytes, bits_per_pixel, mse, psnr_db, ssim; for jpeg also
 table, q and block_bits; for allocation bits.)");
   m.def("rd", &Rd, py::arg("grey"), py::arg("quality") = kDefaultQuality,
-        py::arg("optimize") = false, py::arg("whole") = false,
+        py::arg("optimize") = false, py::arg("block") = kDefaultBlockSize, py::arg("whole") = false,
         R"(The rate-distortion table, zonal-cli --rd's rows: jpeg and libjpeg at Q = 1 ... 100,
 allocation at B = 0, 8 ... 512, and zone N = 0 ... 14 (jpeg at quality keeping u + v <= N).
 
@@ -181,6 +190,7 @@ Parameters:
     grey: a 2-D uint8 array of grey levels.
     quality: the zone rows' JPEG quality.
     optimize: optimal Huffman tables for the jpeg and libjpeg rows' files.
+    block: the allocation rows' block size n (their budgets then run 0 to 8 n^2).
     whole: the whole picture instead of the 400 x 400 area.)");
 }
 

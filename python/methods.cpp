@@ -42,13 +42,15 @@ std::string Describe(const MethodResult& r) {
 
 MethodResult Method_(const py::array& grey, const std::string& transform, const std::string& select,
                      const std::optional<py::int_>& zone, const std::optional<py::int_>& keep,
-                     const std::optional<std::variant<py::int_, std::string>>& mask, bool whole) {
+                     const std::optional<std::variant<py::int_, std::string>>& mask,
+                     const py::int_& block, bool whole) {
   const GreyView view = ReadGrey(grey, "grey");
   Command command;
   command.add("--transform", transform);
   command.add("--select", select).mask(mask);
   const cli::Options options = command.number("--zone", zone)
                                    .number("--keep", keep)
+                                   .block(block)
                                    .flag("--whole", whole)
                                    .add("--report")
                                    .parse();
@@ -59,7 +61,7 @@ MethodResult Method_(const py::array& grey, const std::string& transform, const 
   int width = 0, height = 0;
   {
     py::gil_scoped_release release;
-    const AreaAnalysis analysis(ToPicture(view, whole), method.transform, whole);
+    const AreaAnalysis analysis(ToPicture(view, whole), method.transform, whole, options.block);
     width = analysis.width();
     height = analysis.height();
     if (method.rule == Rule::kMask) {
@@ -85,19 +87,21 @@ MethodResult Method_(const py::array& grey, const std::string& transform, const 
 }
 
 py::array Sweep(const py::array& grey, const std::optional<std::string>& transform,
-                const std::optional<std::string>& select, bool whole) {
+                const std::optional<std::string>& select, const py::int_& block, bool whole) {
   const GreyView view = ReadGrey(grey, "grey");
   Command command;
   command.add("--sweep");
   if (transform) command.add("--transform", *transform);
   if (select) command.add("--select", *select);
-  const cli::Options options = command.flag("--whole", whole).parse();
+  const cli::Options options = command.block(block).flag("--whole", whole).parse();
   CheckWhole(view, whole, "grey");
+  // With a method, or at a block size other than 8, the method table.
   if (options.methodGiven) {
     std::vector<MethodFigures> rows;
     {
       py::gil_scoped_release release;
-      const AreaAnalysis analysis(ToPicture(view, whole), options.method.transform, whole);
+      const AreaAnalysis analysis(ToPicture(view, whole), options.method.transform, whole,
+                                  options.block);
       rows = analysis.Sweep(options.method.rule);
     }
     return MethodTableArray(rows);
@@ -120,75 +124,34 @@ py::array Sweep(const py::array& grey, const std::optional<std::string>& transfo
   return ZoneTable(rows);
 }
 
-py::array Compare(const py::array& grey, bool whole) {
+py::array Compare(const py::array& grey, const py::int_& block, bool whole) {
   const GreyView view = ReadGrey(grey, "grey");
-  Command().add("--compare").flag("--whole", whole).parse();
+  const int n = Command().add("--compare").block(block).flag("--whole", whole).parse().block;
   CheckWhole(view, whole, "grey");
   std::vector<MethodFigures> rows;
   {
     py::gil_scoped_release release;
-    rows = CompareMethods(ToPicture(view, whole), whole);
+    rows = CompareMethods(ToPicture(view, whole), whole, nullptr, n);
   }
   return MethodTableArray(rows);
 }
 
-// The transform named as zonal-cli's --transform takes it, with its basis: a fixed one, or for
-// klt the 400 × 400 area's of `grey`.
-Basis TransformBasis(const std::string& transform, const std::optional<py::array>& grey) {
-  const Transform chosen =
-      Command().add("--transform", transform).add("--report").parse().method.transform;
-  if (chosen != Transform::kKlt) {
-    if (grey) {
-      throw py::value_error("only klt's basis comes from a picture; " + transform +
-                            " takes no grey");
-    }
-    return Basis::Fixed(chosen);
+py::array BlockSweep_(const py::array& grey, const std::optional<std::string>& select,
+                      const std::optional<double>& fraction, bool whole) {
+  const GreyView view = ReadGrey(grey, "grey");
+  Command command;
+  command.add("--block-sweep");
+  if (select) command.add("--select", *select);
+  // The share as its shortest round-trip text, which the parser reads back to the same double.
+  if (fraction) command.add("--fraction", TextOf(py::repr(py::float_(*fraction))));
+  const cli::Options options = command.flag("--whole", whole).parse();
+  CheckWhole(view, whole, "grey");
+  std::vector<BlockSweepRow> rows;
+  {
+    py::gil_scoped_release release;
+    rows = BlockSweep(ToPicture(view, whole), options.method.rule, options.fraction, whole);
   }
-  if (!grey) throw py::value_error("klt's basis is the picture's own: give grey");
-  const GreyView view = ReadGrey(*grey, "grey");
-  py::gil_scoped_release release;
-  return AreaAnalysis(ToPicture(view, false), Transform::kKlt).basis();
-}
-
-py::array BasisImages(const std::string& transform, const std::optional<py::array>& grey) {
-  const Basis basis = TransformBasis(transform, grey);
-  // Image i is φ[u][v] with (u, v) = (i mod 8, i div 8), as a mask's bit i; each [y][x].
-  std::vector<double> images(64 * 64);
-  for (int v = 0; v < 8; ++v) {
-    for (int u = 0; u < 8; ++u) {
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) images[((v * 8 + u) * 8 + y) * 8 + x] = basis.at(u, v, x, y);
-      }
-    }
-  }
-  return OwningArray(std::move(images), {64, 8, 8});
-}
-
-py::array Coefficients(const py::array& samples, const std::string& transform,
-                       const std::optional<py::array>& grey) {
-  const char kind = samples.dtype().kind();
-  if (kind != 'u' && kind != 'i' && kind != 'f') {
-    throw py::type_error("block_samples must be an array of numbers (uint8, int or float), not " +
-                         TextOf(samples.dtype()));
-  }
-  const auto values = py::array_t<double, py::array::forcecast>::ensure(samples);
-  if (values.ndim() != 2 || values.shape(0) != 8 || values.shape(1) != 8) {
-    throw py::value_error("block_samples must be an 8 x 8 array, [y][x]");
-  }
-  const Basis basis = TransformBasis(transform, grey);
-  TDctBlock block{};
-  const auto in = values.unchecked<2>();
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) block[x][y] = in(y, x);
-  }
-  // The DCT's are the exact filter's own coefficients; the others the basis's.
-  const TDctCoefficients c =
-      basis.transform() == Transform::kDct ? DctCoefficients(block) : basis.Coefficients(block);
-  std::vector<double> out(64);
-  for (int v = 0; v < 8; ++v) {
-    for (int u = 0; u < 8; ++u) out[v * 8 + u] = c[u][v];
-  }
-  return OwningArray(std::move(out), {8, 8});
+  return BlockSweepArray(rows);
 }
 
 }  // namespace
@@ -213,7 +176,8 @@ void AddMethods(py::module_& m) {
 
   m.def("method", &Method_, py::arg("grey"), py::arg("transform") = "dct",
         py::arg("select") = "zone", py::arg("zone") = py::none(), py::arg("keep") = py::none(),
-        py::arg("mask") = py::none(), py::arg("whole") = false,
+        py::arg("mask") = py::none(), py::arg("block") = kDefaultBlockSize,
+        py::arg("whole") = false,
         R"(A block method: each 8 x 8 block's coefficients under a transform, some kept by a rule,
 the block rebuilt from them. The picture and figures of zonal-cli --transform T --select S
 [--zone N | --keep K | --mask HEX] --report.
@@ -224,28 +188,34 @@ Parameters:
     select: "zone" (frequency <= zone), "zigzag" (the first keep by frequency), "variance" (the
         keep varying most over the blocks), "largest" (each block's keep largest) or "mask".
     zone: N for the zone rule (default 14).
-    keep: K, 0 to 64, for zigzag, variance and largest (default 64).
+    keep: K, 0 to n^2, for zigzag, variance and largest (default all).
     mask: for select="mask": an int whose bit i keeps (u, v) = (i mod 8, i div 8), or
-        zonal-cli's 16 hexadecimal digits.
+        zonal-cli's 16 hexadecimal digits (8 x 8 blocks only).
+    block: the block size n: 2, 4, 8, 16 or 32 (K then runs 0 to n^2; the area is padded to
+        416 x 416 at 32, and only the 400 x 400 painted and measured).
     whole: every block of the whole picture instead of the 400 x 400 area.
 
 Returns a MethodResult: picture, mse, psnr_db, ssim, energy, position_bits, kept.)");
   m.def("sweep", &Sweep, py::arg("grey"), py::arg("transform") = py::none(),
-        py::arg("select") = py::none(), py::arg("whole") = false,
+        py::arg("select") = py::none(), py::arg("block") = kDefaultBlockSize,
+        py::arg("whole") = false,
         R"(The quality figures at every N, zonal-cli --sweep's table.
 
 Without transform and select: fields zone, kept, mse, psnr_db, ssim, a row per N = 0 ... 14.
-With either (even naming a default): the method table of that method, fields transform, select,
-zone, kept, mse, psnr_db, ssim, energy, position_bits, a row per N (zone) or K = 0 ... 64.
+With either (even naming a default), or at a block size other than 8: the method table of that
+method, fields transform, select, zone, kept, mse, psnr_db, ssim, energy, position_bits, a row per
+N (zone) or K = 0 ... n^2.
 
 Parameters:
     grey: a 2-D uint8 array of grey levels.
     transform: as for zonal.method.
     select: as for zonal.method, but not "mask".
+    block: the block size n, as for zonal.method.
     whole: the whole picture instead of the 400 x 400 area.
 
 Returns a numpy structured array. A "-" of the printed table is -1 in zone and NaN in ssim.)");
-  m.def("compare", &Compare, py::arg("grey"), py::arg("whole") = false,
+  m.def("compare", &Compare, py::arg("grey"), py::arg("block") = kDefaultBlockSize,
+        py::arg("whole") = false,
         R"(The method table of every transform, rule and N or K: zonal-cli --compare's 1,093 rows.
 
 Fields transform, select, zone, kept, mse, psnr_db, ssim, energy, position_bits; zone is -1 where
@@ -253,28 +223,23 @@ the table prints "-".
 
 Parameters:
     grey: a 2-D uint8 array of grey levels.
+    block: the block size n, as for zonal.method; klt's rows are left out where the area has
+        fewer than n^2 blocks.
     whole: the whole picture instead of the 400 x 400 area.)");
-  m.def("basis", &BasisImages, py::arg("transform") = "dct", py::arg("grey") = py::none(),
-        R"(The 64 basis images of a transform, each 8 x 8 [y][x].
+  m.def(
+      "block_sweep", &BlockSweep_, py::arg("grey"), py::arg("select") = py::none(),
+      py::arg("fraction") = py::none(), py::arg("whole") = false,
+      R"(Error against block size, zonal-cli --block-sweep's table: every transform at n = 2, 4, 8,
+16 and 32, keeping K = round(fraction * n^2) coefficients per block by one rule.
 
-Image i is phi[u][v] with (u, v) = (i mod 8, i div 8), the coefficient a mask's bit i keeps.
-
-Parameters:
-    transform: "dct", "dft", "wht", "haar" or "klt".
-    grey: for klt only, the picture whose 400 x 400 area's blocks give the basis.
-
-Returns a (64, 8, 8) float64 array.)");
-  m.def("coefficients", &Coefficients, py::arg("block_samples"), py::arg("transform") = "dct",
-        py::arg("grey") = py::none(),
-        R"(One block's coefficients under a transform, c[v][u] = sum over x, y of
-block_samples[y][x] * phi[u][v](x, y), with no level shift. For dct, the exact filter's own.
+Fields transform, block, kept, mse, psnr_db, ssim, energy, coding_gain_db; a klt row without
+enough blocks (n^2) has NaN in every figure.
 
 Parameters:
-    block_samples: an 8 x 8 array of numbers, [y][x].
-    transform: "dct", "dft", "wht", "haar" or "klt".
-    grey: for klt only, the picture whose basis it is.
-
-Returns an (8, 8) float64 array, [v][u].)");
+    grey: a 2-D uint8 array of grey levels.
+    select: "zigzag", "variance" (the default: zonal coding proper) or "largest".
+    fraction: the share of each block's coefficients kept, above 0 and at most 1 (default 0.25).
+    whole: the whole picture instead of the 400 x 400 area.)");
 }
 
 }  // namespace zonal::python

@@ -33,5 +33,6 @@ lower it). The results are the same bits on every one.)");
 
   zonal::python::AddPictures(m);
   zonal::python::AddMethods(m);
+  zonal::python::AddBases(m);
   zonal::python::AddCoding(m);
 }

@@ -107,6 +107,30 @@ py::array MethodTableArray(std::span<const MethodFigures> rows) {
   return table.array();
 }
 
+py::array BlockSweepArray(std::span<const BlockSweepRow> rows) {
+  TableArray table({{"transform", "U4"},
+                    {"block", "<i4"},
+                    {"kept", "<i4"},
+                    {"mse", "<f8"},
+                    {"psnr_db", "<f8"},
+                    {"ssim", "<f8"},
+                    {"energy", "<f8"},
+                    {"coding_gain_db", "<f8"}},
+                   rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const BlockSweepRow& row = rows[r];
+    table.text(r, 0, TransformName(row.transform));
+    table.int32(r, 1, row.block);
+    table.int32(r, 2, row.kept);
+    table.real(r, 3, row.measured ? row.mse : kNoValue);
+    table.real(r, 4, row.measured ? row.psnr : kNoValue);
+    table.real(r, 5, row.measured ? row.ssim.value_or(kNoValue) : kNoValue);
+    table.real(r, 6, row.measured ? row.energy : kNoValue);
+    table.real(r, 7, row.measured ? row.codingGain : kNoValue);
+  }
+  return table.array();
+}
+
 py::array RdTableArray(std::span<const RdRow> rows) {
   TableArray table({{"coder", "U10"},
                     {"parameter", "<i4"},

@@ -17,6 +17,8 @@ py::array ZoneTable(std::span<const ZoneFigures> rows);
 // transform, select, zone, kept, mse, psnr_db, ssim, energy, position_bits: the method table of
 // --sweep with a method and of --compare.
 py::array MethodTableArray(std::span<const MethodFigures> rows);
+// transform, block, kept, mse, psnr_db, ssim, energy, coding_gain_db: --block-sweep.
+py::array BlockSweepArray(std::span<const BlockSweepRow> rows);
 // coder, parameter, bytes, bits_per_pixel, mse, psnr_db, ssim: --rd.
 py::array RdTableArray(std::span<const RdRow> rows);
 

@@ -57,9 +57,10 @@ def method(
     zone: Optional[int] = None,
     keep: Optional[int] = None,
     mask: Optional[Mask] = None,
+    block: int = 8,
     whole: bool = False,
 ) -> MethodResult:
-    """A transform and a rule on every 8 x 8 block: zonal-cli --transform --select --report."""
+    """A transform and a rule on every n x n block: zonal-cli --transform --select --report."""
 
 class CodeResult:
     """A coder's rebuilt picture, file and figures."""
@@ -86,6 +87,7 @@ def code(
     zone: Optional[int] = None,
     mask: Optional[Mask] = None,
     optimize: bool = False,
+    block: int = 8,
     whole: bool = False,
 ) -> CodeResult:
     """jpeg, libjpeg or allocation on the picture: zonal-cli --coder C --report."""
@@ -94,15 +96,24 @@ def sweep(
     grey: Grey,
     transform: Optional[str] = None,
     select: Optional[str] = None,
+    block: int = 8,
     whole: bool = False,
 ) -> np.ndarray:
     """zonal-cli --sweep's table (zone, kept, mse, psnr_db, ssim), or with a method its method
     table (transform, select, zone, kept, mse, psnr_db, ssim, energy, position_bits)."""
 
-def compare(grey: Grey, whole: bool = False) -> np.ndarray:
+def compare(grey: Grey, block: int = 8, whole: bool = False) -> np.ndarray:
     """zonal-cli --compare's method table: every transform, rule and N or K."""
 
-def rd(grey: Grey, quality: int = 75, optimize: bool = False, whole: bool = False) -> np.ndarray:
+def block_sweep(
+    grey: Grey, select: Optional[str] = None, fraction: Optional[float] = None, whole: bool = False
+) -> np.ndarray:
+    """zonal-cli --block-sweep's table (transform, block, kept, mse, psnr_db, ssim, energy,
+    coding_gain_db): every transform at n = 2 ... 32 keeping a share of each block."""
+
+def rd(
+    grey: Grey, quality: int = 75, optimize: bool = False, block: int = 8, whole: bool = False
+) -> np.ndarray:
     """zonal-cli --rd's table (coder, parameter, bytes, bits_per_pixel, mse, psnr_db, ssim)."""
 
 def mse(a: Grey, b: Grey) -> float:
@@ -114,10 +125,12 @@ def psnr(a: Grey, b: Grey) -> float:
 def ssim(a: Grey, b: Grey) -> float:
     """The structural similarity index of b to a (pictures at least 11 x 11)."""
 
-def basis(transform: str = "dct", grey: Optional[Grey] = None) -> npt.NDArray[np.float64]:
-    """The 64 basis images, (64, 8, 8): image i is phi[u][v], (u, v) = (i mod 8, i div 8)."""
+def basis(
+    transform: str = "dct", block: int = 8, grey: Optional[Grey] = None
+) -> npt.NDArray[np.float64]:
+    """The n^2 basis images, (n^2, n, n): image i is phi[u][v], (u, v) = (i mod n, i div n)."""
 
 def coefficients(
     block_samples: npt.ArrayLike, transform: str = "dct", grey: Optional[Grey] = None
 ) -> npt.NDArray[np.float64]:
-    """One 8 x 8 block's coefficients [v][u] under a transform (no level shift)."""
+    """One n x n block's coefficients [v][u] under a transform (no level shift)."""

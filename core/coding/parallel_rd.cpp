@@ -9,12 +9,13 @@
 
 namespace zonal {
 
-std::vector<RdRow> ParallelRdTable(const GreyArea& area, int zoneQuality, bool optimize) {
+std::vector<RdRow> ParallelRdTable(const GreyArea& area, int zoneQuality, bool optimize,
+                                   int allocationBlock) {
   std::array<std::vector<RdRow>, kRdCurves.size()> curves;
   std::array<std::exception_ptr, kRdCurves.size()> errors;
   const auto work = [&](std::size_t c) {
     try {
-      const CodingAnalysis analysis(area);
+      const CodingAnalysis analysis(area, allocationBlock);
       curves[c] = analysis.CurveRows(kRdCurves[c], zoneQuality, optimize);
     } catch (...) {
       errors[c] = std::current_exception();

@@ -9,10 +9,12 @@
 
 namespace zonal {
 
-// What CodingAnalysis(area).RdTable(zoneQuality, optimize) gives, row for row and bit for bit,
+// What CodingAnalysis(area, allocationBlock).RdTable(zoneQuality, optimize) gives, row for row
+// and bit for bit,
 // with its four curves (kRdCurves) on threads of their own, each with its own analysis of `area`
 // (a curve uses buffers of its analysis): about the time of the longest curve. Where no thread can
 // be started the curves run one after the other. Throws what RdTable throws.
-std::vector<RdRow> ParallelRdTable(const GreyArea& area, int zoneQuality, bool optimize);
+std::vector<RdRow> ParallelRdTable(const GreyArea& area, int zoneQuality, bool optimize,
+                                   int allocationBlock = 8);
 
 }  // namespace zonal

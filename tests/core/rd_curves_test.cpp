@@ -254,6 +254,8 @@ TEST(RdCurves, ParallelTableIsTheTable) {
     const GreyArea area = ReadArea(MadeUpPhoto(90, 70, 11), whole);
     ExpectSameRows(ParallelRdTable(area, 60, whole), CodingAnalysis(area).RdTable(60, whole));
   }
+  const GreyArea area = ReadArea(MadeUpPhoto(60, 50, 12), true);
+  ExpectSameRows(ParallelRdTable(area, 75, false, 4), CodingAnalysis(area, 4).RdTable(75, false));
   EXPECT_THROW(ParallelRdTable(ReadArea(MadeUpPhoto(20, 20, 1), false), 0, false),
                std::invalid_argument);
 }

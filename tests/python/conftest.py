@@ -57,7 +57,7 @@ def number(value, decimals):
 # How each field of a table prints: decimals for a float field, None for an integer or text one
 # (-1 is zonal-cli's "-" in the zone and bytes fields).
 DECIMALS = {"mse": 6, "psnr_db": 4, "ssim": 6, "energy": 6, "position_bits": 2,
-            "bits_per_pixel": 4}
+            "bits_per_pixel": 4, "coding_gain_db": 4}
 
 
 def table_text(rows):

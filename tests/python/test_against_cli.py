@@ -286,3 +286,21 @@ def test_every_instruction_set_level_gives_the_same_bits():
         isa, digest = done.stdout.split()
         runs[isa] = digest  # a level the processor lacks runs the best it has
     assert "baseline" in runs and len(set(runs.values())) == 1, runs
+
+
+def test_the_stub_names_every_function_with_its_parameters():
+    import ast
+    import re
+    stub = os.path.join(os.path.dirname(zonal.__file__), "zonal.pyi")
+    tree = ast.parse(open(stub, encoding="utf-8").read())
+    stubbed = {node.name: [a.arg for a in node.args.args] for node in tree.body
+               if isinstance(node, ast.FunctionDef)}
+    functions = {name: getattr(zonal, name) for name in dir(zonal)
+                 if not name.startswith("_") and callable(getattr(zonal, name))
+                 and not isinstance(getattr(zonal, name), type)}
+    assert set(stubbed) == set(functions)
+    for name, function in functions.items():
+        signature = function.__doc__.splitlines()[0]
+        assert signature.startswith(name + "(")
+        assert re.findall(r"(\w+):", signature.split("->")[0]) == stubbed[name], name
+        assert len(function.__doc__.splitlines()) > 2, name  # a line of what it computes, at least

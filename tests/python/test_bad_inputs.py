@@ -58,6 +58,27 @@ REFUSED = [
     (lambda: zonal.read(DEMO, channel="green"), ["--channel", "green", "--report"]),
     (lambda: zonal.basis("dst"), ["--transform", "dst", "--report"]),
     (lambda: zonal.coefficients(np.zeros((8, 8)), "dst"), ["--transform", "dst", "--report"]),
+    (lambda: zonal.method(GREY, block=3), ["--block", "3", "--report"]),
+    (lambda: zonal.method(GREY, "dct", "largest", keep=257, block=16),
+     ["--select", "largest", "--keep", "257", "--block", "16", "--report"]),
+    (lambda: zonal.method(GREY, select="mask", mask=7, block=16),
+     ["--select", "mask", "--mask", "0000000000000007", "--block", "16", "--report"]),
+    (lambda: zonal.method(GREY, "klt", block=32), ["--transform", "klt", "--block", "32",
+                                                     "--report"]),
+    (lambda: zonal.code(GREY, block=16), ["--coder", "jpeg", "--quality", "75", "--block", "16",
+                                          "--report"]),
+    (lambda: zonal.code(GREY, "allocation", budget=65, block=2),
+     ["--coder", "allocation", "--budget", "65", "--block", "2", "--report"]),
+    (lambda: zonal.sweep(GREY, block=64), ["--sweep", "--block", "64"]),
+    (lambda: zonal.compare(GREY, block=1), ["--compare", "--block", "1"]),
+    (lambda: zonal.rd(GREY, block=5), ["--rd", "--block", "5"]),
+    (lambda: zonal.basis("dct", block=12), ["--transform", "dct", "--block", "12", "--report"]),
+    (lambda: zonal.basis("klt", block=32, grey=GREY),
+     ["--transform", "klt", "--block", "32", "--report"]),
+    (lambda: zonal.coefficients(np.zeros((3, 3))), ["--block", "3", "--report"]),
+    (lambda: zonal.block_sweep(GREY, select="zone"), ["--block-sweep", "--select", "zone"]),
+    (lambda: zonal.block_sweep(GREY, fraction=1.5), ["--block-sweep", "--fraction", "1.5"]),
+    (lambda: zonal.block_sweep(GREY, fraction=0.0), ["--block-sweep", "--fraction", "0.0"]),
 ]
 
 
@@ -125,8 +146,8 @@ def test_basis_and_coefficients_arguments():
         zonal.basis("klt")
     with pytest.raises(ValueError, match="takes no grey"):
         zonal.basis("dct", grey=GREY)
-    with pytest.raises(ValueError, match="8 x 8"):
-        zonal.coefficients(np.zeros((4, 4)))
+    with pytest.raises(ValueError, match="square"):
+        zonal.coefficients(np.zeros((4, 8)))
 
 
 BAD_FILES = [
@@ -194,7 +215,8 @@ def test_nothing_passed_crashes_the_interpreter(tmp_path):
     call_each(zonal.rd, [small[:16, :16]], {"quality": 50, "optimize": False, "whole": True})
     call_each(zonal.mse, [small, small], {})
     call_each(zonal.ssim, [small, small], {})
-    call_each(zonal.basis, ["klt"], {"grey": small})
+    call_each(zonal.basis, ["klt"], {"grey": small, "block": 4})
+    call_each(zonal.block_sweep, [small], {"select": "zigzag", "fraction": 0.5, "whole": True})
     call_each(zonal.coefficients, [np.ones((8, 8))], {"transform": "dft"})
     # Still working afterwards.
     assert zonal.zone(small, 3).shape == (400, 400)
