@@ -341,9 +341,8 @@ Options ParseArguments(std::span<const char* const> args) {
       options.quality = ParseQuality(value());
       given.quality = true;
     } else if (name == "--budget") {
+      // Checked once the block size is known, which may come later.
       given.budgetText = value();
-      // A budget that no block size allows is refused as it always was.
-      options.budget = ParseBudget(given.budgetText, kLargestBlockSize);
       given.budget = true;
     } else if (name == "--optimize") {
       flag(options.optimize);
@@ -354,6 +353,8 @@ Options ParseArguments(std::span<const char* const> args) {
     }
   }
 
+  // The budget's range is the block size's: 0 to 1024 at 8.
+  if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
   if (keepGiven) options.keep = ParseKeep(given.keepText, options.block);
