@@ -1,5 +1,5 @@
-// The block methods: one method's picture and figures, the sweeps and the method table, and the
-// transforms' basis images and coefficients.
+// The block methods: one method's picture and figures, the sweeps, the method table and the
+// table of error against block size.
 #include <pybind11/stl.h>
 
 #include <cmath>
