@@ -50,6 +50,19 @@ def test_zone_is_zonal_clis_picture(name, n, whole, greys, tmp_path):
     assert np.array_equal(zonal.zone(greys[name], n, whole=whole), cli_picture(out))
 
 
+@pytest.mark.parametrize("name", PICTURES)
+def test_the_luma_channel_is_zonal_clis(name, tmp_path):
+    luma = zonal.read(PICTURES[name], channel="luma")
+    out = tmp_path / "out.png"
+    report = run_cli("--channel", "luma", "--zone", 2, "--report", PICTURES[name], out).stdout
+    assert np.array_equal(zonal.zone(luma, 2), cli_picture(out))
+    jpeg = tmp_path / "out.jpg"
+    run_cli("--channel", "luma", "--coder", "jpeg", "--quality", 60, PICTURES[name], jpeg)
+    assert zonal.code(luma, quality=60).data == jpeg.read_bytes()
+    figures = report.splitlines()[1].split("\t")
+    assert number(zonal.mse(zonal.area(luma), zonal.zone(luma, 2)), 6) == figures[2]
+
+
 def test_a_strided_view_gives_what_its_copy_gives(greys):
     view = greys["demo"][::-1, ::2]
     assert not view.flags["C_CONTIGUOUS"]
