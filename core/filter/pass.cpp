@@ -306,14 +306,17 @@ void LevelColumnBaseline(const GreyLevelView& source, int x0, std::int32_t n, Le
 }
 #endif
 
-// One column of blocks of RunPassOnLevels: gathered, filtered together, painted.
-void LevelColumnPass(const GreyLevelView& source, int x0, std::int32_t n, LevelColumn& column,
-                     std::uint8_t* result) {
+using LevelColumnFunction = void (*)(const GreyLevelView&, int, std::int32_t, LevelColumn&,
+                                     std::uint8_t*);
+
+// The code of the level in use for RunPassOnLevels' columns, looked up once.
+LevelColumnFunction LevelColumnInUse() {
 #if ZONAL_PASS_X86_VARIANTS
-  static const auto chosen = ForIsaInUse(LevelColumnBaseline, LevelColumnAvx2, LevelColumnAvx512);
-  chosen(source, x0, n, column, result);
+  static const LevelColumnFunction chosen =
+      ForIsaInUse<LevelColumnFunction>(LevelColumnBaseline, LevelColumnAvx2, LevelColumnAvx512);
+  return chosen;
 #else
-  LevelColumnBaseline(source, x0, n, column, result);
+  return LevelColumnBaseline;
 #endif
 }
 
@@ -325,8 +328,17 @@ void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std:
   }
   LevelColumn column;
   for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
-    LevelColumnPass(source, x0, n, column, result.data());
+    // One column of blocks: gathered, filtered together, painted.
+    LevelColumnInUse()(source, x0, n, column, result.data());
   }
+}
+
+Isa PassOnLevelsKernelsIsa() {
+#if ZONAL_PASS_X86_VARIANTS
+  if (LevelColumnInUse() == LevelColumnAvx512) return Isa::kAvx512;
+  if (LevelColumnInUse() == LevelColumnAvx2) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
 }
 
 Isa PaintKernelsIsa() {

@@ -51,5 +51,7 @@ void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std:
 
 // The level of the code that paints the pass's blocks, so that tests can see the choice.
 Isa PaintKernelsIsa();
+// The same for RunPassOnLevels.
+Isa PassOnLevelsKernelsIsa();
 
 }  // namespace zonal

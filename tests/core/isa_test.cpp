@@ -143,6 +143,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"methods", kernels::KernelsIsa},
       {"filter", DctFilterKernelsIsa},
       {"pass", PaintKernelsIsa},
+      {"pass on grey levels", PassOnLevelsKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
   };
   for (const auto& d : dispatchers) {
