@@ -54,12 +54,26 @@ def test_two_threads_give_what_one_after_the_other_gives():
 
 
 def test_the_work_releases_the_gil():
-    # While one thread works out the method table (most of a second), Python code in this thread
-    # must keep running: were the GIL held, this loop would stand still until the table was done.
-    worker = threading.Thread(target=zonal.compare, args=(DEMO_GREY,))
+    # While one thread works out the method table (half a second or more), Python code in this
+    # thread keeps running: this loop spins millions of times. Were the GIL held, it could spin
+    # only until the worker entered the module: at most one switch interval, made short here.
+    import sys
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+    started = threading.Event()
+    done = []
+
+    def work():
+        started.set()
+        zonal.compare(DEMO_GREY)
+        done.append(True)
+
+    worker = threading.Thread(target=work)
     worker.start()
+    started.wait()
     spins = 0
-    while worker.is_alive():
+    while not done:
         spins += 1
     worker.join()
-    assert spins > 10000
+    sys.setswitchinterval(interval)
+    assert spins > 500000
