@@ -27,6 +27,18 @@ def test_read_gives_the_red_component_and_the_luma(name):
     assert np.array_equal(zonal.read(PICTURES[name], channel="luma"), luma)
 
 
+@pytest.mark.parametrize("name", ["rgba16.png", "grey.jpg", "progressive.jpg", "cmyk-adobe.jpg",
+                                  "orient-6.jpg"])
+def test_read_rgb_gives_the_readers_colours(name):
+    # Each fixture's reference picture (tests/data/formats/README.md): transparency composed over
+    # white, CMYK converted, EXIF orientation applied.
+    folder = os.path.join(os.environ["ZONAL_TEST_DATA"], "formats")
+    with Image.open(os.path.join(folder, os.path.splitext(name)[0] + ".ppm")) as reference:
+        expected = np.asarray(reference.convert("RGB"))
+    assert np.array_equal(zonal.read_rgb(os.path.join(folder, name)), expected)
+    assert np.array_equal(zonal.read(os.path.join(folder, name)), expected[:, :, 0])
+
+
 def test_read_takes_a_path_object(tmp_path):
     import pathlib
     assert np.array_equal(zonal.read(pathlib.Path(DEMO)), zonal.read(DEMO))
