@@ -139,6 +139,11 @@ int Sweep(const Options& options, const Picture& source) {
   return kExitOk;
 }
 
+// The method's parameter: `zone` for the zone rule, K for the others.
+std::int32_t Parameter(const Options& options, std::int32_t zone) {
+  return options.method.rule == Rule::kZone ? zone : options.keep;
+}
+
 int Process(const Options& options, const Picture& source) {
   const int width = options.whole ? source.width() : kPassArea;
   const int height = options.whole ? source.height() : kPassArea;
@@ -150,13 +155,18 @@ int Process(const Options& options, const Picture& source) {
 
   Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
                   options.report);
+  std::int32_t zone = options.zone;
   std::optional<AreaAnalysis> analysis;
   if (options.methodGiven) {
     analysis.emplace(source, options.method.transform, options.whole, options.block);
+    if (options.method.rule == Rule::kZone && !options.zoneGiven &&
+        options.block != kDefaultBlockSize) {
+      zone = analysis->sizedBasis().maxFrequency();  // every coefficient, as 14 is at 8
+    }
     if (options.method.rule == Rule::kMask) {
       analysis->EmitMask(*options.mask, outcome);
     } else {
-      analysis->Emit(options.method.rule, MethodParameter(options), outcome);
+      analysis->Emit(options.method.rule, Parameter(options, zone), outcome);
     }
   } else {
     TerminalProgress progress(options.whole, WholePassSteps(height));
@@ -172,7 +182,7 @@ int Process(const Options& options, const Picture& source) {
     const MethodFigures figures =
         options.method.rule == Rule::kMask
             ? analysis->MaskFigures(*options.mask)
-            : analysis->Figures(options.method.rule, MethodParameter(options));
+            : analysis->Figures(options.method.rule, Parameter(options, zone));
     std::fputs(MethodTable({&figures, 1}).c_str(), stdout);
   } else if (options.report) {
     PrintFiguresHeader();

@@ -20,8 +20,10 @@ const char kUsage[] =
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
+    "       zonal-cli --block-sweep [--select S] [--fraction F] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form but the last also takes --channel red|luma.\n";
+    "       Every form but the last also takes --channel red|luma; the method forms,\n"
+    "       allocation and --rd take --block n.\n";
 
 const char kHelp[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
@@ -34,8 +36,10 @@ const char kHelp[] =
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
+    "       zonal-cli --block-sweep [--select S] [--fraction F] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form but the last also takes --channel red|luma.\n"
+    "       Every form but the last also takes --channel red|luma; the method forms,\n"
+    "       allocation and --rd take --block n.\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
@@ -89,6 +93,27 @@ const char kHelp[] =
     "                  luma  its luma, (299 R + 587 G + 114 B + 500) / 1000 rounded down\n"
     "                        (ITU-R BT.601), after transparency is composed over white\n"
     "                Outside the picture the 400 x 400 area stays white (255) either way\n"
+    "  --block n     the block size, n x n blocks of n^2 coefficients: 2, 4, 8 (default),\n"
+    "                16 or 32, with every method form and with --coder allocation and --rd\n"
+    "                (whose allocation rows then go B = 0 .. 8 n^2 in steps of max(1, n^2/8)).\n"
+    "                K then runs 0..n^2, frequencies to the transform's largest at n (dft:\n"
+    "                min(u, n - u) + min(v, n - v); klt: its rank), zig-zag over the n x n\n"
+    "                block, largest's position_bits log2 C(n^2, K), allocation's budget\n"
+    "                0..16 n^2 and its side bits 4 n^2 + 64 per coefficient given bits. At 32\n"
+    "                the 400 x 400 area is padded to 416 x 416 by repeating its last column\n"
+    "                and row; only the 400 x 400 is written and measured. The klt needs n^2\n"
+    "                blocks to learn from (the area has 169 at 32). --select mask, --coder jpeg\n"
+    "                and libjpeg are 8 x 8 only. Without --zone the zone at n keeps every\n"
+    "                coefficient. 8 is exactly the program without --block\n"
+    "  --block-sweep print error against block size: for each transform (dct, dft, wht,\n"
+    "                haar, klt) and n = 2, 4, 8, 16, 32, zonal coding keeping K = F x n^2\n"
+    "                (rounded, halves up, at least 1) by --select zigzag, variance (default)\n"
+    "                or largest, under \"transform block kept mse psnr_db ssim energy\n"
+    "                coding_gain_db\"; coding_gain_db is 10 log10 of the arithmetic over the\n"
+    "                geometric mean of the n^2 coefficient variances over the blocks (inf\n"
+    "                where one is 0). A klt row without n^2 blocks shows - in every figure\n"
+    "  --fraction F  the share of coefficients --block-sweep keeps, above 0 and at most 1\n"
+    "                (default 0.25)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -288,6 +313,7 @@ Options ParseArguments(std::span<const char* const> args) {
     } else if (name == "--zone") {
       options.zone = ParseZone(value());
       zoneGiven = true;
+      options.zoneGiven = true;
     } else if (name == "--keep") {
       given.keepText = value();
       keepGiven = true;
@@ -341,8 +367,7 @@ Options ParseArguments(std::span<const char* const> args) {
       options.quality = ParseQuality(value());
       given.quality = true;
     } else if (name == "--budget") {
-      // Checked once the block size is known, which may come later.
-      given.budgetText = value();
+      given.budgetText = value();  // checked once the block size is known
       given.budget = true;
     } else if (name == "--optimize") {
       flag(options.optimize);
@@ -353,11 +378,10 @@ Options ParseArguments(std::span<const char* const> args) {
     }
   }
 
-  // The budget's range is the block size's: 0 to 1024 at 8.
-  if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
   if (positional.empty()) throw UsageError("no INPUT given");
   options.input = positional[0];
   if (keepGiven) options.keep = ParseKeep(given.keepText, options.block);
+  if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
   if (options.blockSweep) {
     CheckBlockSweepOptions(options, given, positional);
     return options;

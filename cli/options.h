@@ -32,6 +32,8 @@ struct Options {
   bool methodTransformGiven = false;
   bool methodRuleGiven = false;
   std::int32_t zone = kDefaultZone;
+  // Whether --zone was given: at a block size other than 8 the default keeps every coefficient.
+  bool zoneGiven = false;
   int keep = kCoefficientCount;  // K for every rule but zone
   std::string input;
   std::optional<std::string> output;

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "isa/isa.h"
 #include "methods/block_basis.h"
 #include "methods/methods.h"
 #include "quality/ssim.h"
@@ -38,6 +39,8 @@ inline std::uint8_t Level(double sample) {
   const double kept = sample >= 0.5 ? sample : 0.0;
   return static_cast<std::uint8_t>(static_cast<int>((kept < 254.5 ? kept : 254.5) + 0.5));
 }
+// The level of the kernels the calls here run, so that tests can see the choice.
+Isa KernelsIsa();
 // The klt's terms from..to − 1 in `order` added to a block's running sums.
 void AddTerms(const SizedBasis::Values& basis, const double* coefficients,
               const std::uint16_t* order, int from, int to, double* sums);

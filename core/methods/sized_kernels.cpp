@@ -245,6 +245,14 @@ const Kernels& KernelsFor(int n) {
 
 }  // namespace
 
+Isa KernelsIsa() {
+#if ZONAL_METHOD_X86_VARIANTS
+  if (&KernelsFor(8) == Avx512KernelsFor(8)) return Isa::kAvx512;
+  if (&KernelsFor(8) == Avx2KernelsFor(8)) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
+
 void Forward(const SizedBasis::Values& basis, const double* samples, std::size_t blocks,
              double* coefficients) {
   KernelsFor(basis.n).forward(basis, samples, blocks, coefficients);

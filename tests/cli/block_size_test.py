@@ -57,7 +57,7 @@ def red_area(path, whole):
 
 
 def pictures(work):
-    photo = os.path.join(ROOT, "tests", "data", "photo", "astronaut-400.bmp")
+    photo = os.path.join(ROOT, "tests", "data", "photo", "coffee-400.bmp")
     ijg = os.path.join(ROOT, "tests", "data", "jpeg", "testorig.ppm")
     small = os.path.join(work, "small.png")
     Image.open(ijg).convert("RGB").crop((20, 10, 170, 100)).save(small)

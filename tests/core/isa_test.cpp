@@ -13,6 +13,7 @@
 #include "isa/isa.h"
 #include "methods/kernels.h"
 #include "methods/rules.h"
+#include "methods/sized_analysis.h"
 #include "quality/ssim.h"
 
 namespace zonal {
@@ -145,6 +146,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"pass", PaintKernelsIsa},
       {"pass on grey levels", PassOnLevelsKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
+      {"methods at other block sizes", sized::KernelsIsa},
   };
   for (const auto& d : dispatchers) {
     EXPECT_STREQ(IsaName(d.level()), IsaName(expected)) << d.module;
