@@ -2,9 +2,9 @@
 """The page's figures, measured in one run: a 400 x 400 pass in headless Chromium beside the
 native pass (zonal-bench's BM_Pass), as medians and as the fastest repetitions, each coder's rate
 curve in the page (the curve's rows of zonal-cli --rd, with SSIM), opening Compare with its
-default curves and pictures and switching it to its PSNR rate figure, the time from loading the
-page to the bundled picture shown (served, and the single file from disk), and the site's files
-gzipped.
+default curves and pictures and switching it to its PSNR rate figure, opening Colour and a step
+of its quality, the time from loading the page to the bundled picture shown (served, and the
+single file from disk), and the site's files gzipped.
 
     bench/web_bench.py [BUILD_DIR]     (default build/; needs scripts/web --build first)
 """
@@ -167,6 +167,52 @@ def compare_times(driver, url):
     return opened, rates  # milliseconds: (wall, processor) per repetition
 
 
+def colour_times(driver, url):
+    # Opening Colour on a freshly loaded page: to the frame after the pictures and figures show,
+    # and to the frame after the chart's three curves of jpeg (300 codings, made one a task) are
+    # drawn; then one step of its quality (one coding, its figures, the pictures and the chart
+    # drawn again), to the frame after the chart.
+    driver.execute_cdp_cmd("Performance.enable", {})
+    pictures, opened, steps = [], [], []
+    for _ in range(REPETITIONS):
+        shown_at(driver, url)
+        for _ in range(400):
+            if driver.execute_script("return document.getElementById('curve-text').textContent"):
+                break
+            time.sleep(0.025)
+        time.sleep(0.5)
+        timed = """
+            const done = arguments[arguments.length - 1], start = performance.now();
+            let pictures = null;
+            // The frame that paints the pictures: the next one once the click's work is done.
+            requestAnimationFrame(() => {
+              pictures = performance.now() - start;
+            });
+            const drawn = () => {
+              const d = document.body.dataset;
+              if (pictures !== null && d.colourShown === d.colourAsked) {
+                requestAnimationFrame(() => requestAnimationFrame(
+                  () => done([pictures, performance.now() - start])));
+              } else {
+                setTimeout(drawn, 1);
+              }
+            };
+            %s
+            setTimeout(drawn, 1);"""
+        before = thread_time(driver)
+        first, whole = driver.execute_async_script(
+            timed % "document.getElementById('colour-open').click();")
+        pictures.append((first, None))
+        opened.append((whole, (thread_time(driver) - before) * 1000))
+        before = thread_time(driver)
+        _, whole = driver.execute_async_script(timed % """
+            const box = document.getElementById('colour-quality');
+            box.value = '74';
+            box.dispatchEvent(new Event('input'));""")
+        steps.append((whole, (thread_time(driver) - before) * 1000))
+    return pictures, opened, steps  # milliseconds: (wall, processor) per repetition
+
+
 def main():
     build = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build"
     native = native_pass(build)
@@ -185,6 +231,7 @@ def main():
         shown_at(driver, url)
         curves = page_rate_curves(driver)
         opened, rate_figure = compare_times(driver, url)
+        colour_pictures, colour_opened, colour_step = colour_times(driver, url)
     finally:
         driver.quit()
         httpd.shutdown()
@@ -220,6 +267,18 @@ def main():
         cpu = [c for _, c in runs]
         print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "
               f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |")
+    print()
+    print("| Colour on the 400 x 400 area in the page | wall: median | fastest "
+          "| main thread's processor time: median | fastest |")
+    print("|---|---:|---:|---:|---:|")
+    for what, runs in [("opening: its pictures and figures shown", colour_pictures),
+                       ("opening: jpeg at Q = 75, 4:2:0 and the chart's three curves",
+                        colour_opened),
+                       ("a step of Q", colour_step)]:
+        wall = [w for w, _ in runs]
+        cpu = [c for _, c in runs if c is not None]
+        times = f"| {statistics.median(cpu):.0f} ms | {min(cpu):.0f} ms |" if cpu else "| | |"
+        print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms {times}")
     print()
     print(f"Load to the bundled picture shown, median of {REPETITIONS}: served "
           f"{statistics.median(served):.0f} ms, single file {statistics.median(single):.0f} ms")

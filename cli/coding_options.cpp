@@ -68,6 +68,43 @@ bool IsJpegName(const std::string& name) {
   return EndsWithFolded(name, ".jpg") || EndsWithFolded(name, ".jpeg");
 }
 
+void CheckColourOptions(const Options& options, const GivenOptions& given) {
+  if (!options.colour) {
+    if (given.subsampling) throw UsageError("--subsampling goes with --colour");
+    return;
+  }
+  if (options.methodGiven) {
+    throw UsageError(
+        "--colour codes with the JPEG coders (--coder jpeg or libjpeg, or --rd); the block "
+        "methods read one grey channel, so it takes no --transform or --select");
+  }
+  if (given.channel) {
+    throw UsageError(
+        "--colour codes red, green and blue as luma and chroma; it takes no --channel");
+  }
+  if (options.block != kDefaultBlockSize) {
+    throw UsageError(
+        "--colour codes JPEG's 8 x 8 blocks, the only size its files have; it takes "
+        "no other --block");
+  }
+  if (options.coder == Coder::kAllocation) {
+    throw UsageError(
+        "--colour goes with --coder jpeg or libjpeg: allocation codes one grey channel, with no "
+        "colour file to write");
+  }
+  if (!options.coder && !options.rd) {
+    throw UsageError("--colour goes with --coder jpeg or libjpeg, or --rd");
+  }
+  if (options.rd && given.subsampling) {
+    throw UsageError("--rd --colour goes through every subsampling; it takes no --subsampling");
+  }
+  if (options.rd && given.quality) {
+    throw UsageError(
+        "--rd --colour goes through every quality and has no zone rows; it takes no "
+        "--quality");
+  }
+}
+
 void CheckCodingOptions(Options& options, const GivenOptions& given,
                         const std::vector<std::string>& positional) {
   if (options.blockSweep) throw UsageError("--block-sweep takes no --coder or --rd");

@@ -13,6 +13,7 @@
 
 #include "coding/jpeg_file.h"
 #include "coding_run.h"
+#include "colour_run.h"
 #include "filter/dct.h"
 #include "filter/pass.h"
 #include "filter/whole_pass.h"
@@ -251,6 +252,9 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "zonal-cli: %s holds an empty picture; --whole has nothing to do\n",
                    name.c_str());
       return kExitFailure;
+    }
+    if (options.colour) {
+      return options.rd ? RunColourRdTable(options, source) : RunColourCoder(options, source);
     }
     if (options.rd) return RunRdTable(options, source);
     if (options.coder) return RunCoder(options, source);

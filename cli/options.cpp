@@ -9,6 +9,8 @@
 
 namespace zonal::cli {
 
+// What a usage error prints after its reason: the grey modes' forms, the same text whatever the
+// error, for the scripts that read it; --help lists the colour forms as well.
 const char kUsage[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
     "                 [--error FILE] INPUT [OUTPUT]\n"
@@ -20,10 +22,8 @@ const char kUsage[] =
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
-    "       zonal-cli --block-sweep [--select S] [--fraction F] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form but the last also takes --channel red|luma; the method forms,\n"
-    "       allocation and --rd take --block n.\n";
+    "       Every form but the last also takes --channel red|luma.\n";
 
 const char kHelp[] =
     "Usage: zonal-cli [--transform T] [--select S] [--keep K | --zone N] [--whole] [--report]\n"
@@ -36,10 +36,14 @@ const char kHelp[] =
     "                 INPUT [OUTPUT]\n"
     "       zonal-cli --coder allocation --budget B [--whole] [--report] INPUT [OUTPUT]\n"
     "       zonal-cli --rd [--quality Q] [--optimize] [--whole] INPUT\n"
+    "       zonal-cli --coder jpeg|libjpeg --colour [--subsampling 444|422|420] --quality Q\n"
+    "                 [--zone N | --select mask --mask HEX] [--optimize] [--whole] [--report]\n"
+    "                 INPUT [OUTPUT]\n"
+    "       zonal-cli --rd --colour [--optimize] [--whole] INPUT\n"
     "       zonal-cli --block-sweep [--select S] [--fraction F] [--whole] INPUT\n"
     "       zonal-cli --help | --version\n"
-    "       Every form but the last also takes --channel red|luma; the method forms,\n"
-    "       allocation and --rd take --block n.\n"
+    "       Every form without --colour but the last also takes --channel red|luma; the\n"
+    "       method forms, --coder allocation and --rd without --colour take --block n.\n"
     "\n"
     "Zonal coding of a picture in 8 x 8 blocks: each block's DCT coefficients [u][v] with\n"
     "u + v <= N are kept, the rest set to zero, and the block is rebuilt from what was kept.\n"
@@ -172,6 +176,36 @@ const char kHelp[] =
     "header is \"coder parameter bytes bits_per_pixel mse psnr_db ssim\": bytes is the file's\n"
     "size (\"-\" for allocation), bits_per_pixel 8 x bytes (allocation: B x blocks plus the side\n"
     "bits) over the processed area's pixels, the rest as above.\n"
+    "\n"
+    "Colour, as JPEG codes it: with --colour the jpeg and libjpeg coders code red, green and\n"
+    "blue (transparency composed over white) instead of one grey channel.\n"
+    "  --colour      JFIF's YCbCr (ITU-T T.871): Y = 0.299 R + 0.587 G + 0.114 B,\n"
+    "                Cb = -0.168736 R - 0.331264 G + 0.5 B + 128,\n"
+    "                Cr = 0.5 R - 0.418688 G - 0.081312 B + 128, each rounded (halves up) and\n"
+    "                clamped to 0..255, after the picture is padded to whole MCUs by repeating\n"
+    "                its last column and row. jpeg: each plane's blocks through the exact DCT\n"
+    "                of s - 128, Y quantized with the luminance table (T.81 Table K.1), Cb and\n"
+    "                Cr with the chrominance table (K.2), both scaled by Q; --zone or --mask\n"
+    "                apply to every plane; rebuilt by the exact inverse DCT, chroma repeated\n"
+    "                over the pixels it covers, and R = Y + 1.402 (Cr - 128),\n"
+    "                G = Y - 0.344136 (Cb - 128) - 0.714136 (Cr - 128),\n"
+    "                B = Y + 1.772 (Cb - 128), rounded and clamped. The file is a baseline JFIF\n"
+    "                JPEG of three components holding exactly those values, with the standard\n"
+    "                luminance and chrominance Huffman tables (or --optimize's). libjpeg:\n"
+    "                libjpeg-turbo's own compressor on the RGB picture at --quality Q with the\n"
+    "                same sampling, decoded back by libjpeg-turbo as a viewer would\n"
+    "  --subsampling S  how chroma is sampled (default 420):\n"
+    "                  444  Cb and Cr kept whole (MCU 8 x 8)\n"
+    "                  422  each horizontal pair averaged, (a + b + 1) >> 1 (MCU 16 x 8)\n"
+    "                  420  each 2 x 2 group averaged, (a + b + c + d + 2) >> 2 (MCU 16 x 16)\n"
+    "  --rd --colour jpeg at 444, 422 and 420, then libjpeg at 444, 422 and 420, each at\n"
+    "                Q = 1..100\n"
+    "With --colour, OUTPUT .jpg or .jpeg is the colour JPEG file, .png the rebuilt colour\n"
+    "picture as an 8-bit RGB PNG (24 bits a pixel, even for a grey picture), .bmp or .dib a\n"
+    "24-bit BMP. The table's header is \"coder parameter subsampling bytes bits_per_pixel mse\n"
+    "psnr_db ssim psnr_y_db\": mse over the three channels together, psnr_db from it, ssim the\n"
+    "mean of the three channels' SSIM, psnr_y_db the PSNR of the luma (Y above) of the rebuilt\n"
+    "picture against the source's.\n"
     "\n"
     "Every file is written to a temporary file in its folder and renamed into place once it is\n"
     "complete; a failed or interrupted run leaves existing files as they were. OUTPUT may be\n"
@@ -346,6 +380,17 @@ Options ParseArguments(std::span<const char* const> args) {
         throw UsageError("--channel must be red or luma, not \"" + text + "\"");
       }
       options.luma = text == "luma";
+      given.channel = true;
+    } else if (name == "--colour") {
+      flag(options.colour);
+    } else if (name == "--subsampling") {
+      const std::string text = value();
+      const auto subsampling = ParseSubsampling(text);
+      if (!subsampling) {
+        throw UsageError("--subsampling must be 444, 422 or 420, not \"" + text + "\"");
+      }
+      options.subsampling = *subsampling;
+      given.subsampling = true;
     } else if (name == "--compare") {
       flag(options.compare);
     } else if (name == "--error") {
@@ -382,6 +427,7 @@ Options ParseArguments(std::span<const char* const> args) {
   options.input = positional[0];
   if (keepGiven) options.keep = ParseKeep(given.keepText, options.block);
   if (given.budget) options.budget = ParseBudget(given.budgetText, options.block);
+  CheckColourOptions(options, given);
   if (options.blockSweep) {
     CheckBlockSweepOptions(options, given, positional);
     return options;

@@ -12,6 +12,7 @@
 #include "coding/coders.h"
 #include "coding/quantization.h"
 #include "coding/rd_table.h"
+#include "colour/ycbcr.h"
 #include "methods/methods.h"
 
 namespace zonal::cli {
@@ -54,6 +55,10 @@ struct Options {
   // --block-sweep: the table of error against block size, with --fraction F.
   bool blockSweep = false;
   double fraction = kDefaultBlockFraction;
+  // --colour: the coders (or --rd) code all three channels as JPEG does, the chroma sampled as
+  // --subsampling says.
+  bool colour = false;
+  Subsampling subsampling = kDefaultSubsampling;
 };
 
 // Which options a command line named, for the checks that depend on the mode.
@@ -67,6 +72,8 @@ struct GivenOptions {
   // --keep's and --budget's text, checked once the block size is known.
   std::string keepText;
   std::string budgetText;
+  bool channel = false;
+  bool subsampling = false;
 };
 
 // A command line that doesn't make sense; what() says why, in a few words.
@@ -80,6 +87,9 @@ class UsageError : public std::runtime_error {
 // over anything after them. Throws UsageError.
 Options ParseArguments(std::span<const char* const> args);
 
+// The checks for --colour and --subsampling, before those of the modes (coding_options.cpp).
+// Throws UsageError.
+void CheckColourOptions(const Options& options, const GivenOptions& given);
 // The checks for --coder and --rd, after the arguments are read (coding_options.cpp). Throws
 // UsageError.
 void CheckCodingOptions(Options& options, const GivenOptions& given,

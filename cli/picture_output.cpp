@@ -27,8 +27,10 @@ std::optional<OutputFormat> OutputFormatOf(const std::string& name) {
 StandardOutputError::StandardOutputError(int code)
     : std::runtime_error("cannot write standard output: " + SystemErrorText(code)) {}
 
+namespace {
+
 // Unbuffered writes to descriptor 1: the PNG arrives in one piece, after the pass.
-class GreyPictureOutput::StandardOutput : public ByteSink {
+class StandardOutputSink : public ByteSink {
  public:
   void write(std::span<const std::uint8_t> bytes) override {
     while (!bytes.empty()) {
@@ -42,6 +44,10 @@ class GreyPictureOutput::StandardOutput : public ByteSink {
     }
   }
 };
+
+}  // namespace
+
+class GreyPictureOutput::StandardOutput : public StandardOutputSink {};
 
 GreyPictureOutput::GreyPictureOutput(const std::string& name, int width, int height)
     : width_(width),
@@ -84,6 +90,29 @@ void GreyPictureOutput::finish() {
 
 void GreyPictureOutput::publish() {
   if (file_) file_->publish();
+}
+
+ColourPictureOutput::ColourPictureOutput(const std::string& name)
+    : format_(OutputFormatOf(name).value_or(OutputFormat::kPng)) {
+  if (name != kStandardStream) file_.emplace(name);
+}
+
+void ColourPictureOutput::write(const Picture& picture) {
+  if (format_ == OutputFormat::kBmp) {
+    Bmp24Writer bmp(*file_, picture.width(), picture.height());
+    for (int y = picture.height() - 1; y >= 0; --y) {
+      bmp.writeRow({picture.row(y), static_cast<std::size_t>(picture.width())});
+    }
+  } else if (file_) {
+    WriteRgbPng(*file_, picture);
+  } else {
+    StandardOutputSink out;
+    WriteRgbPng(out, picture);
+  }
+  if (file_) {
+    file_->finish();
+    file_->publish();
+  }
 }
 
 }  // namespace zonal::cli

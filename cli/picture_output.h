@@ -52,6 +52,22 @@ class GreyPictureOutput {
   std::vector<std::uint8_t> levels_;  // a PNG's grey levels, top row first
 };
 
+// Writes a colour picture under `name` as GreyPictureOutput would (`name` must have a format): a
+// 24-bit BMP, or an 8-bit RGB PNG even where every pixel is grey, to its file or to standard
+// output for "-". The file is opened before anything is written to it, complete and synced before
+// it replaces anything. Throws WriteError or StandardOutputError.
+class ColourPictureOutput {
+ public:
+  // Opens the temporary file beside `name` at once.
+  explicit ColourPictureOutput(const std::string& name);
+  // Writes the picture and puts the file in place.
+  void write(const Picture& picture);
+
+ private:
+  OutputFormat format_;
+  std::optional<OutputFile> file_;
+};
+
 // Standard output could not take the picture. what() is "cannot write standard output: <reason>".
 class StandardOutputError : public std::runtime_error {
  public:

@@ -57,6 +57,8 @@ Menu key, holds the same commands):
                     in the inspector the arrow keys step, Escape closes
   Ctrl+R            the quality curve: PSNR and SSIM against N
   Ctrl+T            compare methods: every transform and rule against K kept
+  Ctrl+K            colour as JPEG codes it: YCbCr, 4:4:4 / 4:2:2 / 4:2:0;
+                    in the Colour window Ctrl+J saves its colour JPEG
   Ctrl+C            in a tool window, copy its figures as text
 
 The manual: man zonal. zonal-cli does the same work from the command line.

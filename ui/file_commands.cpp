@@ -86,6 +86,8 @@ void WritePictureFile(const QString& path, const zonal::Picture& picture) {
   file.publish();
 }
 
+}  // namespace
+
 QString AskWithDialog(QWidget* parent, const FileQuestion& question) {
   QFileDialog dialog(parent, question.caption, question.folder);
   dialog.setNameFilters(question.filters);
@@ -109,7 +111,9 @@ QString AskWithDialog(QWidget* parent, const FileQuestion& question) {
   return dialog.selectedFiles().front();
 }
 
-}  // namespace
+bool RunReported(const std::function<void()>& command) {
+  return Reported(command);
+}
 
 FileCommands::FileCommands(WindowExtras& extras)
     : QObject(&extras.Form()),
@@ -258,6 +262,14 @@ void FileCommands::SaveJpegAs() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
   }
+}
+
+QString FileCommands::SaveFolder() const {
+  return saveFolder_.isEmpty() ? QFileInfo(picturePath_).absolutePath() : saveFolder_;
+}
+
+void FileCommands::Saved(const QString& path) {
+  saveFolder_ = QFileInfo(path).absolutePath();
 }
 
 void FileCommands::PassDone() {

@@ -30,6 +30,13 @@ struct FileQuestion {
 // Asks for a file name; an empty answer means the question was cancelled.
 using FileChooser = std::function<QString(QWidget* parent, const FileQuestion& question)>;
 
+// The modal file dialog: what FileCommands and the tool windows that save files ask by default.
+QString AskWithDialog(QWidget* parent, const FileQuestion& question);
+
+// Runs a command, turning what it throws into the standard error box (a message that names a
+// file starts with a capital). Returns whether it ran to its end.
+bool RunReported(const std::function<void()>& command);
+
 // Asks for the JPEG quality, 1 … 100; nothing means the question was cancelled.
 using QualityChooser = std::function<std::optional<int>(QWidget* parent)>;
 
@@ -65,6 +72,13 @@ class FileCommands : public QObject {
   // the file's size and bits per pixel (the message returned); a failure shows the standard error
   // box and returns nothing.
   std::optional<QString> SaveJpeg(const QString& path, int quality);
+
+  // The picture last loaded (or asked for at start), absolute; and the folder a save dialog
+  // starts in: where the last file was saved, else that picture's folder.
+  QString PicturePath() const { return picturePath_; }
+  QString SaveFolder() const;
+  // A tool window saved a file at `path`: the next save dialog starts in its folder.
+  void Saved(const QString& path);
 
   QAction* OpenAction() const { return open_; }
   QAction* SaveJpegAction() const { return saveJpeg_; }

@@ -2,6 +2,7 @@
 // closed.
 #include "Unit1.h"
 #include "block_inspector.h"
+#include "colour_window.h"
 #include "command_line.h"
 #include "compare_window.h"
 #include "file_commands.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   new FileCommands(*extras);
   InstallQualityCurve(*extras);
   InstallCompareWindow(*extras);
+  InstallColourWindow(*extras);
   new BlockInspector(*extras);
   extras->AddSeparator();
   InstallLumaEntry(*extras);

@@ -1,6 +1,7 @@
 // A tool window's entry in the main window's context menu: one window of a kind per main window
 // (its direct child, made the first time it is asked for), opened beside the main window and
-// worked out afresh when a new picture is loaded. The Quality and Compare windows open this way.
+// worked out afresh when a new picture is loaded. The Quality, Compare and Colour windows open
+// this way.
 #pragma once
 
 #include <QKeySequence>
@@ -19,9 +20,11 @@ W* FindToolWindow(TForm1& form) {
 // Adds the entry `text`, with the shortcut `keys`, that shows the form's W and brings it to the
 // front. The first time it makes it, W(form), at its own size but no larger than the screen has
 // room for, and places it beside the main window. An open W recomputes (W::Recompute) whenever
-// the source picture changes, or the passes switch between the red component and the luma.
+// the source picture changes, or (unless `followsLuma` is false: a window that reads the picture's
+// colour) the passes switch between the red component and the luma.
 template <class W>
-void InstallToolWindow(WindowExtras& extras, const QString& text, const QKeySequence& keys) {
+void InstallToolWindow(WindowExtras& extras, const QString& text, const QKeySequence& keys,
+                       bool followsLuma = true) {
   TForm1& form = extras.Form();
   extras.AddAction(text, keys, [&form] {
     W* window = FindToolWindow<W>(form);
@@ -38,5 +41,5 @@ void InstallToolWindow(WindowExtras& extras, const QString& text, const QKeySequ
     if (W* window = FindToolWindow<W>(form)) window->Recompute();
   };
   QObject::connect(&extras, &WindowExtras::SourceChanged, &extras, recompute);
-  QObject::connect(&extras, &WindowExtras::LumaChanged, &extras, recompute);
+  if (followsLuma) QObject::connect(&extras, &WindowExtras::LumaChanged, &extras, recompute);
 }

@@ -17,17 +17,14 @@
 #include <utility>
 
 #include "coding/entropy_bits.h"
+#include "coding/jpeg_errors.h"
 #include "picture/picture.h"
 
 namespace zonal {
 namespace {
 
-// Where an error exit lands: the jump back into the step, and libjpeg's message.
-struct ErrorScope {
-  jpeg_error_mgr errors;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
+using jpeg_errors::ErrorScope;
+using jpeg_errors::SetUpErrors;
 
 // What a step needs, in one plain struct.
 struct CompressJob {
@@ -58,22 +55,6 @@ struct DecompressJob {
   int blocksDown;
   std::uint16_t table[64];
 };
-
-[[noreturn]] void JumpOnError(j_common_ptr cinfo) {
-  ErrorScope* scope = static_cast<ErrorScope*>(cinfo->client_data);
-  (*cinfo->err->format_message)(cinfo, scope->message);
-  std::longjmp(scope->jump, 1);
-}
-
-void SilentMessage(j_common_ptr, int) {}
-
-template <typename Job>
-void SetUpErrors(Job* job, j_common_ptr common) {
-  common->err = jpeg_std_error(&job->scope.errors);
-  job->scope.errors.error_exit = JumpOnError;
-  job->scope.errors.emit_message = SilentMessage;
-  common->client_data = &job->scope;
-}
 
 // Creates `job`'s compressor writing to memory, set up for one grey component of the job's size
 // with libjpeg-turbo's defaults. Called after the step's setjmp, so that its errors land there.

@@ -23,19 +23,41 @@ const QuantTable kLuminanceTable = {
     24, 35, 55, 64, 81,  104, 113, 92,
     49, 64, 78, 87, 103, 121, 120, 101,
     72, 92, 95, 98, 112, 100, 103, 99};
+
+const QuantTable kChrominanceTable = {
+    17, 18, 24, 47, 99, 99, 99, 99,
+    18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99,
+    47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99};
 // clang-format on
 
-QuantTable NormalizationArray(int quality) {
+namespace {
+
+QuantTable ScaledTable(const QuantTable& base, int quality) {
   if (quality < kMinQuality || quality > kMaxQuality) {
     throw std::invalid_argument("NormalizationArray: quality outside 1 … 100");
   }
   const long scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
   QuantTable table;
   for (int i = 0; i < 64; ++i) {
-    const long entry = (kLuminanceTable[i] * scale + 50) / 100;
+    const long entry = (base[i] * scale + 50) / 100;
     table[i] = static_cast<std::uint16_t>(std::clamp(entry, 1L, 255L));
   }
   return table;
+}
+
+}  // namespace
+
+QuantTable NormalizationArray(int quality) {
+  return ScaledTable(kLuminanceTable, quality);
+}
+
+QuantTable ChromaNormalizationArray(int quality) {
+  return ScaledTable(kChrominanceTable, quality);
 }
 
 CoefficientMask ZoneMask(std::int32_t n) {

@@ -31,10 +31,15 @@ inline constexpr int kMaxQuality = 100;
 // The luminance table of ITU-T T.81 Annex K (Table K.1), natural order.
 extern const QuantTable kLuminanceTable;
 
+// The chrominance table of ITU-T T.81 Annex K (Table K.2), natural order.
+extern const QuantTable kChrominanceTable;
+
 // The table for quality Q (1 … 100): Z = clamp(⌊(T·S + 50) / 100⌋, 1, 255) with S = ⌊5000 / Q⌋
 // below 50 and 200 − 2Q from 50 up, T the luminance table. Throws std::invalid_argument for a Q
 // outside 1 … 100.
 QuantTable NormalizationArray(int quality);
+// The same with T the chrominance table: what a colour file's Cb and Cr are quantized with.
+QuantTable ChromaNormalizationArray(int quality);
 
 // Which coefficients a block may keep: bit NaturalIndex(u, v) = (i mod 8, i div 8) for bit i.
 using CoefficientMask = std::uint64_t;

@@ -143,6 +143,12 @@ void WritePng(ByteSink& sink, const Picture& picture) {
   Write(sink, picture.width(), picture.height(), from);
 }
 
+void WriteRgbPng(ByteSink& sink, const Picture& picture) {
+  RowSource from;
+  if (!picture.empty()) from.colours = picture.row(0);
+  Write(sink, picture.width(), picture.height(), from);
+}
+
 void WriteGreyPng(ByteSink& sink, int width, int height, std::span<const std::uint8_t> levels) {
   if (width > 0 && height > 0 &&
       levels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
@@ -157,6 +163,12 @@ void WriteGreyPng(ByteSink& sink, int width, int height, std::span<const std::ui
 std::vector<std::uint8_t> EncodePng(const Picture& picture) {
   VectorSink sink;
   WritePng(sink, picture);
+  return sink.take();
+}
+
+std::vector<std::uint8_t> EncodeRgbPng(const Picture& picture) {
+  VectorSink sink;
+  WriteRgbPng(sink, picture);
   return sink.take();
 }
 

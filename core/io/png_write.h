@@ -18,7 +18,13 @@ void WritePng(ByteSink& sink, const Picture& picture);
 // width × height values) as an 8-bit greyscale PNG.
 void WriteGreyPng(ByteSink& sink, int width, int height, std::span<const std::uint8_t> levels);
 
+// Writes `picture` as an 8-bit RGB PNG (24 bits a pixel) whatever its colours, grey or not: what
+// a colour coder's rebuilt picture is written as.
+void WriteRgbPng(ByteSink& sink, const Picture& picture);
+
 // The whole file for `picture`, in memory.
 std::vector<std::uint8_t> EncodePng(const Picture& picture);
+// The whole file WriteRgbPng writes, in memory.
+std::vector<std::uint8_t> EncodeRgbPng(const Picture& picture);
 
 }  // namespace zonal

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "methods/methods.h"
+#include "methods/sized_analysis.h"
 
 namespace zonal {
 
@@ -316,24 +317,19 @@ std::vector<double> SizedBasis::Rebuild(std::span<const double> coefficients,
   return sum;
 }
 
-SizedBasis SizedKltBasisOf(const Eigen::MatrixXd& samples, std::size_t blocks, int n);
-
 SizedBasis SizedKltBasis(std::span<const std::uint8_t> samples, int n) {
   CheckBlockSize(n);
   const int count = n * n;
   const std::size_t blocks = samples.size() / static_cast<std::size_t>(count);
   if (n == 8) return SizedBasis(FromBasis(KltBasis(samples)));
   if (blocks < KltBlocksNeeded(n)) throw TooFewBlocks(n, KltBlocksNeeded(n), blocks);
-  Eigen::MatrixXd s(count, static_cast<Eigen::Index>(blocks));
+  // The samples place by place, sample p of block b at levels[p·blocks + b].
+  std::vector<std::int16_t> levels(static_cast<std::size_t>(count) * blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
-    for (int p = 0; p < count; ++p) s(p, static_cast<Eigen::Index>(b)) = samples[b * count + p];
+    for (int p = 0; p < count; ++p) levels[p * blocks + b] = samples[b * count + p];
   }
-  return SizedKltBasisOf(s, blocks, n);
-}
-
-// The KLT of the blocks in the columns of `samples` (n² rows of grey levels).
-SizedBasis SizedKltBasisOf(const Eigen::MatrixXd& samples, std::size_t blocks, int n) {
-  const int count = n * n;
+  std::vector<std::int64_t> products(static_cast<std::size_t>(count) * count);
+  sized::SampleProducts(levels.data(), blocks, blocks, count, products.data());
   auto values = std::make_shared<SizedBasis::Values>();
   SizedBasis::Values& s = *values;
   s.transform = Transform::kKlt;
@@ -341,11 +337,14 @@ SizedBasis SizedKltBasisOf(const Eigen::MatrixXd& samples, std::size_t blocks, i
   s.count = count;
   s.frequency.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) s.frequency[(i % n) * n + i / n] = i;
-  // R's sums are of whole numbers below 2⁵³, so exact in any order.
-  Eigen::MatrixXd r = Eigen::MatrixXd::Zero(count, count);
-  r.selfadjointView<Eigen::Lower>().rankUpdate(samples);
-  r.triangularView<Eigen::StrictlyUpper>() = r.transpose();
-  r /= static_cast<double>(blocks);
+  // R from the exact sums (whole numbers below 2⁵³, so exact as doubles too).
+  Eigen::MatrixXd r(count, count);
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      r(i, j) = r(j, i) =
+          static_cast<double>(products[i * count + j]) / static_cast<double>(blocks);
+    }
+  }
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(r);
   const Eigen::MatrixXd& vectors = solver.eigenvectors();  // by increasing eigenvalue
   s.images.resize(static_cast<std::size_t>(count) * count);

@@ -184,7 +184,8 @@ int BlockSweepSteps();
 // Every row, transform by transform in kTransforms order, n rising within each. The area is the
 // 400 × 400 one or, with `whole`, the whole picture padded to whole blocks as AreaAnalysis pads
 // it. Throws std::invalid_argument for a rule other than zigzag, variance or largest, or a bad
-// fraction. `progress`, when given, steps once per row. Rows never depend on the thread count.
+// fraction. `progress`, when given, steps once per row (natively once all are done: the rows are
+// worked out on a few threads, which changes none of their bits).
 std::vector<BlockSweepRow> BlockSweep(const Picture& source, Rule rule, double fraction,
                                       bool whole = false, ProgressIndicator* progress = nullptr);
 // "transform\tblock\tkept\tmse\tpsnr_db\tssim\tenergy\tcoding_gain_db\n".

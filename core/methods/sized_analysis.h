@@ -39,6 +39,10 @@ inline std::uint8_t Level(double sample) {
   const double kept = sample >= 0.5 ? sample : 0.0;
   return static_cast<std::uint8_t>(static_cast<int>((kept < 254.5 ? kept : 254.5) + 0.5));
 }
+// Σ over the blocks of s_i·s_j for every j ≤ i, exactly, into products[i·count + j] (the lower
+// triangle of a count × count matrix, row by row); sample p of block b is levels[p·stride + b].
+void SampleProducts(const std::int16_t* levels, std::size_t stride, std::size_t blocks, int count,
+                    std::int64_t* products);
 // The level of the kernels the calls here run, so that tests can see the choice.
 Isa KernelsIsa();
 // The klt's terms from..to − 1 in `order` added to a block's running sums.

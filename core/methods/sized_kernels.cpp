@@ -179,49 +179,79 @@ template <int N, int V>
   SeparableInverse<N, V>(basis.factor.data(), basis.factorT.data(), QT, samples);
 }
 
+// Σ over the blocks of s_i·s_j for j ≤ i into products[i·count + j], sample p of block b at
+// levels[p·stride + b]: whole numbers, summed in 32 bits over runs of at most 32,768 blocks
+// (32,768·255² < 2³¹), then in 64; exact, so the vectors' order of the terms changes nothing.
+[[gnu::always_inline]] inline void SampleProductsWith(const std::int16_t* levels,
+                                                      std::size_t stride, std::size_t blocks,
+                                                      int count, std::int64_t* products) {
+  constexpr std::size_t kRun = 32768;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j <= i; ++j) products[i * count + j] = 0;
+  }
+  for (std::size_t b0 = 0; b0 < blocks; b0 += kRun) {
+    const std::size_t run = std::min(kRun, blocks - b0);
+    for (int i = 0; i < count; ++i) {
+      const std::int16_t* a = levels + static_cast<std::size_t>(i) * stride + b0;
+      for (int j = 0; j <= i; ++j) {
+        const std::int16_t* c = levels + static_cast<std::size_t>(j) * stride + b0;
+        std::int32_t sum = 0;
+        for (std::size_t b = 0; b < run; ++b) sum += std::int32_t{a[b]} * std::int32_t{c[b]};
+        products[i * count + j] += sum;
+      }
+    }
+  }
+}
+
 struct Kernels {
   void (*forward)(const SizedBasis::Values&, const double*, std::size_t, double*);
   void (*inverse)(const SizedBasis::Values&, const double*, const std::uint16_t*, std::size_t, int,
                   std::size_t, double*);
   void (*addTerms)(const SizedBasis::Values&, const double*, const std::uint16_t*, int, int,
                    double*);
+  void (*sampleProducts)(const std::int16_t*, std::size_t, std::size_t, int, std::int64_t*);
 };
 
-#define ZONAL_SIZED_KERNELS(Name, L, attributes)                                               \
-  template <int N>                                                                             \
-  attributes void Name##Forward(const SizedBasis::Values& basis, const double* samples,        \
-                                std::size_t blocks, double* coefficients) {                    \
-    ForwardWith<N, (L < N ? L : N)>(basis, samples, blocks, coefficients);                     \
-  }                                                                                            \
-  template <int N>                                                                             \
-  attributes void Name##Inverse(const SizedBasis::Values& basis, const double* coefficients,   \
-                                const std::uint16_t* orders, std::size_t stride, int k,        \
-                                std::size_t blocks, double* samples) {                         \
-    for (std::size_t b = 0; b < blocks; ++b) {                                                 \
-      InverseWith<N, (L < N ? L : N)>(basis, coefficients + b * N * N, orders + b * stride, k, \
-                                      samples + b * N * N);                                    \
-    }                                                                                          \
-  }                                                                                            \
-  template <int N>                                                                             \
-  attributes void Name##AddTerms(const SizedBasis::Values& basis, const double* coefficients,  \
-                                 const std::uint16_t* order, int from, int to, double* sums) { \
-    AddTermsWith<N, (L < N ? L : N)>(basis, coefficients, order, from, to, sums);              \
-  }                                                                                            \
-  template <int N>                                                                             \
-  constexpr Kernels Name##Kernels{Name##Forward<N>, Name##Inverse<N>, Name##AddTerms<N>};      \
-  const Kernels* Name##KernelsFor(int n) {                                                     \
-    switch (n) {                                                                               \
-      case 2:                                                                                  \
-        return &Name##Kernels<2>;                                                              \
-      case 4:                                                                                  \
-        return &Name##Kernels<4>;                                                              \
-      case 8:                                                                                  \
-        return &Name##Kernels<8>;                                                              \
-      case 16:                                                                                 \
-        return &Name##Kernels<16>;                                                             \
-      default:                                                                                 \
-        return &Name##Kernels<32>;                                                             \
-    }                                                                                          \
+#define ZONAL_SIZED_KERNELS(Name, L, attributes)                                                \
+  attributes void Name##SampleProducts(const std::int16_t* levels, std::size_t stride,          \
+                                       std::size_t blocks, int count, std::int64_t* products) { \
+    SampleProductsWith(levels, stride, blocks, count, products);                                \
+  }                                                                                             \
+  template <int N>                                                                              \
+  attributes void Name##Forward(const SizedBasis::Values& basis, const double* samples,         \
+                                std::size_t blocks, double* coefficients) {                     \
+    ForwardWith<N, (L < N ? L : N)>(basis, samples, blocks, coefficients);                      \
+  }                                                                                             \
+  template <int N>                                                                              \
+  attributes void Name##Inverse(const SizedBasis::Values& basis, const double* coefficients,    \
+                                const std::uint16_t* orders, std::size_t stride, int k,         \
+                                std::size_t blocks, double* samples) {                          \
+    for (std::size_t b = 0; b < blocks; ++b) {                                                  \
+      InverseWith<N, (L < N ? L : N)>(basis, coefficients + b * N * N, orders + b * stride, k,  \
+                                      samples + b * N * N);                                     \
+    }                                                                                           \
+  }                                                                                             \
+  template <int N>                                                                              \
+  attributes void Name##AddTerms(const SizedBasis::Values& basis, const double* coefficients,   \
+                                 const std::uint16_t* order, int from, int to, double* sums) {  \
+    AddTermsWith<N, (L < N ? L : N)>(basis, coefficients, order, from, to, sums);               \
+  }                                                                                             \
+  template <int N>                                                                              \
+  constexpr Kernels Name##Kernels{Name##Forward<N>, Name##Inverse<N>, Name##AddTerms<N>,        \
+                                  Name##SampleProducts};                                        \
+  const Kernels* Name##KernelsFor(int n) {                                                      \
+    switch (n) {                                                                                \
+      case 2:                                                                                   \
+        return &Name##Kernels<2>;                                                               \
+      case 4:                                                                                   \
+        return &Name##Kernels<4>;                                                               \
+      case 8:                                                                                   \
+        return &Name##Kernels<8>;                                                               \
+      case 16:                                                                                  \
+        return &Name##Kernels<16>;                                                              \
+      default:                                                                                  \
+        return &Name##Kernels<32>;                                                              \
+    }                                                                                           \
   }
 
 ZONAL_SIZED_KERNELS(Baseline, 2, )
@@ -261,6 +291,11 @@ void Forward(const SizedBasis::Values& basis, const double* samples, std::size_t
 void Inverse(const SizedBasis::Values& basis, const double* coefficients,
              const std::uint16_t* order, int k, double* samples) {
   KernelsFor(basis.n).inverse(basis, coefficients, order, 0, k, 1, samples);
+}
+
+void SampleProducts(const std::int16_t* levels, std::size_t stride, std::size_t blocks, int count,
+                    std::int64_t* products) {
+  KernelsFor(8).sampleProducts(levels, stride, blocks, count, products);
 }
 
 void InverseBlocks(const SizedBasis::Values& basis, const double* coefficients,

@@ -171,6 +171,8 @@ def check_usage(cli, work):
         (["--block-sweep", "--select", "zone", demo], 2, "--select zigzag, variance or largest"),
         (["--block-sweep", "--block", "4", demo], 2, "it takes no --block"),
         (["--fraction", "0.5", "--report", demo], 2, "--fraction goes with --block-sweep"),
+        (["--block", "16", "--rd", "--colour", demo], 2,
+         "--colour codes JPEG's 8 x 8 blocks, the only size its files have"),
     ]
     for args, status, message in cases:
         result = run(cli, *args)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coding/kernels.h"
+#include "colour/ycbcr.h"
 #include "filter/dct.h"
 #include "filter/pass.h"
 #include "isa/isa.h"
@@ -147,6 +148,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"pass on grey levels", PassOnLevelsKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
       {"methods at other block sizes", sized::KernelsIsa},
+      {"colour", ColourKernelsIsa},
   };
   for (const auto& d : dispatchers) {
     EXPECT_STREQ(IsaName(d.level()), IsaName(expected)) << d.module;

@@ -57,6 +57,21 @@ if [ "${SIZES:-0}" = 1 ]; then
              "--block-sweep --select zigzag --fraction 0.5 --channel luma IN")
 fi
 
+# The colour coders, where the old build has them (a build from before them is compared on the
+# rest; the same build under two settings, NEW_ENV="ZONAL_ISA=baseline", compares them too).
+if "$old" --help | grep -q -- '--colour'; then
+  commands+=(
+    "--coder jpeg --colour --quality 75 --report IN OUT.jpg" "--coder jpeg --colour --quality 75 IN OUT.png"
+    "--coder jpeg --colour --subsampling 444 --quality 40 --whole --report IN OUT.jpg"
+    "--coder jpeg --colour --subsampling 422 --quality 90 --zone 5 --optimize --report IN OUT.bmp"
+    "--coder libjpeg --colour --subsampling 422 --quality 60 --report IN OUT.jpg"
+    "--coder libjpeg --colour --quality 75 --whole IN OUT.png"
+    "--rd --colour IN" "--rd --colour --whole --optimize IN"
+  )
+else
+  echo "note: $old has no --colour; the colour commands are left out" >&2
+fi
+
 run() {  # binary env dir block8
   local bin=$1 env=$2 dir=$3 b8=$4 i=0 p c args
   mkdir -p "$dir"

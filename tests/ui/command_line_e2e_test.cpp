@@ -52,7 +52,7 @@ TEST_P(AnswerTest, HelpGoesToStandardOutputWithoutADisplay) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Usage: zonal [QT-OPTION]... [FILE]\n", 0), 0u) << run.out;
   for (const char* part : {"-- FILE", "--version", "-platform NAME", "-style NAME", "Ctrl+O",
-                           "Ctrl+I", "Ctrl+R", "Ctrl+T", "man zonal"}) {
+                           "Ctrl+I", "Ctrl+R", "Ctrl+T", "Ctrl+K", "man zonal"}) {
     EXPECT_NE(run.out.find(part), std::string::npos) << part;
   }
 }

@@ -1,6 +1,6 @@
 // The tool windows on screens of a laptop's and a desktop's size (Qt's offscreen platform, with
 // the screen that ZONAL_TEST_SCREEN names, "1280x720" say): wherever the main window stands, the
-// block inspector, the Quality window and the Compare window open wholly on the screen; on a large
+// block inspector, the Quality, Compare and Colour windows open wholly on the screen; on a large
 // screen they open beside the main window without covering it. The inspector's numbers still fit
 // their cells. With the luma on and the learner's own mask shown, every window is still whole.
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 
 #include "Unit1.h"
 #include "block_inspector.h"
+#include "colour/plane_view.h"
+#include "colour_window.h"
+#include "compare/zoomed_picture.h"
 #include "compare_window.h"
 #include "quality_window.h"
 #include "tool_placement.h"
@@ -76,6 +79,7 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
   auto* inspector = new BlockInspector(*extras);
   InstallQualityCurve(*extras);
   InstallCompareWindow(*extras);
+  InstallColourWindow(*extras);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   const QSize mainFrame = form->frameGeometry().size();
@@ -90,14 +94,17 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
   Entry(*extras, QStringLiteral("Inspect Block"))->trigger();
   Entry(*extras, QStringLiteral("Quality Curve…"))->trigger();
   Entry(*extras, QStringLiteral("Compare Methods…"))->trigger();
+  Entry(*extras, QStringLiteral("Colour…"))->trigger();
   BlockInspectorWindow* inspectorWindow = inspector->Window();
   auto* quality = form->findChild<QualityWindow*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(inspectorWindow, nullptr);
   auto* compare = form->findChild<CompareWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* colour = form->findChild<ColourWindow*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(quality, nullptr);
   ASSERT_NE(compare, nullptr);
+  ASSERT_NE(colour, nullptr);
   for (QWidget* tool : {static_cast<QWidget*>(inspectorWindow), static_cast<QWidget*>(quality),
-                        static_cast<QWidget*>(compare)}) {
+                        static_cast<QWidget*>(compare), static_cast<QWidget*>(colour)}) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
     const QRect frame = tool->frameGeometry();
     SCOPED_TRACE(tool->windowTitle().toStdString());
@@ -115,6 +122,17 @@ TEST_P(ToolFitTest, ToolWindowsOpenOnTheScreen) {
   if (free.width() >= 1920 && place.x != 0.5) {
     EXPECT_FALSE(quality->frameGeometry().intersects(inspectorWindow->frameGeometry()));
   }
+  // The Colour window gives its pictures their room, whole pixels at 1 : 1, and its planes and
+  // chart at least the least they ask for.
+  for (const ZoomedPicture* picture : colour->findChildren<ZoomedPicture*>()) {
+    EXPECT_GE(picture->Zoom(), 1);
+    EXPECT_GE(picture->width(), 400);
+    EXPECT_GE(picture->height(), 400);
+  }
+  const PlaneView* planes = colour->findChild<PlaneView*>();
+  ASSERT_NE(planes, nullptr);
+  EXPECT_GE(planes->height(), planes->minimumSizeHint().height());
+  EXPECT_GE(planes->Scale(), 0.25);
 
   // With a coder's row of grids under the panels the inspector still fits, its cells shrunk.
   for (const zonal::Coder coder : {zonal::Coder::kJpeg, zonal::Coder::kAllocation}) {

@@ -1081,5 +1081,216 @@ class LumaTest(CompareDriving):
         self.assertEqual(self.copied(), [cli_text("--channel", "luma", "--sweep", str(picture))])
 
 
+# ----- Colour -----
+
+class ColourDriving(PageTest):
+    """Opening Colour and setting its choices."""
+
+    def shown(self):
+        """How many times the view was drawn, once its last choice is drawn whole (the chart
+        follows the pictures a moment later); 0 until then."""
+        shown, asked = self.js("return [document.body.dataset.colourShown || '0',"
+                               "        document.body.dataset.colourAsked || '0']")
+        return int(shown) if shown == asked else 0
+
+    def open_colour(self):
+        before = self.shown()
+        self.element("colour-open").click()
+        self.wait(lambda: self.shown() > before, "Colour")
+        self.assertTrue(self.element("colour").is_displayed())
+
+    def choose(self, coder, quality, subsampling):
+        before = self.shown()
+        Select(self.element("colour-coder")).select_by_value(coder)
+        Select(self.element("colour-subsampling")).select_by_value(subsampling)
+        self.type_number("colour-quality", quality)
+        self.keys("colour-quality", Keys.TAB)
+        self.wait(lambda: self.shown() > before, "Colour's new choice")
+
+    def saved(self, name):
+        return SaveJpegTest.saved(self, name)
+
+    def curves(self):
+        drawn = self.js("""return Array.from(document.querySelectorAll('#colour-chart .series'),
+                                             (s) => [s.dataset.curve, s.dataset.points]);""")
+        return {name: [tuple(float(v) for v in p.split(":")) for p in points.split()]
+                for name, points in drawn}
+
+
+def cli_rgb(picture, *args):
+    """zonal-cli --colour's rebuilt picture for INPUT with those options, as RGB bytes."""
+    out_path = pathlib.Path(tempfile.mkdtemp(prefix="zonal-colour-")) / "want.png"
+    try:
+        out = run(CLI, "--colour", *args, str(picture), str(out_path))
+        assert out.returncode == 0, out.stderr
+        with Image.open(out_path) as image:
+            return image.convert("RGB").tobytes()
+    finally:
+        shutil.rmtree(out_path.parent, ignore_errors=True)
+
+
+def rgb_of(rgba):
+    return b"".join(rgba[i:i + 3] for i in range(0, len(rgba), 4))
+
+
+class ColourTest(ColourDriving):
+    """Colour's pictures, planes, figures and files are zonal-cli --colour's; its chart and Copy
+    are zonal-cli --rd --colour's."""
+
+    CASES = [("jpeg", 75, "420", (200, 200)), ("libjpeg", 30, "422", (200, 400)),
+             ("jpeg", 90, "444", (400, 400))]
+
+    def test_views_and_files_equal_zonal_cli(self):
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        # The core's BMP reader, the browser's JPEG decoder, and a PNG with transparency (over
+        # white, as zonal-cli composes it).
+        for picture in (DEMO, PICTURES[2], DATA / "pngsuite" / "basn6a08.png"):
+            if picture != DEMO:
+                self.open(picture)
+            if not self.element("colour").is_displayed():
+                self.open_colour()
+            for coder, q, sampling, chroma in self.CASES:
+                with self.subTest(picture=picture.name, coder=coder, q=q, sampling=sampling):
+                    self.choose(coder, q, sampling)
+                    options = ("--coder", coder, "--quality", str(q), "--subsampling", sampling)
+                    self.assertEqual(rgb_of(self.canvas_rgba("colour-result")),
+                                     cli_rgb(picture, *options))
+                    report = run(CLI, "--colour", "--report", *options, str(picture),
+                                 str(self.temp / "report.png"))
+                    self.assertEqual(report.returncode, 0, report.stderr)
+                    line = self.js("return document.getElementById('colour-figures').dataset.line")
+                    self.assertEqual(line, report.stdout.splitlines()[1] + "\n")
+                    row = table(report.stdout)[0]
+                    figures = self.element("colour-figures").text
+                    self.assertIn(f"{row['bytes']} bytes", figures)
+                    self.assertIn(f"PSNR of Y alone: {float(row['psnr_y_db']):.2f} dB", figures)
+                    sizes = [self.js(f"const c = document.getElementById('{id_}');"
+                                     "return [c.width, c.height];")
+                             for id_ in ("colour-y", "colour-cb", "colour-cr")]
+                    self.assertEqual(sizes, [[400, 400], list(chroma), list(chroma)])
+                    self.assertEqual(self.element("colour-cb-caption").text,
+                                     f"Cb: {chroma[0]} × {chroma[1]}")
+                    self.assertFalse(self.element("colour-note").is_displayed())
+
+                    self.element("colour-save").click()
+                    name = f"{picture.stem}-{coder}-q{q}-{sampling}.jpg"
+                    got = self.saved(name)
+                    want = self.temp / "want.jpg"
+                    out = run(CLI, "--colour", *options, str(picture), str(want))
+                    self.assertEqual(out.returncode, 0, out.stderr)
+                    self.assertEqual(got, want.read_bytes())
+                    self.assertTrue(self.element("colour-told").text.startswith(
+                        f"{name}: {len(got)} bytes, "), self.element("colour-told").text)
+                    (self.downloads / name).unlink()
+            # The area itself, in colour: the picture's top-left 400 x 400, white past it (the
+            # picture with transparency is left to the coders' comparisons above).
+            if picture.suffix != ".png":
+                with Image.open(picture) as image:
+                    area = Image.new("RGB", (400, 400), (255, 255, 255))
+                    area.paste(image.convert("RGB").crop((0, 0, min(image.width, 400),
+                                                          min(image.height, 400))))
+                self.assertEqual(rgb_of(self.canvas_rgba("colour-source")), area.tobytes())
+
+    def test_chart_and_copy_equal_zonal_cli(self):
+        self.open_colour()
+        rows = table(cli_text("--rd", "--colour", str(DEMO)))
+        self.assertEqual(len(rows), 600)
+        for coder in ("jpeg", "libjpeg"):
+            self.choose(coder, 50, "420")
+            curves = self.curves()
+            self.assertEqual(sorted(curves), ["420", "422", "444"])
+            for sampling, points in curves.items():
+                want = [r for r in rows if r["coder"] == coder and r["subsampling"] == sampling]
+                self.assertEqual(len(points), 100)
+                for (bpp, psnr), row in zip(points, want):
+                    self.assertTrue(same_number(bpp, row["bits_per_pixel"], 4), row)
+                    self.assertTrue(same_number(psnr, row["psnr_db"], 4), row)
+            marked = self.js("return document.querySelector('#colour-chart .chart-mark')"
+                             ".dataset.point")
+            row = next(r for r in rows if r["coder"] == coder and r["subsampling"] == "420"
+                       and r["parameter"] == "50")
+            bpp, psnr = (float(v) for v in marked.split(":"))
+            self.assertTrue(same_number(bpp, row["bits_per_pixel"], 4))
+            self.assertTrue(same_number(psnr, row["psnr_db"], 4))
+            self.assertTrue(self.element("colour-caption").text.startswith("Q = 50, 4:2:0: "))
+        self.capture_clipboard()
+        self.element("colour-copy").click()
+        self.assertEqual(self.copied(), [cli_text("--rd", "--colour", str(DEMO))])
+
+    def test_grey_picture_has_a_note_and_luma_changes_nothing(self):
+        self.open_colour()
+        before = self.canvas_rgba("colour-result")
+        self.element("luma").click()  # the Colour view reads red, green and blue all the same
+        self.open_colour()
+        self.assertEqual(self.canvas_rgba("colour-result"), before)
+        self.element("luma").click()
+
+        self.open(DATA / "pngsuite" / "basn0g08.png")  # 8-bit grey
+        self.wait(lambda: self.element("colour-note").is_displayed(), "the note")
+        self.assertIn("no colour", self.element("colour-note").text)
+        for sampling in ("444", "420"):
+            self.choose("jpeg", 75, sampling)
+            for id_ in ("colour-cb", "colour-cr"):
+                self.assertEqual(set(self.canvas_rgba(id_)[0::4]), {128}, id_)
+            result = self.canvas_rgba("colour-result")
+            self.assertEqual(result[0::4], result[1::4])
+            self.assertEqual(result[1::4], result[2::4])
+
+    def test_keyboard_labels_and_phone(self):
+        self.open_colour()
+        for id_, label in [("colour-coder", "Coder"), ("colour-quality", "Quality"),
+                           ("colour-subsampling", "Subsampling")]:
+            self.assertEqual(self.js(f"return document.getElementById('{id_}').labels[0]"
+                                     ".firstChild.textContent.trim()"), label)
+        # Tab goes through the choices to "Save as JPEG"; Escape closes and gives the focus back.
+        self.element("colour-copy").send_keys(Keys.TAB)
+        order = [self.js("return document.activeElement.id")]
+        for _ in range(4):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            order.append(self.js("return document.activeElement.id"))
+        self.assertEqual(order, ["colour-close", "colour-coder", "colour-quality",
+                                 "colour-subsampling", "colour-save"])
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        self.assertFalse(self.element("colour").is_displayed())
+        self.assertEqual(self.js("return document.activeElement.id"), "colour-open")
+
+        # On a phone everything stacks within the screen's width.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 390, "height": 844, "deviceScaleFactor": 1,
+                                     "mobile": True})
+        try:
+            self.open_colour()
+            for id_ in ("colour-source", "colour-result", "colour-chart", "colour-y"):
+                rect = self.element(id_).rect
+                self.assertLessEqual(rect["x"] + rect["width"], 390 + 0.5, id_)
+            self.assertLess(self.element("colour-source").rect["y"],
+                            self.element("colour-result").rect["y"])
+            self.assertEqual(self.js("return document.documentElement.scrollWidth"), 390)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                        {"width": self.viewport[0], "height": self.viewport[1],
+                                         "deviceScaleFactor": 1, "mobile": False})
+
+
+class ColourSingleFileTest(ColourDriving):
+    """Colour's files from zonal.html opened from disk."""
+
+    served = False
+
+    def test_file_equals_zonal_cli(self):
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(self.downloads)})
+        self.open_colour()
+        self.choose("libjpeg", 60, "444")
+        self.element("colour-save").click()
+        got = self.saved("demo-libjpeg-q60-444.jpg")
+        want = self.temp / "want.jpg"
+        out = run(CLI, "--colour", "--coder", "libjpeg", "--quality", "60", "--subsampling",
+                  "444", str(DEMO), str(want))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(got, want.read_bytes())
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)

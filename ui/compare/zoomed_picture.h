@@ -1,5 +1,5 @@
-// A grey picture drawn at the largest whole zoom (1, 2, …) that its room allows, never smoothed:
-// each of the Compare window's two pictures.
+// A picture drawn at the largest whole zoom (1, 2, …) that its room allows, never smoothed: each
+// of the Compare window's two pictures, and the Colour window's.
 #pragma once
 
 #include <QImage>

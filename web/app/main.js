@@ -3,6 +3,7 @@
 // into one script by web/tools/assemble.py.
 import {setCore, setState, zonal} from './page.js';
 import {coderChanges} from './coders.js';
+import {refreshColour} from './colour.js';
 import {compareFollowsZone, compareMethodChanged, refreshCompare} from './compare.js';
 import {markCurve, refreshCurve} from './curve.js';
 import {openPicture, pictureOpens, showError} from './files.js';
@@ -37,6 +38,7 @@ pictureOpens.listen(() => {
   setTimeout(() => {
     refreshCurve();
     refreshCompare();
+    refreshColour();
   }, 0);
 });
 lumaChanges.listen(() => {

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
 390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
-32, 40 inspected; and Compare opened at N = 3 (K = 10), at 1280 x 800 and on the phone.
+32, 40 inspected; Compare opened at N = 3 (K = 10), at 1280 x 800 and on the phone; and Colour
+opened at Q = 50, 4:2:0, at 1280 x 800, on the phone and at 1280 x 800 on a 2x screen.
 
-    web/tools/screenshot.py [OUT_DIR]     (default docs/; needs scripts/web --build first)
+    web/tools/screenshot.py [OUT_DIR [NAME...]]   (default docs/, every picture; needs
+                                                  scripts/web --build first)
+
+NAMEs (page, page-inspector, page-phone, page-compare, page-compare-phone, page-colour,
+page-colour-phone, page-colour-2x) take only those pictures.
 """
 import functools
 import http.server
@@ -32,7 +37,7 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def shoot(url, width, height, out, inspect=True, compare=False):
+def shoot(url, width, height, out, inspect=True, compare=False, colour=False, scale=1):
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
@@ -43,7 +48,7 @@ def shoot(url, width, height, out, inspect=True, compare=False):
     driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
     try:
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                               {"width": width, "height": height, "deviceScaleFactor": 1,
+                               {"width": width, "height": height, "deviceScaleFactor": scale,
                                 "mobile": width < 600})
         driver.get(url)
         for _ in range(200):
@@ -52,6 +57,25 @@ def shoot(url, width, height, out, inspect=True, compare=False):
             time.sleep(0.05)
         driver.find_element(By.ID, "n").send_keys(Keys.HOME, Keys.RIGHT, Keys.RIGHT)
         driver.find_element(By.ID, "process").click()
+        if colour:
+            driver.find_element(By.ID, "colour-open").click()
+            for _ in range(200):
+                if driver.execute_script("return document.body.dataset.colourShown"):
+                    break
+                time.sleep(0.05)
+            quality = driver.find_element(By.ID, "colour-quality")
+            quality.send_keys(Keys.CONTROL, "a")
+            quality.send_keys("50", Keys.TAB)
+            for _ in range(200):
+                if driver.execute_script("const d = document.body.dataset;"
+                                         "return d.colourShown === d.colourAsked;"):
+                    break
+                time.sleep(0.05)
+            driver.execute_script("document.activeElement.blur();"
+                                  "document.getElementById('colour').scrollIntoView();")
+            time.sleep(0.3)
+            driver.save_screenshot(str(out))
+            return
         if compare:
             driver.find_element(By.ID, "compare-open").click()
             for _ in range(200):
@@ -89,16 +113,27 @@ def main():
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{httpd.server_address[1]}/"
+    pictures = {
+        "page": (1280, 800, {"inspect": False}),
+        "page-inspector": (1280, 800, {}),
+        "page-phone": (390, 844, {"inspect": False}),
+        "page-compare": (1280, 800, {"compare": True}),
+        "page-compare-phone": (390, 844, {"compare": True}),
+        "page-colour": (1280, 800, {"colour": True}),
+        "page-colour-phone": (390, 844, {"colour": True}),
+        "page-colour-2x": (1280, 800, {"colour": True, "scale": 2}),
+    }
+    names = sys.argv[2:] or list(pictures)
+    for name in names:
+        if name not in pictures:
+            sys.exit(f"screenshot.py: no picture {name!r}; there are {', '.join(pictures)}")
     try:
-        shoot(url, 1280, 800, out_dir / "page.png", inspect=False)
-        shoot(url, 1280, 800, out_dir / "page-inspector.png")
-        shoot(url, 390, 844, out_dir / "page-phone.png", inspect=False)
-        shoot(url, 1280, 800, out_dir / "page-compare.png", compare=True)
-        shoot(url, 390, 844, out_dir / "page-compare-phone.png", compare=True)
+        for name in names:
+            width, height, options = pictures[name]
+            shoot(url, width, height, out_dir / f"{name}.png", **options)
     finally:
         httpd.shutdown()
-    print("Wrote page.png, page-inspector.png, page-phone.png, page-compare.png and "
-          f"page-compare-phone.png in {out_dir}")
+    print(f"Wrote {', '.join(name + '.png' for name in names)} in {out_dir}")
 
 
 if __name__ == "__main__":
