@@ -96,6 +96,73 @@ BENCHMARK(BM_CompareAddRateCurve)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Switching an open window to "Error against block size" for a new picture: the block sweep's 25
+// rows (every transform at n = 2 … 32, the share and rule at their defaults) worked out afresh.
+void BM_CompareBlockFigure(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetFigure(CompareWindow::Figure::Psnr);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetFigure(CompareWindow::Figure::ErrorBlock);
+    benchmark::DoNotOptimize(window.BlockPoints(zonal::Transform::kDct).size());
+  }
+}
+BENCHMARK(BM_CompareBlockFigure)->Unit(benchmark::kMillisecond);
+
+// The window's block size chosen anew for a new picture: both pictures and the default curves
+// against K at that size.
+void BM_CompareBlockSize(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetBlockSize(8);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetBlockSize(n);
+    benchmark::DoNotOptimize(window.Picture(0).constBits());
+  }
+}
+BENCHMARK(BM_CompareBlockSize)
+    ->ArgName("n")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond);
+
+// One default curve against K worked out afresh at block size n (PSNR, no SSIM): dct zone,
+// dct largest, or wht zigzag.
+void BM_CompareCurveAtSize(benchmark::State& state) {
+  TForm1 form;
+  form.Image1->View().setPicture(SourcePicture());
+  CompareWindow window(form);
+  const zonal::Method methods[] = {{zonal::Transform::kDct, zonal::Rule::kZone},
+                                   {zonal::Transform::kDct, zonal::Rule::kLargest},
+                                   {zonal::Transform::kWht, zonal::Rule::kZigzag}};
+  const zonal::Method method = methods[state.range(0)];
+  for (const zonal::Method& m : window.Curves()) window.SetCurveShown(m, false);
+  window.SetBlockSize(static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.SetCurveShown(method, false);
+    window.Recompute();
+    state.ResumeTiming();
+    window.SetCurveShown(method, true);
+    benchmark::DoNotOptimize(window.CurvePoints(method).size());
+  }
+}
+BENCHMARK(BM_CompareCurveAtSize)
+    ->ArgNames({"method", "n"})
+    ->ArgsProduct({{0, 1, 2}, {16, 32}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

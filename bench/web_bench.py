@@ -139,10 +139,11 @@ def page_rate_curves(driver):
 def compare_times(driver, url):
     # Each opening on a freshly loaded page, once the quality curve's passes are done: from the
     # click on "Compare" to the frame after it (everything worked out, laid out and drawn), then
-    # the same for the PSNR rate figure's three default curves; on the page's clock and as the
-    # main thread's processor time.
+    # the same for the PSNR rate figure's three default curves, then for "Error against block
+    # size" (the 25 rows of zonal-cli --block-sweep); on the page's clock and as the main thread's
+    # processor time.
     driver.execute_cdp_cmd("Performance.enable", {})
-    opened, rates = [], []
+    opened, rates, blocks = [], [], []
     for _ in range(REPETITIONS):
         shown_at(driver, url)
         for _ in range(400):
@@ -164,7 +165,13 @@ def compare_times(driver, url):
             figure.value = 'psnr-rate';
             figure.dispatchEvent(new Event('change'));""")
         rates.append((wall, (thread_time(driver) - before) * 1000))
-    return opened, rates  # milliseconds: (wall, processor) per repetition
+        before = thread_time(driver)
+        wall = driver.execute_async_script(timed % """
+            const figure = document.getElementById('compare-figure');
+            figure.value = 'error-block';
+            figure.dispatchEvent(new Event('change'));""")
+        blocks.append((wall, (thread_time(driver) - before) * 1000))
+    return opened, rates, blocks  # milliseconds: (wall, processor) per repetition
 
 
 def colour_times(driver, url):
@@ -230,7 +237,7 @@ def main():
         page = page_pass(driver)
         shown_at(driver, url)
         curves = page_rate_curves(driver)
-        opened, rate_figure = compare_times(driver, url)
+        opened, rate_figure, block_figure = compare_times(driver, url)
         colour_pictures, colour_opened, colour_step = colour_times(driver, url)
     finally:
         driver.quit()
@@ -262,7 +269,8 @@ def main():
           "| main thread's processor time: median | fastest |")
     print("|---|---:|---:|---:|---:|")
     for what, runs in [("opening, with its six curves against K and two pictures", opened),
-                       ("then the PSNR rate figure's three curves", rate_figure)]:
+                       ("then the PSNR rate figure's three curves", rate_figure),
+                       ("then the error against block size, 25 rows", block_figure)]:
         wall = [w for w, _ in runs]
         cpu = [c for _, c in runs]
         print(f"| {what} | {statistics.median(wall):.0f} ms | {min(wall):.0f} ms "

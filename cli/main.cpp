@@ -2,6 +2,7 @@
 // figures. See --help.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "picture_output.h"
 #include "quality/figures.h"
 #include "terminal_progress.h"
+#include "threads/threads.h"
 
 namespace zonal::cli {
 namespace {
@@ -126,15 +128,26 @@ int BlockSweepTableRun(const Options& options, const Picture& source) {
 
 int Sweep(const Options& options, const Picture& source) {
   if (options.methodGiven) return MethodSweep(options, source);
-  TerminalProgress progress(options.whole, static_cast<long long>(WholePassSteps(source.height())) *
+  TerminalProgress terminal(options.whole, static_cast<long long>(WholePassSteps(source.height())) *
                                                (kSweepLast - kSweepFirst + 1));
+  SharedProgress progress(terminal);
   PrintFiguresHeader();
   std::fflush(stdout);
-  for (std::int32_t zone = kSweepFirst; zone <= kSweepLast; ++zone) {
-    QualityFigures figures;
-    RunChosenPass(options, source, zone, figures, progress);
-    progress.clear();
-    PrintFigures(zone, figures);
+  // The zones' passes side by side on the core's threads, as many at a time as there are
+  // threads, each with figures of its own; their rows printed in order as each group ends.
+  const int group = ThreadCount();
+  for (std::int32_t first = kSweepFirst; first <= kSweepLast; first += group) {
+    const std::int32_t count = std::min(group, kSweepLast - first + 1);
+    std::vector<QualityFigures> figures(static_cast<std::size_t>(count));
+    ParallelFor(figures.size(), 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        RunChosenPass(options, source, first + static_cast<std::int32_t>(i), figures[i], progress);
+      }
+    });
+    terminal.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+      PrintFigures(first + i, figures[static_cast<std::size_t>(i)]);
+    }
     std::fflush(stdout);  // each row as soon as it is known
   }
   return kExitOk;
@@ -216,8 +229,10 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   if (options.version) {
-    // The second line names the kernels' instruction-set level (ZONAL_ISA can lower it).
-    std::printf("zonal-cli %s\ninstruction set: %s\n", ZONAL_VERSION, IsaName(IsaInUse()));
+    // The second line names the kernels' instruction-set level (ZONAL_ISA can lower it), the
+    // third the threads of whole pictures and tables (ZONAL_THREADS sets them).
+    std::printf("zonal-cli %s\ninstruction set: %s\nthreads: %d\n", ZONAL_VERSION,
+                IsaName(IsaInUse()), ThreadCount());
     return kExitOk;
   }
 

@@ -119,7 +119,7 @@ const char kHelp[] =
     "  --fraction F  the share of coefficients --block-sweep keeps, above 0 and at most 1\n"
     "                (default 0.25)\n"
     "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "  --version     show the version, the instruction set and the threads in use, and exit\n"
     "\n"
     "Figures are printed tab-separated under the header line \"zone kept mse psnr_db ssim\":\n"
     "  kept     coefficients kept per block\n"
@@ -210,6 +210,10 @@ const char kHelp[] =
     "Every file is written to a temporary file in its folder and renamed into place once it is\n"
     "complete; a failed or interrupted run leaves existing files as they were. OUTPUT may be\n"
     "INPUT.\n"
+    "\n"
+    "Environment: ZONAL_THREADS=n runs --whole, --sweep, --compare and --rd on n threads\n"
+    "(default: every processor the run may use); the output is the same for any n.\n"
+    "ZONAL_ISA=avx512|avx2|baseline lowers the kernels' instruction set, with the same output.\n"
     "\n"
     "Exit status: 0 done; 1 INPUT unreadable or a file not written; 2 usage error.\n";
 

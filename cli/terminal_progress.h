@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "filter/pass.h"
 
@@ -43,6 +44,20 @@ class TerminalProgress : public ProgressIndicator {
   long long total_;
   long long done_ = 0;
   int percent_ = -1;  // what the line shows, −1 when nothing
+};
+
+// Steps another indicator for work that runs on several threads at once: one step at a time.
+class SharedProgress : public ProgressIndicator {
+ public:
+  explicit SharedProgress(ProgressIndicator& inner) : inner_(inner) {}
+  void Step() override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    inner_.Step();
+  }
+
+ private:
+  ProgressIndicator& inner_;
+  std::mutex mutex_;
 };
 
 }  // namespace zonal::cli

@@ -5,7 +5,6 @@
 #include "coding/area.h"
 #include "coding/coders.h"
 #include "coding/jpeg_file.h"
-#include "coding/parallel_rd.h"
 #include "methods/methods.h"
 #include "tables.h"
 
@@ -120,9 +119,8 @@ py::array Rd(const py::array& grey, const py::int_& quality, bool optimize, cons
   std::vector<RdRow> rows;
   {
     py::gil_scoped_release release;
-    // zonal-cli --rd's rows, its four curves side by side.
-    rows = ParallelRdTable(ReadArea(ToPicture(view, whole), whole), options.quality,
-                           options.optimize, options.block);
+    const CodingAnalysis analysis(ReadArea(ToPicture(view, whole), whole), options.block);
+    rows = analysis.RdTable(options.quality, options.optimize);
   }
   return RdTableArray(rows);
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 #include "Unit1.h"
 #include "filter/pass.h"
@@ -17,7 +18,11 @@
 
 namespace {
 
-constexpr int kLast = zonal::kPassArea - zonal::kBlockSize;  // the last block's origin, 392
+// The last block's origin at block size n: 392 at 8, 384 at 32 (whose blocks reach into the
+// padding past 400).
+int LastOrigin(int n) {
+  return (zonal::kPassArea - 1) / n * n;
+}
 
 // The frame that marks the inspected block in a view: three one-pixel rings around the block,
 // black, white and black, so it shows on light and dark pictures alike. It lies over the view and
@@ -31,10 +36,11 @@ class BlockFrame : public QWidget {
     setGeometry(view->rect());
     hide();
   }
-  void SetBlock(int x0, int y0) {
+  void SetBlock(int x0, int y0, int n) {
     update(Rings());
     x0_ = x0;
     y0_ = y0;
+    n_ = n;
     update(Rings());
   }
 
@@ -45,16 +51,16 @@ class BlockFrame : public QWidget {
     for (int d = 1; d <= 3; ++d) {
       painter.setPen(QPen(rings[d - 1], 1));
       painter.setBrush(Qt::NoBrush);
-      // A stroked QRect covers its width plus one pixel: from x0 − d to x0 + 7 + d.
-      painter.drawRect(
-          QRect(x0_ - d, y0_ - d, zonal::kBlockSize + 2 * d - 1, zonal::kBlockSize + 2 * d - 1));
+      // A stroked QRect covers its width plus one pixel: from x0 − d to x0 + n − 1 + d.
+      painter.drawRect(QRect(x0_ - d, y0_ - d, n_ + 2 * d - 1, n_ + 2 * d - 1));
     }
   }
 
  private:
-  QRect Rings() const { return QRect(x0_ - 3, y0_ - 3, 14, 14); }
+  QRect Rings() const { return QRect(x0_ - 3, y0_ - 3, n_ + 6, n_ + 6); }
   int x0_ = 0;
   int y0_ = 0;
+  int n_ = 8;
 };
 
 }  // namespace
@@ -77,7 +83,7 @@ BlockInspector::BlockInspector(WindowExtras& extras)
   connect(form_.TrackBar1, &QSlider::valueChanged, this, &BlockInspector::Refresh);
   // A new picture, or the luma instead of the red component: everything is worked out afresh.
   const auto newSource = [this] {
-    for (auto& analysis : analyses_) analysis.reset();
+    analyses_.clear();
     coding_.reset();
     Refresh();
   };
@@ -93,9 +99,8 @@ bool BlockInspector::IsOpen() const {
 }
 
 void BlockInspector::InspectAt(QPoint pixel) {
-  const auto origin = [](int v) {
-    return std::clamp(v, 0, kLast) / zonal::kBlockSize * zonal::kBlockSize;
-  };
+  const int n = window_ != nullptr ? window_->ChosenBlockSize() : 8;
+  const auto origin = [n](int v) { return std::clamp(v, 0, LastOrigin(n)) / n * n; };
   InspectBlock(origin(pixel.x()), origin(pixel.y()));
 }
 
@@ -138,18 +143,30 @@ void BlockInspector::InspectBlock(int x0, int y0) {
   ShowFrames(true);
 }
 
-const zonal::AreaAnalysis& BlockInspector::Analysis(zonal::Transform transform) {
-  auto& analysis = analyses_[static_cast<std::size_t>(transform)];
-  if (!analysis) {
+const zonal::AreaAnalysis* BlockInspector::Analysis(zonal::Transform transform, int n,
+                                                    QString* refusal) {
+  AnalysisAtSize& at = analyses_[{n, static_cast<int>(transform)}];
+  if (!at.analysis && at.refusal.isEmpty()) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
     const zonal::Picture* source = extras_.PassSource();
-    analysis = std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture, transform);
+    try {
+      at.analysis =
+          std::make_unique<zonal::AreaAnalysis>(source ? *source : kNoPicture, transform, false, n);
+    } catch (const std::exception& refused) {
+      // The KLT learns its basis from the area's blocks: at a large size there are too few.
+      at.refusal = QString::fromStdString(refused.what());
+    }
   }
-  return *analysis;
+  if (refusal != nullptr) *refusal = at.refusal;
+  return at.analysis.get();
 }
 
 void BlockInspector::Refresh() {
   if (!IsOpen()) return;
+  // A new block size: the block of that size that holds the one inspected.
+  n_ = window_->ChosenBlockSize();
+  x0_ = x0_ / n_ * n_;
+  y0_ = y0_ / n_ * n_;
   const zonal::Method method = window_->ChosenMethod();
   const int n = form_.TrackBar1->Position();
   window_->ShowZone(n);
@@ -174,8 +191,24 @@ void BlockInspector::Refresh() {
     KeepOnScreen();
   } else if (const std::optional<std::uint64_t> mask = window_->CustomMask()) {
     // The learner's own mask, the same in every block: zonal-cli --select mask --mask HEX.
-    const zonal::AreaAnalysis& analysis = Analysis(method.transform);
+    const zonal::AreaAnalysis& analysis = *Analysis(method.transform);
     window_->SetInspection(zonal::InspectMaskBlock(analysis, x0_, y0_, *mask), analysis.basis());
+  } else if (n_ != 8) {
+    // Another block size: the zone takes the slider's N, the other rules the K chosen, or the
+    // count of the zone N at n while following.
+    QString refusal;
+    const zonal::AreaAnalysis* analysis = Analysis(method.transform, n_, &refusal);
+    if (analysis == nullptr) {
+      window_->ShowRefusal(method, x0_, y0_, n_, refusal);
+    } else {
+      const int parameter =
+          method.rule == zonal::Rule::kZone
+              ? n
+              : window_->ChosenK().value_or(
+                    zonal::SizedBasis::Fixed(zonal::Transform::kDct, n_).ZoneKept(n));
+      window_->SetInspection(zonal::InspectSizedBlock(*analysis, x0_, y0_, method.rule, parameter),
+                             analysis->sizedBasis());
+    }
   } else if (zonal::IsExactMethod(method)) {
     static const zonal::Picture kNoPicture;  // reads as white everywhere, as the pass reads it
     const zonal::Picture* source = extras_.PassSource();
@@ -186,11 +219,11 @@ void BlockInspector::Refresh() {
     const int parameter = method.rule == zonal::Rule::kZone
                               ? n
                               : window_->ChosenK().value_or(zonal::KeptCoefficients(n));
-    const zonal::AreaAnalysis& analysis = Analysis(method.transform);
+    const zonal::AreaAnalysis& analysis = *Analysis(method.transform);
     window_->SetInspection(zonal::InspectBlock(analysis, x0_, y0_, method.rule, parameter),
                            analysis.basis());
   }
-  for (QWidget* frame : frames_) static_cast<BlockFrame*>(frame)->SetBlock(x0_, y0_);
+  for (QWidget* frame : frames_) static_cast<BlockFrame*>(frame)->SetBlock(x0_, y0_, n_);
 }
 
 void BlockInspector::KeepOnScreen() {
@@ -210,8 +243,8 @@ void BlockInspector::KeepOnScreen() {
 }
 
 void BlockInspector::Step(int dx, int dy) {
-  const int x0 = std::clamp(x0_ + dx * zonal::kBlockSize, 0, kLast);
-  const int y0 = std::clamp(y0_ + dy * zonal::kBlockSize, 0, kLast);
+  const int x0 = std::clamp(x0_ + dx * n_, 0, LastOrigin(n_));
+  const int y0 = std::clamp(y0_ + dy * n_, 0, LastOrigin(n_));
   if (x0 != x0_ || y0 != y0_) InspectBlock(x0, y0);
 }
 

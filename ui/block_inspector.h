@@ -11,9 +11,12 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "coding/coders.h"
 #include "inspector/inspector_window.h"
@@ -49,8 +52,10 @@ class BlockInspector : public QObject {
  private:
   void InspectBlock(int x0, int y0);
   void Refresh();
-  // The analysis of the source view's picture by `transform`, made when first needed.
-  const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
+  // The analysis of the source view's picture by `transform` at block size n, made when first
+  // needed; null where the core refuses it (the KLT short of blocks), `refusal` then saying why.
+  const zonal::AreaAnalysis* Analysis(zonal::Transform transform, int n = 8,
+                                      QString* refusal = nullptr);
   void Step(int dx, int dy);
   // "Inspect Block": the block under the pointer (where the menu was asked for, or where the
   // pointer is when the shortcut is pressed), or the top-left block.
@@ -67,8 +72,14 @@ class BlockInspector : public QObject {
   bool menuOpen_ = false;             // the context menu is up, or has just chosen an entry
   int x0_ = 0;
   int y0_ = 0;
-  // Every block of the picture by a transform, kept until a new picture comes.
-  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
+  int n_ = 8;  // the size of the block inspected
+  // Every block of the picture by a transform at a block size (or why not), kept until a new
+  // picture comes.
+  struct AnalysisAtSize {
+    std::unique_ptr<zonal::AreaAnalysis> analysis;
+    QString refusal;
+  };
+  std::map<std::pair<int, int>, AnalysisAtSize> analyses_;  // by size and transform
   // The area's blocks for the coders, made when first needed and kept as the analyses are.
   std::unique_ptr<zonal::CodingAnalysis> coding_;
 };

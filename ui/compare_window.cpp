@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Unit1.h"
 #include "chart_support.h"
@@ -38,6 +39,7 @@ CompareWindow::CompareWindow(TForm1& form)
   kBox_->setRange(0, zonal::kCoefficientCount);
   kSlider_->setRange(0, zonal::kCoefficientCount);
   kSlider_->setPageStep(8);
+  chart_.OnBlockSizeChosen([this](int n) { SetBlockSize(n); });
   kRow->addWidget(kLabel);
   kRow->addWidget(kBox_);
   kRow->addWidget(kSlider_, 1);
@@ -69,7 +71,7 @@ CompareWindow::CompareWindow(TForm1& form)
   view.setContextMenuPolicy(Qt::ActionsContextMenu);
 
   followBox_->setChecked(true);
-  k_ = zonal::KeptCoefficients(form_.TrackBar1->Position());
+  k_ = SliderK();
   kBox_->setValue(k_);
   kSlider_->setValue(k_);
   chart_.MarkK(k_);
@@ -123,12 +125,42 @@ void CompareWindow::SetFollowSlider(bool follow) {
   if (follow) FollowSliderNow();
 }
 
+int CompareWindow::SliderK() const {
+  const int n = form_.TrackBar1->Position();
+  if (BlockSize() == 8) return zonal::KeptCoefficients(n);
+  return zonal::SizedBasis::Fixed(zonal::Transform::kDct, BlockSize()).ZoneKept(n);
+}
+
 void CompareWindow::FollowSliderNow() {
-  ShowK(zonal::KeptCoefficients(form_.TrackBar1->Position()));
+  ShowK(SliderK());
+}
+
+void CompareWindow::SetBlockSize(int n) {
+  if (n == BlockSize()) return;
+  sweeps_.SetBlockSize(n);
+  // K runs to n²: a K set here keeps its share of the block, as near as whole counts allow.
+  const int count = n * n;
+  if (!following_)
+    k_ = std::clamp(static_cast<int>(std::lround(double(k_) * count / kCount_)), 0, count);
+  kCount_ = count;
+  {
+    const QSignalBlocker quietBox(kBox_);
+    const QSignalBlocker quietSlider(kSlider_);
+    kBox_->setRange(0, count);
+    kSlider_->setRange(0, count);
+    kSlider_->setPageStep(std::max(1, count / 8));
+  }
+  chart_.SetBlockSize(n);
+  pictures_.BlockSizeChanged();
+  if (following_) {
+    FollowSliderNow();
+  } else {
+    ShowK(k_);
+  }
 }
 
 void CompareWindow::ShowK(int k) {
-  k_ = std::clamp(k, 0, zonal::kCoefficientCount);
+  k_ = std::clamp(k, 0, kCount_);
   {
     const QSignalBlocker quietBox(kBox_);
     const QSignalBlocker quietSlider(kSlider_);
@@ -142,19 +174,19 @@ void CompareWindow::ShowK(int k) {
 void CompareWindow::FollowMask() {
   const WindowExtras* extras = WindowExtras::Of(form_);
   sweeps_.SetMask(extras != nullptr ? extras->Mask() : std::nullopt);
-  if (!compare::IsRate(ShownFigure())) chart_.Update();
+  if (!compare::IsRate(ShownFigure()) && !compare::IsBlock(ShownFigure())) chart_.Update();
   pictures_.MaskChanged();
 }
 
 QString CompareWindow::CompareText() {
   // Every method's sweep, in the table's order; those not drawn yet are worked out now.
   const compare::BusyCursor busy;
-  std::vector<zonal::MethodFigures> rows;
-  for (const zonal::Method& m : compare::AllMethods()) {
-    const std::vector<zonal::MethodFigures>& sweep = Sweep(m);
-    rows.insert(rows.end(), sweep.begin(), sweep.end());
-  }
-  return QString::fromStdString(zonal::MethodTable(rows));
+  return QString::fromStdString(sweeps_.CompareText());
+}
+
+QString CompareWindow::BlockSweepText() {
+  const compare::BusyCursor busy;
+  return QString::fromStdString(sweeps_.BlockSweepText(BlockRule(), ShareDenominator()));
 }
 
 QString CompareWindow::RdText() {
@@ -163,7 +195,10 @@ QString CompareWindow::RdText() {
 }
 
 void CompareWindow::CopyText() {
-  QGuiApplication::clipboard()->setText(compare::IsRate(ShownFigure()) ? RdText() : CompareText());
+  const Figure figure = ShownFigure();
+  QGuiApplication::clipboard()->setText(compare::IsRate(figure)    ? RdText()
+                                        : compare::IsBlock(figure) ? BlockSweepText()
+                                                                   : CompareText());
 }
 
 bool CompareWindow::SaveChart(const QString& path, QString* error) {

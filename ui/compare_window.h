@@ -1,8 +1,10 @@
-// The "Compare" window: a figure (PSNR, SSIM or the share of energy lost) against K = 0 … 64
-// coefficients kept per block for any of the methods (transform × rule) over the source picture's
-// 400 × 400 area, and two methods' pictures side by side at one K with their figures. K follows
-// the main window's slider (K = kept(N)) until it is set here. Opened from the main window's
-// context menu ("Compare Methods…", Ctrl+T); modeless, one per main window.
+// The "Compare" window: a figure (PSNR, SSIM or the share of energy lost) against K = 0 … n²
+// coefficients kept per n × n block for any of the methods (transform × rule) over the source
+// picture's 400 × 400 area, and two methods' pictures side by side at one K with their figures.
+// K follows the main window's slider (K = the count of the zone N at n) until it is set here.
+// The block size n (2 … 32, 8 at first) is chosen above the chart; the figures against block
+// size draw every size at once. Opened from the main window's context menu ("Compare
+// Methods…", Ctrl+T); modeless, one per main window.
 //
 // The window holds K and the figures worked out from the picture (compare/sweeps.h); the chart
 // (compare/compare_chart.h) and the two pictures (compare/picture_pair.h) are parts of their own.
@@ -72,7 +74,19 @@ class CompareWindow : public QWidget {
   void SetRateEnd(double end) { chart_.SetRateEnd(end); }
   QList<QPointF> MarkedPoints() const { return chart_.MarkedPoints(); }
 
-  // K: the coefficients kept per block by both pictures, marked on the chart.
+  // The block size n of both pictures, of the curves against K and of the allocation curve.
+  int BlockSize() const { return sweeps_.BlockSize(); }
+  void SetBlockSize(int n);
+  // The figures against block size: their rule, share kept (1/d) and a transform's points.
+  zonal::Rule BlockRule() const { return chart_.BlockRule(); }
+  void SetBlockRule(zonal::Rule rule) { chart_.SetBlockRule(rule); }
+  int ShareDenominator() const { return chart_.ShareDenominator(); }
+  void SetShareDenominator(int d) { chart_.SetShareDenominator(d); }
+  QList<QPointF> BlockPoints(zonal::Transform transform) const {
+    return chart_.BlockPoints(transform);
+  }
+
+  // K: the coefficients kept per block by both pictures, marked on the chart (0 … n²).
   int K() const { return k_; }
   // Sets K as the learner does in this window; it stops following the slider.
   void SetK(int k);
@@ -106,16 +120,21 @@ class CompareWindow : public QWidget {
   bool SameSize() { return pictures_.SameSize(); }
   QString RatesText() const { return pictures_.RatesText(); }
 
-  // What zonal-cli --compare prints for the same picture: what Ctrl+C copies.
+  // What zonal-cli --compare --block n prints for the same picture: what Ctrl+C copies.
   QString CompareText();
-  // What zonal-cli --rd --quality Q prints for it, Q the zone curve's quality: what Ctrl+C copies
-  // while the chart shows a rate figure.
+  // What zonal-cli --rd --block n --quality Q prints for it, Q the zone curve's quality: what
+  // Ctrl+C copies while the chart shows a rate figure.
   QString RdText();
+  // What zonal-cli --block-sweep --select R --fraction F prints for it, R and F those chosen:
+  // what Ctrl+C copies while the chart shows a figure against block size.
+  QString BlockSweepText();
 
   // Writes the chart to `path`: PNG or SVG by the name's extension, complete or not at all.
   bool SaveChart(const QString& path, QString* error = nullptr);
 
  private:
+  // The count of the slider's zone N at the block size.
+  int SliderK() const;
   void FollowSliderNow();
   void FollowMask();
   void ShowK(int k);
@@ -131,6 +150,7 @@ class CompareWindow : public QWidget {
   QCheckBox* followBox_;
   compare::PicturePair pictures_;
   int k_ = 0;
+  int kCount_ = zonal::kCoefficientCount;  // n², the largest K
   bool following_ = true;
 };
 

@@ -36,17 +36,45 @@ namespace {
 using emscripten::val;
 using namespace zonal::page;
 
+// The zonal DCT's exact filter: the DCT and the zone in 8 × 8 blocks.
 bool Exact() {
-  return zonal::IsExactMethod(ThePage().method);
+  return zonal::IsExactMethod(ThePage().method) && ThePage().blockSize == 8;
+}
+
+// Your own mask and the coders are of 8 × 8 blocks.
+int MethodBlockSize() {
+  const Page& page = ThePage();
+  return page.method.rule == zonal::Rule::kMask ? 8 : page.blockSize;
 }
 
 const zonal::AreaAnalysis& Analysis() {
   Page& page = ThePage();
-  if (!page.analysis || page.analysis->transform() != page.method.transform) {
+  const int n = MethodBlockSize();
+  if (!page.analysis || page.analysis->transform() != page.method.transform ||
+      page.analysis->blockSize() != n) {
     page.analysis.reset();
-    page.analysis.emplace(page.source, page.method.transform);
+    page.analysis.emplace(page.source, page.method.transform, false, n);
   }
   return *page.analysis;
+}
+
+// Chooses the block size n of the methods; returns the error box's text ("" when none): the KLT
+// short of blocks is refused in the core's words, and the size stays as it was. Your own mask
+// (8 × 8) goes back to the rule it was started from.
+std::string SetBlockSize(int n) {
+  Page& page = ThePage();
+  const int before = page.blockSize;
+  return Reported([&] {
+    zonal::CheckBlockSize(n);
+    page.blockSize = n;
+    if (n != 8 && page.method.rule == zonal::Rule::kMask) page.method.rule = page.beforeMask;
+    try {
+      if (!page.coder && !Exact()) Analysis();
+    } catch (...) {
+      page.blockSize = before;
+      throw;
+    }
+  });
 }
 
 // The method's parameter: N (the slider) for the zone rule, K for the others.
@@ -72,7 +100,21 @@ bool SetMethod(const std::string& transform, const std::string& rule) {
   if (!t) return false;
   page.coder.reset();
   page.method = {*t, *r};
+  // The KLT short of blocks at the block size (169 blocks of 32 × 32 for 1,024 dimensions): the
+  // method is taken at 8 × 8 instead, which BlockSize() tells the script.
+  if (!Exact()) {
+    try {
+      Analysis();
+    } catch (const zonal::TooFewBlocks&) {
+      page.blockSize = 8;
+    }
+  }
   return true;
+}
+
+// The block size the methods are cut in now.
+int BlockSize() {
+  return ThePage().blockSize;
 }
 
 // Room for `bytes` bytes that the script fills (a file, or a decoded picture's RGBA).
@@ -187,6 +229,19 @@ int BarPosition() {
 val Inspect(int x0, int y0, int n, int k) {
   if (ThePage().coder) return InspectCoded(x0, y0);
   const zonal::Method method = ThePage().method;
+  if (MethodBlockSize() != 8) {
+    // Another block size: the block of that size holding (x0, y0).
+    const int size = MethodBlockSize();
+    const zonal::SizedBlockInspection b = zonal::InspectSizedBlock(
+        Analysis(), x0 / size * size, y0 / size * size, method.rule, Parameter(n, k));
+    val out = SizedInspectionFields(b);
+    const std::string kept = std::to_string(b.keptCount);
+    out.set("keptCaption", (method.rule == zonal::Rule::kZone ? "N = " + std::to_string(n)
+                                                              : "K = " + std::to_string(k)) +
+                               ": " + kept + " of " + std::to_string(size * size) + " kept");
+    out.set("text", zonal::SizedBlockInspectionText(b));
+    return out;
+  }
   std::string text;
   zonal::BlockInspection b;
   if (Exact()) {
@@ -215,9 +270,27 @@ val Inspect(int x0, int y0, int n, int k) {
   return out;
 }
 
-// The basis pattern of coefficient [u][v]: cos((2x+1)uπ/16) · cos((2y+1)vπ/16), row by row.
+// The basis pattern of coefficient [u][v]: cos((2x+1)uπ/16) · cos((2y+1)vπ/16), row by row; at
+// another block size n, n × n values (cos((2x+1)uπ/2n) · cos((2y+1)vπ/2n) for the DCT).
 val Basis(int u, int v) {
   val out = val::array();
+  if (const int n = MethodBlockSize(); n != 8) {
+    const bool dct = ThePage().method.transform == zonal::Transform::kDct;
+    const zonal::SizedBasis& basis = Analysis().sizedBasis();
+    double largest = 0;
+    for (double value : basis.image(u, v)) largest = std::max(largest, std::abs(value));
+    const double pi = std::acos(-1.0);
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const double value = dct ? std::cos((2 * x + 1) * u * pi / (2.0 * n)) *
+                                       std::cos((2 * y + 1) * v * pi / (2.0 * n))
+                             : largest > 0 ? basis.at(u, v, x, y) / largest
+                                           : 0.0;
+        out.set(y * n + x, value);
+      }
+    }
+    return out;
+  }
   if (ThePage().method.transform == zonal::Transform::kDct) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -254,7 +327,8 @@ std::string FiguresCaption(double psnr, std::optional<double> ssim, int kept) {
     std::snprintf(number, sizeof number, ", SSIM %.4f", *ssim);
     text += number;
   }
-  return text + ", " + std::to_string(kept) + " of 64 coefficients kept";
+  const int n = MethodBlockSize();
+  return text + ", " + std::to_string(kept) + " of " + std::to_string(n * n) + " coefficients kept";
 }
 
 std::string FiguresCaption(const zonal::MethodFigures& f) {
@@ -320,7 +394,10 @@ val Sweep() {
 
 // "10 of 64 coefficients kept", for the slider's spoken value.
 std::string KeptText(int n) {
-  return std::to_string(zonal::KeptCoefficients(n)) + " of 64 coefficients kept";
+  const int size = MethodBlockSize();
+  if (size == 8) return std::to_string(zonal::KeptCoefficients(n)) + " of 64 coefficients kept";
+  return std::to_string(zonal::SizedBasis::Fixed(zonal::Transform::kDct, size).ZoneKept(n)) +
+         " of " + std::to_string(size * size) + " coefficients kept";
 }
 
 // The window's message for a file that cannot be read at all.
@@ -359,4 +436,6 @@ EMSCRIPTEN_BINDINGS(zonal_page) {
   emscripten::function("cannotOpenMessage", &CannotOpenMessage);
   emscripten::function("decodeFailedMessage", &DecodeFailedMessage);
   emscripten::function("setMethod", &SetMethod);
+  emscripten::function("setBlockSize", &SetBlockSize);
+  emscripten::function("blockSize", &BlockSize);
 }

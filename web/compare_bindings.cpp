@@ -61,9 +61,11 @@ val MethodFiguresLines(const MethodFigures& f) {
   return figures;
 }
 
-// Where a coder starts when chosen: the default quality, or a budget of one bit per pixel.
+// Where a coder starts when chosen: the default quality, or a budget of one bit per pixel (n²
+// bits a block of n × n).
 int DefaultParameter(zonal::Coder coder) {
-  return coder == zonal::Coder::kAllocation ? 64 : zonal::kDefaultQuality;
+  const int n = ThePage().blockSize;
+  return coder == zonal::Coder::kAllocation ? n * n : zonal::kDefaultQuality;
 }
 
 // The rates of both pictures while both show a coder: "… bpp, left … bpp" (the right caption).
@@ -92,8 +94,10 @@ val ComparePicture(int side, const val& choice, int k) {
       if (!coder) throw std::invalid_argument("unknown coder");
       const int parameter =
           choice["parameter"].isNumber() ? choice["parameter"].as<int>() : DefaultParameter(*coder);
-      // The coder's picture and its row of the rate table, as zonal-cli --coder makes them.
-      const zonal::CodingAnalysis& coding = Coding();
+      // The coder's picture and its row of the rate table, as zonal-cli --coder makes them
+      // (allocation at the page's block size, jpeg and libjpeg at 8 × 8).
+      const zonal::CodingAnalysis& coding =
+          *coder == zonal::Coder::kAllocation ? AllocationCoding() : Coding();
       const zonal::CodedArea coded =
           coding.Code({*coder, parameter, zonal::kAllCoefficients, false});
       const RdRow row = coding.Measure(std::string(zonal::CoderName(*coder)), parameter, coded);
@@ -117,7 +121,7 @@ val ComparePicture(int side, const val& choice, int k) {
       // Your own mask, whatever K: zonal-cli --transform T --select mask --mask HEX.
       const auto mask = ShownMask();
       if (!mask) throw std::invalid_argument("no mask of your own is in use");
-      const zonal::AreaAnalysis& analysis = Analysis(mask->first);
+      const zonal::AreaAnalysis& analysis = EightAnalysis(mask->first);
       levels = analysis.MaskResult(mask->second);
       width = analysis.width();
       height = analysis.height();
@@ -129,14 +133,33 @@ val ComparePicture(int side, const val& choice, int k) {
     }
     const auto method = ParseMethod(choice["method"].as<std::string>());
     if (!method) throw std::invalid_argument("unknown method");
-    const zonal::AreaAnalysis& analysis = Analysis(method->transform);
-    int parameter = std::clamp(k, 0, zonal::kCoefficientCount);
+    std::string refusal;
+    const zonal::AreaAnalysis* refused = Analysis(method->transform, &refusal);
+    if (refused == nullptr) {
+      // The KLT short of blocks at this size: a white picture and the core's reason.
+      levels.assign(std::size_t{zonal::kPassArea} * zonal::kPassArea, 255);
+      width = height = zonal::kPassArea;
+      out.set("parameter", k);
+      out.set("caption", "no picture at " + std::to_string(ThePage().blockSize) + " × " +
+                             std::to_string(ThePage().blockSize));
+      val figures = val::array();
+      figures.call<void>("push", refusal);
+      out.set("figures", figures);
+      return;
+    }
+    const zonal::AreaAnalysis& analysis = *refused;
+    const int n = analysis.blockSize();
+    int parameter = std::clamp(k, 0, n * n);
     if (method->rule == Rule::kZone) {
       // The largest zone that keeps no more than K; none of them (N = −1) keeps nothing.
       const int kept = parameter;
       parameter = -1;
-      for (int n = 0; n <= analysis.basis().maxFrequency(); ++n) {
-        if (analysis.basis().ZoneKept(n) <= kept) parameter = n;
+      const int largest =
+          n == 8 ? analysis.basis().maxFrequency() : analysis.sizedBasis().maxFrequency();
+      for (int zone = 0; zone <= largest; ++zone) {
+        const int count =
+            n == 8 ? analysis.basis().ZoneKept(zone) : analysis.sizedBasis().ZoneKept(zone);
+        if (count <= kept) parameter = zone;
       }
     }
     levels = analysis.Result(method->rule, parameter);
@@ -164,17 +187,23 @@ int CompareSameSize(const std::string& coderName) {
   const std::optional<RdRow>& left = SideRow(0);
   const auto coder = zonal::ParseCoder(coderName);
   if (!left || !coder) return -1;
-  const zonal::CodingAnalysis& coding = Coding();
+  const zonal::CodingAnalysis& coding =
+      *coder == zonal::Coder::kAllocation ? AllocationCoding() : Coding();
+  // At another block size the core gives allocation's rates only for the rate table's budgets
+  // (B = 0 … 8 n² in steps of max(1, n²/8)): the nearest of those.
+  const bool allocation = *coder == zonal::Coder::kAllocation;
+  const RateCurve curve = allocation                      ? RateCurve::kAllocation
+                          : *coder == zonal::Coder::kJpeg ? RateCurve::kJpeg
+                                                          : RateCurve::kLibjpeg;
   const std::vector<zonal::RatePoint> rates =
-      *coder == zonal::Coder::kAllocation
+      allocation && ThePage().blockSize == 8
           ? zonal::AllocationRates(coding.area(), coding.statistics())
-          : zonal::RowRates(
-                RateRows(*coder == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg,
-                         zonal::kDefaultQuality, false));
+          : zonal::RowRates(RateRows(curve, zonal::kDefaultQuality, false));
   return zonal::NearestRateParameter(rates, left->bitsPerPixel);
 }
 
-// What zonal-cli --compare prints for the area: every method's sweep, in the table's order.
+// What zonal-cli --compare --block n prints for the area: every method's sweep, in the table's
+// order (a KLT refused at the size has no rows).
 std::string CompareText() {
   std::vector<MethodFigures> rows;
   for (Transform t : zonal::kTransforms) {
@@ -186,7 +215,7 @@ std::string CompareText() {
   return zonal::MethodTable(rows);
 }
 
-// What zonal-cli --rd --quality Q prints for the area, from the curves' rows.
+// What zonal-cli --rd --block n --quality Q prints for the area, from the curves' rows.
 std::string CompareRdText(int quality) {
   quality = std::clamp(quality, zonal::kMinQuality, zonal::kMaxQuality);
   std::vector<RdRow> table;
@@ -197,9 +226,18 @@ std::string CompareRdText(int quality) {
   return zonal::RdTableText(table);
 }
 
-// K that follows the slider: the count of coefficients its zone N keeps.
+// What zonal-cli --block-sweep --select `rule` --fraction 1/`d` prints for the area.
+std::string CompareBlockSweepText(const std::string& rule, int d) {
+  const auto r = zonal::ParseRule(rule);
+  if (!r || (d != 2 && d != 4 && d != 8 && d != 16)) return "";
+  return zonal::BlockSweepTable(BlockRows(*r, d));
+}
+
+// K that follows the slider: the count of coefficients its zone N keeps at the page's block size.
 int KeptCount(int n) {
-  return zonal::KeptCoefficients(n);
+  const int size = ThePage().blockSize;
+  if (size == 8) return zonal::KeptCoefficients(n);
+  return zonal::SizedBasis::Fixed(zonal::Transform::kDct, size).ZoneKept(n);
 }
 
 }  // namespace
@@ -211,4 +249,5 @@ EMSCRIPTEN_BINDINGS(zonal_compare) {
   emscripten::function("compareText", &zonal::page::compare::CompareText);
   emscripten::function("compareRdText", &zonal::page::compare::CompareRdText);
   emscripten::function("keptCount", &zonal::page::compare::KeptCount);
+  emscripten::function("compareBlockSweepText", &zonal::page::compare::CompareBlockSweepText);
 }

@@ -14,6 +14,7 @@
 #include "coding/coders.h"
 #include "compare_figures.h"
 #include "filter/dct.h"
+#include "page_state.h"
 
 namespace zonal::page::compare {
 namespace {
@@ -25,8 +26,9 @@ using zonal::RdRow;
 using zonal::Rule;
 using zonal::Transform;
 
-// What the chart shows: against K, or against bits per pixel (the rate figures).
-enum class Figure { kPsnr, kSsim, kEnergyLost, kPsnrRate, kSsimRate };
+// What the chart shows: against K, against bits per pixel (the rate figures), or against the block
+// size (the RMS error and the coding gain).
+enum class Figure { kPsnr, kSsim, kEnergyLost, kPsnrRate, kSsimRate, kErrorBlock, kGainBlock };
 
 // Losses of energy below this are what rounding leaves of nothing: drawn at the bottom, as 0.
 constexpr double kNoLoss = 1e-10;
@@ -119,9 +121,12 @@ val Point(const Axis& x, const Axis& y, double xValue, double value, double plot
 }
 
 // What the page asks a chart for: the figure, the curves ticked, the zone curve's quality, the
-// rate axis's end, K and the slider's N.
+// rate axis's end, K and the slider's N; for the figures against block size the rule and the
+// share kept, 1/d.
 struct ChartRequest {
   Figure figure = Figure::kPsnr;
+  Rule blockRule = Rule::kVariance;
+  int share = 4;
   std::vector<Method> methods;
   std::vector<RateCurve> rates;
   int quality = zonal::kDefaultQuality;
@@ -133,11 +138,23 @@ struct ChartRequest {
 ChartRequest ReadRequest(const val& request) {
   ChartRequest out;
   const std::string figure = request["figure"].as<std::string>();
-  out.figure = figure == "ssim"        ? Figure::kSsim
-               : figure == "energy"    ? Figure::kEnergyLost
-               : figure == "psnr-rate" ? Figure::kPsnrRate
-               : figure == "ssim-rate" ? Figure::kSsimRate
-                                       : Figure::kPsnr;
+  out.figure = figure == "ssim"          ? Figure::kSsim
+               : figure == "energy"      ? Figure::kEnergyLost
+               : figure == "psnr-rate"   ? Figure::kPsnrRate
+               : figure == "ssim-rate"   ? Figure::kSsimRate
+               : figure == "error-block" ? Figure::kErrorBlock
+               : figure == "gain-block"  ? Figure::kGainBlock
+                                         : Figure::kPsnr;
+  if (request["blockRule"].isString()) {
+    const auto rule = zonal::ParseRule(request["blockRule"].as<std::string>());
+    if (rule == Rule::kZigzag || rule == Rule::kVariance || rule == Rule::kLargest) {
+      out.blockRule = *rule;
+    }
+  }
+  if (request["share"].isNumber()) {
+    const int d = request["share"].as<int>();
+    if (d == 2 || d == 4 || d == 8 || d == 16) out.share = d;
+  }
   // Drawn in the method table's order and the rate table's, whatever order they come in.
   const std::vector<std::string> methods =
       emscripten::vecFromJSArray<std::string>(request["methods"]);
@@ -160,7 +177,8 @@ ChartRequest ReadRequest(const val& request) {
   out.quality = std::clamp(request["quality"].as<int>(), zonal::kMinQuality, zonal::kMaxQuality);
   const double end = request["rateEnd"].as<double>();
   out.rateEnd = std::isfinite(end) ? std::clamp(end, 0.25, 16.0) : 2.0;
-  out.k = std::clamp(request["k"].as<int>(), 0, zonal::kCoefficientCount);
+  const int n = ThePage().blockSize;
+  out.k = std::clamp(request["k"].as<int>(), 0, n * n);
   out.zone = request["zone"].as<int>();
   return out;
 }
@@ -169,9 +187,11 @@ ChartRequest ReadRequest(const val& request) {
 // its jump to ∞ at 64, leaving the top left; SSIM rises to near 1 within a few coefficients,
 // leaving the bottom right; the loss falls, leaving the bottom left; against bits per pixel both
 // figures rise steeply, then level off, leaving the bottom right.
+// Against block size both axes start at 0, far below the curves: the error falls from its highest
+// at 2 × 2, leaving the bottom left empty; the gain rises, leaving the bottom right.
 std::string LegendCorner(Figure figure) {
   const bool rate = figure == Figure::kPsnrRate || figure == Figure::kSsimRate;
-  const bool left = figure != Figure::kSsim && !rate;
+  const bool left = figure != Figure::kSsim && !rate && figure != Figure::kGainBlock;
   const bool top = figure == Figure::kPsnr;
   return std::string(top ? "top" : "bottom") + (left ? "-left" : "-right");
 }
@@ -247,17 +267,102 @@ val RateChart(const ChartRequest& request) {
 // it: PSNR (∞ for none), SSIM or the energy lost; placed at the axis' edge when off it), the
 // points off the scale with their labels (∞ at the top, 0 at the bottom), K's dashed line, the
 // marked points of a rate figure, and the corner the legend goes in.
+// The figures against block size: the RMS error in grey levels (√MSE) or the coding gain in dB,
+// against n = 2 … 32 on a log₂ axis, a curve per transform, each point a row of zonal-cli
+// --block-sweep; a KLT row short of blocks has no point; the page's block size marked.
+val BlockChart(const ChartRequest& request) {
+  const bool gain = request.figure == Figure::kGainBlock;
+  const std::vector<zonal::BlockSweepRow>& rows = BlockRows(request.blockRule, request.share);
+  const auto valueOf = [gain](const zonal::BlockSweepRow& row) {
+    return gain ? row.codingGain : std::sqrt(row.mse);
+  };
+  double highest = 0;
+  for (const zonal::BlockSweepRow& row : rows) {
+    if (row.measured && std::isfinite(valueOf(row))) highest = std::max(highest, valueOf(row));
+  }
+  const double step = gain ? 2.0 : highest > 20 ? 5.0 : highest > 8 ? 2.0 : 1.0;
+  const double top = std::max(step, step * std::ceil((highest + step / 2) / step));
+  // log₂ n from a little below 2 to a little above 32.
+  struct Log2Axis {
+    double At(double n) const {
+      return (std::log2(n) - std::log2(1.7)) / (std::log2(38.0) - std::log2(1.7));
+    }
+  } x;
+  const Axis y{0, top, false};
+  val xTicks = val::array();
+  for (int n : zonal::kBlockSizes) {
+    val tick = val::object();
+    tick.set("at", x.At(n));
+    tick.set("label", std::to_string(n));
+    xTicks.call<void>("push", tick);
+  }
+  val yTicks = val::array();
+  for (int i = 0; i <= static_cast<int>(std::lround(top / step)); ++i) {
+    yTicks.call<void>("push", Tick(y, step * i, Format("%.0f", step * i)));
+  }
+  val series = val::array();
+  std::vector<double> edge;
+  for (Transform t : zonal::kTransforms) {
+    val s = Series(std::string(zonal::TransformName(t)), TransformColour(t), kWidth, "", true);
+    s.set("id", std::string(zonal::TransformName(t)));
+    val points = val::array();
+    for (const zonal::BlockSweepRow& row : rows) {
+      if (row.transform != t || !row.measured) continue;
+      const double value = valueOf(row);
+      const double plotted = std::isinf(value) ? top : value;
+      if (std::isinf(value) && std::find(edge.begin(), edge.end(), row.block) == edge.end()) {
+        edge.push_back(row.block);
+      }
+      val point = val::array();
+      point.call<void>("push", row.block);
+      point.call<void>("push", value);
+      point.call<void>("push", x.At(row.block));
+      point.call<void>("push", y.At(plotted));
+      points.call<void>("push", point);
+    }
+    s.set("points", points);
+    series.call<void>("push", s);
+  }
+  val edgePoints = val::array();
+  for (std::size_t i = 0; i < edge.size(); ++i) {
+    val point = val::object();
+    point.set("x", x.At(edge[i]));
+    point.set("y", y.At(top));
+    point.set("label", std::string(i == 0 ? "∞" : ""));
+    edgePoints.call<void>("push", point);
+  }
+  val out = val::object();
+  out.set("title", "K = 1/" + std::to_string(request.share) +
+                       " of each block's n² coefficients, by " +
+                       std::string(zonal::RuleName(request.blockRule)));
+  out.set("xTitle", std::string("Block size n, n × n pixels (log scale)"));
+  out.set("xTicks", xTicks);
+  out.set("xMinor", val::array());
+  out.set("yTitle", std::string(gain ? "Coding gain (dB)" : "RMS error (grey levels)"));
+  out.set("yTicks", yTicks);
+  out.set("series", series);
+  out.set("edge", edgePoints);
+  out.set("marks", val::array());
+  out.set("mask", val::null());
+  out.set("marker", x.At(ThePage().blockSize));
+  out.set("legend", LegendCorner(request.figure));
+  return out;
+}
+
 val CompareChart(const val& input) {
   const ChartRequest request = ReadRequest(input);
   if (request.figure == Figure::kPsnrRate || request.figure == Figure::kSsimRate)
     return RateChart(request);
+  if (request.figure == Figure::kErrorBlock || request.figure == Figure::kGainBlock)
+    return BlockChart(request);
 
   // The figures first: the axes' ranges depend on them.
   const bool ssim = request.figure == Figure::kSsim;
   double highest = -1;
   double lowestSsim = 1;
   double leastLoss = 1;
-  const auto mask = ShownMask();
+  // Your own mask is of 8 × 8 blocks: its point only on the 8 × 8 figures.
+  const auto mask = ThePage().blockSize == 8 ? ShownMask() : std::nullopt;
   const MethodFigures* maskFigures = mask ? &MaskFigures(mask->first, mask->second) : nullptr;
   const auto include = [&](const MethodFigures& f) {
     if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
@@ -275,15 +380,17 @@ val CompareChart(const val& input) {
   const double bottom = std::pow(10.0, std::floor(std::log10(leastLoss)) - 1);
 
   val out = val::object();
-  const Axis x{0, double(zonal::kCoefficientCount), false};
+  // K runs to n²: a tick at each eighth of it (each count for the small blocks), a minor one
+  // between from 8 × 8 up.
+  const int n = ThePage().blockSize;
+  const int count = n * n;
+  const Axis x{0, double(count), false};
   val xTicks = val::array();
   val xMinor = val::array();
-  for (int k = 0; k <= zonal::kCoefficientCount; k += 4) {
-    if (k % 8 == 0) {
-      xTicks.call<void>("push", Tick(x, k, std::to_string(k)));
-    } else {
-      xMinor.call<void>("push", x.At(k));
-    }
+  const int tick = std::max(1, count / 8);
+  for (int k = 0; k <= count; k += tick) xTicks.call<void>("push", Tick(x, k, std::to_string(k)));
+  if (count >= 64) {
+    for (int k = tick / 2; k < count; k += tick) xMinor.call<void>("push", x.At(k));
   }
   val yTicks = val::array();
   std::string yTitle;
@@ -368,7 +475,8 @@ val CompareChart(const val& input) {
     edgePoints.call<void>("push", point);
   }
   out.set("title", "K = " + std::to_string(request.k) + " coefficients kept per block");
-  out.set("xTitle", std::string("K, coefficients kept per 8 × 8 block"));
+  out.set("xTitle",
+          "K, coefficients kept per " + std::to_string(n) + " × " + std::to_string(n) + " block");
   out.set("xTicks", xTicks);
   out.set("xMinor", xMinor);
   out.set("yTitle", yTitle);

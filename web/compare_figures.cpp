@@ -74,11 +74,18 @@ struct RateFigures {
   bool ssim = false;
 };
 
+struct AnalysisAtSize {
+  std::unique_ptr<zonal::AreaAnalysis> analysis;
+  std::string refusal;
+};
+
 struct CompareData {
-  std::uint64_t version = 0;  // the page's source version these are of
-  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses;
-  std::map<std::pair<int, int>, SweepFigures> sweeps;  // by transform and rule
-  std::map<std::pair<int, int>, RateFigures> rates;    // by curve and zone quality
+  std::uint64_t version = 0;                               // the page's source version these are of
+  std::map<std::pair<int, int>, AnalysisAtSize> analyses;  // by block size and transform
+  std::map<std::array<int, 3>, SweepFigures> sweeps;       // by size, transform and rule
+  std::map<std::array<int, 3>, RateFigures> rates;         // by curve, zone quality and size
+  std::map<int, std::unique_ptr<zonal::CodingAnalysis>> allocation;            // by block size
+  std::map<std::pair<int, int>, std::vector<zonal::BlockSweepRow>> blockRows;  // by rule, share
   // Each picture's row of the rate table while it shows a coder (for the rates and Same size).
   std::array<std::optional<RdRow>, 2> sides;
   // Your own mask's figures, for the transform and mask they were worked out for.
@@ -98,10 +105,23 @@ CompareData& Data() {
 
 }  // namespace
 
-const zonal::AreaAnalysis& Analysis(Transform transform) {
-  auto& analysis = Data().analyses[static_cast<std::size_t>(transform)];
-  if (!analysis) analysis = std::make_unique<zonal::AreaAnalysis>(ThePage().source, transform);
-  return *analysis;
+const zonal::AreaAnalysis* Analysis(Transform transform, std::string* refusal, int n) {
+  if (n == 0) n = ThePage().blockSize;
+  AnalysisAtSize& at = Data().analyses[{n, static_cast<int>(transform)}];
+  if (!at.analysis && at.refusal.empty()) {
+    try {
+      at.analysis = std::make_unique<zonal::AreaAnalysis>(ThePage().source, transform, false, n);
+    } catch (const zonal::TooFewBlocks& refused) {
+      // The KLT learns its basis from the area's blocks: at a large size there are too few.
+      at.refusal = refused.what();
+    }
+  }
+  if (refusal != nullptr) *refusal = at.refusal;
+  return at.analysis.get();
+}
+
+const zonal::AreaAnalysis& EightAnalysis(Transform transform) {
+  return *Analysis(transform, nullptr, 8);
 }
 
 std::optional<std::pair<Transform, std::uint64_t>> ShownMask() {
@@ -114,17 +134,19 @@ const MethodFigures& MaskFigures(Transform transform, std::uint64_t mask) {
   CompareData& data = Data();
   const std::pair<Transform, std::uint64_t> key{transform, mask};
   if (data.maskOf != key) {
-    data.maskFigures = Analysis(transform).MaskFigures(mask);
+    data.maskFigures = EightAnalysis(transform).MaskFigures(mask);
     data.maskOf = key;
   }
   return data.maskFigures;
 }
 
 const std::vector<MethodFigures>& Sweep(Method method, bool ssim) {
-  SweepFigures& sweep =
-      Data().sweeps[{static_cast<int>(method.transform), static_cast<int>(method.rule)}];
+  SweepFigures& sweep = Data().sweeps[{ThePage().blockSize, static_cast<int>(method.transform),
+                                       static_cast<int>(method.rule)}];
   if (sweep.figures.empty() || (ssim && !sweep.ssim)) {
-    sweep.figures = Analysis(method.transform).Sweep(method.rule, nullptr, ssim);
+    const zonal::AreaAnalysis* analysis = Analysis(method.transform);
+    if (analysis == nullptr) return sweep.figures;  // refused: no figures
+    sweep.figures = analysis->Sweep(method.rule, nullptr, ssim);
     sweep.ssim = ssim;
   }
   return sweep.figures;
@@ -136,11 +158,30 @@ const zonal::CodingAnalysis& Coding() {
   return *page.coding;
 }
 
+const zonal::CodingAnalysis& AllocationCoding() {
+  const int n = ThePage().blockSize;
+  if (n == 8) return Coding();
+  std::unique_ptr<zonal::CodingAnalysis>& coding = Data().allocation[n];
+  if (!coding) {
+    coding = std::make_unique<zonal::CodingAnalysis>(zonal::ReadArea(ThePage().source, false), n);
+  }
+  return *coding;
+}
+
+const std::vector<zonal::BlockSweepRow>& BlockRows(Rule rule, int d) {
+  std::vector<zonal::BlockSweepRow>& rows = Data().blockRows[{static_cast<int>(rule), d}];
+  if (rows.empty()) rows = zonal::BlockSweep(ThePage().source, rule, 1.0 / d);
+  return rows;
+}
+
 const std::vector<RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim) {
   const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
-  RateFigures& figures = Data().rates[{static_cast<int>(curve), quality}];
+  const bool allocation = curve == RateCurve::kAllocation;
+  RateFigures& figures =
+      Data().rates[{static_cast<int>(curve), quality, allocation ? ThePage().blockSize : 8}];
   if (figures.rows.empty() || (ssim && !figures.ssim)) {
-    figures.rows = Coding().CurveRows(curve, zoneQuality, false, ssim);
+    figures.rows =
+        (allocation ? AllocationCoding() : Coding()).CurveRows(curve, zoneQuality, false, ssim);
     figures.ssim = ssim;
   }
   return figures.rows;

@@ -35,11 +35,20 @@ std::string RateCurveName(RateCurve curve, int zoneQuality);
 std::string RateCurveId(RateCurve curve);
 std::optional<RateCurve> ParseRateCurve(const std::string& name);
 
-// The source's blocks taken apart by `transform`.
-const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
+// The source's blocks taken apart by `transform` at the page's block size (`n`, when given);
+// null where the core refuses it (the KLT short of blocks), `refusal` then saying why.
+const zonal::AreaAnalysis* Analysis(zonal::Transform transform, std::string* refusal = nullptr,
+                                    int n = 0);
+// At 8 × 8, which your own mask is of: always made.
+const zonal::AreaAnalysis& EightAnalysis(zonal::Transform transform);
 
-// The coders' view of the same area: what zonal-cli --coder and --rd read.
+// The coders' view of the same area: what zonal-cli --coder and --rd read (8 × 8 blocks), and the
+// allocation coder's at the page's block size.
 const zonal::CodingAnalysis& Coding();
+const zonal::CodingAnalysis& AllocationCoding();
+
+// The rows of zonal-cli --block-sweep --select `rule` --fraction 1/`d`.
+const std::vector<zonal::BlockSweepRow>& BlockRows(zonal::Rule rule, int d);
 
 // Your own mask while it is in use (the page's rule is the mask, no coder chosen): its transform
 // and bits.
@@ -48,12 +57,14 @@ std::optional<std::pair<zonal::Transform, std::uint64_t>> ShownMask();
 // Its figures, as zonal-cli --transform T --select mask --mask HEX --report gives them.
 const zonal::MethodFigures& MaskFigures(zonal::Transform transform, std::uint64_t mask);
 
-// A method's figures at every parameter, as the method table lists them; without `ssim` they may
-// lack their SSIM, which costs as much as the rest.
+// A method's figures at every parameter at the page's block size, as the method table lists them
+// (none where the transform is refused); without `ssim` they may lack their SSIM, which costs as
+// much as the rest.
 const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim);
 
 // A rate curve's rows, in the table's order, as zonal-cli --rd and the desktop's Compare window
-// work them out (CodingAnalysis::CurveRows); `zoneQuality` counts for kZone only. Without `ssim`
+// work them out (CodingAnalysis::CurveRows); `zoneQuality` counts for kZone only, the block size
+// for kAllocation only. Without `ssim`
 // they may lack their SSIM, which is worked out only when asked for.
 const std::vector<zonal::RdRow>& RateRows(RateCurve curve, int zoneQuality, bool ssim);
 

@@ -137,7 +137,43 @@ emscripten::val InspectionFields(const zonal::BlockInspection& b) {
   val out = val::object();
   out.set("x0", b.x0);
   out.set("y0", b.y0);
+  out.set("size", 8);
   out.set("n", static_cast<int>(b.n));
+  out.set("keptCount", b.keptCount);
+  out.set("source", source);
+  out.set("result", result);
+  out.set("coefficients", coefficients);
+  out.set("coefficientTexts", coefficientTexts);
+  out.set("kept", kept);
+  out.set("energy", "Energy kept: " + TwoDecimals(b.energyKeptPercent) + " %");
+  out.set("mse", "MSE: " + TwoDecimals(b.mse));
+  out.set("psnr", std::isinf(b.psnr) ? std::string("PSNR: ∞ (no error)")
+                                     : "PSNR: " + TwoDecimals(b.psnr) + " dB");
+  return out;
+}
+
+emscripten::val SizedInspectionFields(const zonal::SizedBlockInspection& b) {
+  using emscripten::val;
+  val source = val::array(), result = val::array(), coefficients = val::array(),
+      coefficientTexts = val::array(), kept = val::array();
+  const int n = b.size;
+  for (int row = 0; row < n; ++row) {
+    for (int column = 0; column < n; ++column) {
+      const int at = row * n + column;
+      const auto pixel = static_cast<std::size_t>(row * n + column);        // y·n + x
+      const auto coefficient = static_cast<std::size_t>(column * n + row);  // u·n + v
+      source.set(at, int{b.source[pixel]});
+      result.set(at, int{b.result[pixel]});
+      coefficients.set(at, b.coefficients[coefficient]);
+      coefficientTexts.set(at, OneDecimal(b.coefficients[coefficient]));
+      kept.set(at, static_cast<bool>(b.kept[coefficient]));
+    }
+  }
+  val out = val::object();
+  out.set("x0", b.x0);
+  out.set("y0", b.y0);
+  out.set("size", n);
+  out.set("n", static_cast<int>(b.parameter));
   out.set("keptCount", b.keptCount);
   out.set("source", source);
   out.set("result", result);

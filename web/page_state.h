@@ -44,8 +44,11 @@ struct Page {
   std::vector<std::uint8_t> output;  // a file made for the script to download (a JPEG)
   int bar = 0;
   zonal::Method method;  // the zonal DCT unless the page's choosers say otherwise
-  // The source's blocks taken apart by the method's transform, made when a method other than the
-  // zonal DCT first needs it, and dropped with the picture.
+  // The block size n of the methods (2 … 32; 8 at first): "Process", the inspector, the curve and
+  // Compare take the source apart in n × n blocks. The coders and your own mask stay 8 × 8.
+  int blockSize = 8;
+  // The source's blocks taken apart by the method's transform at the block size, made when a
+  // method other than the zonal DCT first needs it, and dropped with the picture.
   std::optional<zonal::AreaAnalysis> analysis;
   // A coder chosen instead of a method (the choosers list the coders after the transforms), with
   // the quality Q of jpeg and libjpeg and the budget B of allocation, as the desktop starts them.
@@ -103,5 +106,7 @@ std::string MaskHex(std::uint64_t mask);
 // each as 64 cells in [column][row] order flattened row by row (index row × 8 + column); and the
 // figures' lines (energy, mse, psnr). The caller adds keptCaption and text.
 emscripten::val InspectionFields(const zonal::BlockInspection& b);
+// The same for a block of any size n: each as n² cells, index row × n + column; and its size.
+emscripten::val SizedInspectionFields(const zonal::SizedBlockInspection& b);
 
 }  // namespace zonal::page

@@ -7,6 +7,7 @@
 
 #include "coding/kernels.h"
 #include "filter/pass.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -42,36 +43,42 @@ std::vector<TDctCoefficients> LevelShiftedCoefficients(const GreyArea& area) {
   const std::size_t count = area.blocks();
   std::vector<TDctCoefficients> all(count);
   const int across = area.blocksAcross();
-  alignas(64) double samples[64 * 8];  // [(x·8 + y)·8 + lane]
-  alignas(64) double out[64 * 8];      // [(u·8 + v)·8 + lane]
-  for (std::size_t b0 = 0; b0 < count; b0 += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, count - b0);
-    for (std::size_t lane = 0; lane < 8; ++lane) {
-      // Lanes past the last block repeat it; their results are dropped.
-      const std::size_t b = b0 + std::min(lane, lanes - 1);
-      const int x0 = static_cast<int>(b % across) * 8;
-      const int y0 = static_cast<int>(b / across) * 8;
-      for (int y = 0; y < 8; ++y) {
-        const std::uint8_t* row =
-            area.levels.data() + static_cast<std::size_t>(std::min(y0 + y, area.height - 1)) *
-                                     static_cast<std::size_t>(area.width);
-        if (x0 + 8 <= area.width) {
-          for (int x = 0; x < 8; ++x) samples[(x * 8 + y) * 8 + lane] = double(row[x0 + x]) - 128.0;
-        } else {
-          for (int x = 0; x < 8; ++x) {
-            samples[(x * 8 + y) * 8 + lane] = double(row[std::min(x0 + x, area.width - 1)]) - 128.0;
+  // Groups of eight blocks, side by side in vectors; the groups on the core's threads.
+  const std::size_t groups = (count + 7) / 8;
+  ParallelFor(groups, 64, [&](std::size_t firstGroup, std::size_t lastGroup) {
+    alignas(64) double samples[64 * 8];  // [(x·8 + y)·8 + lane]
+    alignas(64) double out[64 * 8];      // [(u·8 + v)·8 + lane]
+    for (std::size_t b0 = firstGroup * 8; b0 < std::min(count, lastGroup * 8); b0 += 8) {
+      const std::size_t lanes = std::min<std::size_t>(8, count - b0);
+      for (std::size_t lane = 0; lane < 8; ++lane) {
+        // Lanes past the last block repeat it; their results are dropped.
+        const std::size_t b = b0 + std::min(lane, lanes - 1);
+        const int x0 = static_cast<int>(b % across) * 8;
+        const int y0 = static_cast<int>(b / across) * 8;
+        for (int y = 0; y < 8; ++y) {
+          const std::uint8_t* row =
+              area.levels.data() + static_cast<std::size_t>(std::min(y0 + y, area.height - 1)) *
+                                       static_cast<std::size_t>(area.width);
+          if (x0 + 8 <= area.width) {
+            for (int x = 0; x < 8; ++x)
+              samples[(x * 8 + y) * 8 + lane] = double(row[x0 + x]) - 128.0;
+          } else {
+            for (int x = 0; x < 8; ++x) {
+              samples[(x * 8 + y) * 8 + lane] =
+                  double(row[std::min(x0 + x, area.width - 1)]) - 128.0;
+            }
           }
         }
       }
-    }
-    coding::ForwardEight(samples, out);
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      TDctCoefficients& c = all[b0 + lane];
-      for (int u = 0; u < 8; ++u) {
-        for (int v = 0; v < 8; ++v) c[u][v] = out[(u * 8 + v) * 8 + lane];
+      coding::ForwardEight(samples, out);
+      for (std::size_t lane = 0; lane < lanes; ++lane) {
+        TDctCoefficients& c = all[b0 + lane];
+        for (int u = 0; u < 8; ++u) {
+          for (int v = 0; v < 8; ++v) c[u][v] = out[(u * 8 + v) * 8 + lane];
+        }
       }
     }
-  }
+  });
   return all;
 }
 

@@ -19,6 +19,7 @@
 #include "filter/whole_pass.h"
 #include "methods/methods.h"
 #include "quality/ssim.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -88,16 +89,19 @@ CodedArea CodingAnalysis::JpegRebuild(int quality, CoefficientMask keep) const {
   coded.table = NormalizationArray(quality);
   coded.quantized = Quantize(data_->coefficients, coded.table, keep);
   coded.levels.assign(data_->area.pixels(), 0);
-  TDctCoefficients dequantized;
-  for (std::size_t b = 0; b < coded.quantized.size(); ++b) {
-    for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v) {
-        const int i = NaturalIndex(u, v);
-        dequantized[u][v] = double(coded.quantized[b][i]) * double(coded.table[i]);
+  // Blocks on their own: pieces of them on the core's threads.
+  ParallelFor(coded.quantized.size(), 256, [&](std::size_t first, std::size_t last) {
+    TDctCoefficients dequantized;
+    for (std::size_t b = first; b < last; ++b) {
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          const int i = NaturalIndex(u, v);
+          dequantized[u][v] = double(coded.quantized[b][i]) * double(coded.table[i]);
+        }
       }
+      RebuildBlock(data_->area, b, dequantized, coded.levels);
     }
-    RebuildBlock(data_->area, b, dequantized, coded.levels);
-  }
+  });
   return coded;
 }
 
@@ -138,11 +142,13 @@ CodedArea CodingAnalysis::Code(const CoderSettings& settings) const {
       coded.allocation = AllocateBits(statistics(), settings.parameter);
       const AllocationQuantizers quantizers = MakeQuantizers(statistics(), coded.allocation);
       coded.levels.assign(area.pixels(), 0);
-      TDctCoefficients rebuilt;
-      for (std::size_t b = 0; b < area.blocks(); ++b) {
-        QuantizeBlock(quantizers, data_->coefficients[b], rebuilt);
-        RebuildBlock(area, b, rebuilt, coded.levels);
-      }
+      ParallelFor(area.blocks(), 256, [&](std::size_t first, std::size_t last) {
+        TDctCoefficients rebuilt;
+        for (std::size_t b = first; b < last; ++b) {
+          QuantizeBlock(quantizers, data_->coefficients[b], rebuilt);
+          RebuildBlock(area, b, rebuilt, coded.levels);
+        }
+      });
       coded.bits = static_cast<std::uint64_t>(settings.parameter) * area.blocks() +
                    AllocationSideBits(coded.allocation);
       coded.allocationBits.assign(coded.allocation.begin(), coded.allocation.end());
@@ -182,11 +188,17 @@ RdRow CodingAnalysis::MeasureLevels(const std::string& coder, int parameter,
                                      static_cast<double>(area.pixels());
   row.psnr = PeakSignalToNoise(row.mse);
   if (!ssim) return row;
+  const SourceSimilarity& similarity = Similarity();
+  if (similarity.defined()) row.ssim = similarity.value(levels);
+  return row;
+}
+
+const SourceSimilarity& CodingAnalysis::Similarity() const {
   if (!data_->similarity) {
+    const GreyArea& area = data_->area;
     data_->similarity = std::make_unique<SourceSimilarity>(area.levels, area.width, area.height);
   }
-  if (data_->similarity->defined()) row.ssim = data_->similarity->value(levels);
-  return row;
+  return *data_->similarity;
 }
 
 std::vector<RdRow> CodingAnalysis::RdTable(int zoneQuality, bool optimize,
@@ -210,12 +222,17 @@ std::vector<RdRow> CodingAnalysis::CurveRows(RdCurve curve, int zoneQuality, boo
       return JpegCurve(curve, zoneQuality, optimize, ssim, progress,
                        std::numeric_limits<double>::infinity());
     case RdCurve::kLibjpeg: {
-      std::vector<RdRow> rows;
-      for (int q = kMinQuality; q <= kMaxQuality; ++q) {
-        rows.push_back(
-            Measure("libjpeg", q, Code({Coder::kLibjpeg, q, kAllCoefficients, optimize}), ssim));
-        if (progress) progress->Step();
-      }
+      // Each quality on its own: the rows side by side on the core's threads.
+      if (ssim) Similarity();
+      std::vector<RdRow> rows(static_cast<std::size_t>(kMaxQuality - kMinQuality + 1));
+      ParallelFor(rows.size(), 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+          const int q = kMinQuality + static_cast<int>(i);
+          rows[i] =
+              Measure("libjpeg", q, Code({Coder::kLibjpeg, q, kAllCoefficients, optimize}), ssim);
+        }
+      });
+      Steps(progress, rows.size());
       return rows;
     }
     case RdCurve::kAllocation:
@@ -295,6 +312,31 @@ RdRow UnmeasuredRow(const char* coder, int parameter, std::optional<std::uint64_
 
 }  // namespace
 
+namespace {
+
+// The normalization array of a quality by index u·8 + v, and its reciprocals.
+struct JpegDivisors {
+  QuantTable table{};
+  alignas(64) double divisors[64];
+  alignas(64) double reciprocals[64];
+
+  explicit JpegDivisors(int quality) : table(NormalizationArray(quality)) {
+    for (int u = 0; u < 8; ++u) {
+      for (int v = 0; v < 8; ++v) {
+        divisors[u * 8 + v] = table[static_cast<std::size_t>(NaturalIndex(u, v))];
+        reciprocals[u * 8 + v] = 1.0 / divisors[u * 8 + v];
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void CodingAnalysis::Steps(ProgressIndicator* progress, std::size_t count) {
+  if (!progress) return;
+  for (std::size_t i = 0; i < count; ++i) progress->Step();
+}
+
 std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, bool optimize,
                                              bool ssim, ProgressIndicator* progress,
                                              double measuredUpTo) const {
@@ -303,28 +345,67 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   const std::size_t blocks = coefficients.size();
   const bool zone = curve == RdCurve::kZone;
+  const int first = zone ? 0 : kMinQuality;
+  const int last = zone ? kRdZoneLast : kMaxQuality;
+  // Quantizes every block with `d`, keeping `keep`, and counts the file's bytes; with `rebuild`,
+  // rebuilds into `levels` the blocks with a value in `added` (every block when added == keep),
+  // and sets `changed` when there is one.
+  const auto code = [&](const JpegDivisors& d, std::uint64_t keep, std::uint64_t added,
+                        bool rebuild, std::vector<std::uint8_t>& levels,
+                        std::vector<QuantizedBlock>& natural, bool& changed) {
+    alignas(64) double ones[64];
+    std::fill(std::begin(ones), std::end(ones), 1.0);
+    std::int16_t q[64];  // a block's quantized values by index u·8 + v
+    alignas(64) double dequantized[64];
+    ScanByteCounter scan;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      coding::QuantizeJpeg(coefficients[b][0].data(), d.divisors, d.reciprocals, ones, q,
+                           dequantized);
+      const std::uint64_t nonzero = NonzeroValues(q) & keep;
+      if (optimize) {
+        natural[b] = {};
+        for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
+          const int i = std::countr_zero(rest);
+          natural[b][static_cast<std::size_t>(NaturalIndex(i >> 3, i & 7))] = q[i];
+        }
+      } else {
+        scan.add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzagOf(nonzero));
+      }
+      if (rebuild && (added == keep || (nonzero & added) != 0)) {
+        changed = true;
+        RebuildBlockMask(area, b, dequantized, nonzero, levels);
+      }
+    }
+    return optimize ? WriteJpegCoefficients(area.width, area.height, natural, d.table, true).size()
+                    : StandardJpegFileBytes(area.width, area.height, scan.finish());
+  };
+
+  // Every row measured, each quality rebuilding every block: the rows are independent, worked
+  // out side by side on the core's threads, each with levels of its own.
+  if (!zone && !(measuredUpTo < std::numeric_limits<double>::infinity()) && blocks > 0) {
+    if (ssim) Similarity();
+    std::vector<RdRow> rows(static_cast<std::size_t>(last - first + 1));
+    ParallelFor(rows.size(), 1, [&](std::size_t begin, std::size_t end) {
+      std::vector<std::uint8_t> levels(area.pixels());
+      std::vector<QuantizedBlock> natural(optimize ? blocks : 0);
+      for (std::size_t i = begin; i < end; ++i) {
+        const int parameter = first + static_cast<int>(i);
+        bool changed = false;
+        const std::uint64_t bytes = code(JpegDivisors(parameter), ~std::uint64_t{0},
+                                         ~std::uint64_t{0}, true, levels, natural, changed);
+        rows[i] = MeasureLevels("jpeg", parameter, bytes, 8 * bytes, levels, ssim);
+      }
+    });
+    Steps(progress, rows.size());
+    return rows;
+  }
+
   std::vector<RdRow> rows;
   std::vector<std::uint8_t> levels(area.pixels());
   std::vector<QuantizedBlock> natural(optimize ? blocks : 0);
-  alignas(64) double divisors[64];  // the normalization array by index u·8 + v
-  alignas(64) double reciprocals[64];
-  alignas(64) double ones[64];
-  std::fill(std::begin(ones), std::end(ones), 1.0);
-  std::int16_t q[64];  // a block's quantized values by index u·8 + v
-  alignas(64) double dequantized[64];
-  QuantTable table{};
-  const int first = zone ? 0 : kMinQuality;
-  const int last = zone ? kRdZoneLast : kMaxQuality;
+  std::optional<JpegDivisors> divisors;
   for (int parameter = first; parameter <= last; ++parameter) {
-    if (!zone || parameter == first) {
-      table = NormalizationArray(zone ? zoneQuality : parameter);
-      for (int u = 0; u < 8; ++u) {
-        for (int v = 0; v < 8; ++v) {
-          divisors[u * 8 + v] = table[static_cast<std::size_t>(NaturalIndex(u, v))];
-          reciprocals[u * 8 + v] = 1.0 / divisors[u * 8 + v];
-        }
-      }
-    }
+    if (!zone || parameter == first) divisors.emplace(zone ? zoneQuality : parameter);
     // The values outside the zone count as zero: quantized and left out, as Code's keep mask
     // sets them to zero.
     const std::uint64_t keep = zone ? Transposed(ZoneMask(parameter)) : ~std::uint64_t{0};
@@ -333,30 +414,6 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
     const std::uint64_t added =
         zone && parameter > first ? keep & ~Transposed(ZoneMask(parameter - 1)) : keep;
     bool changed = false;
-    // Quantizes every block and counts the file's bytes; rebuilds the blocks when `rebuild`.
-    const auto code = [&](bool rebuild) {
-      ScanByteCounter scan;
-      for (std::size_t b = 0; b < blocks; ++b) {
-        coding::QuantizeJpeg(coefficients[b][0].data(), divisors, reciprocals, ones, q,
-                             dequantized);
-        const std::uint64_t nonzero = NonzeroValues(q) & keep;
-        if (optimize) {
-          natural[b] = {};
-          for (std::uint64_t rest = nonzero; rest != 0; rest &= rest - 1) {
-            const int i = std::countr_zero(rest);
-            natural[b][static_cast<std::size_t>(NaturalIndex(i >> 3, i & 7))] = q[i];
-          }
-        } else {
-          scan.add(q, (nonzero & 1) != 0 ? q[0] : 0, zigzagOf(nonzero));
-        }
-        if (rebuild && (added == keep || (nonzero & added) != 0)) {
-          changed = true;
-          RebuildBlockMask(area, b, dequantized, nonzero, levels);
-        }
-      }
-      return optimize ? WriteJpegCoefficients(area.width, area.height, natural, table, true).size()
-                      : StandardJpegFileBytes(area.width, area.height, scan.finish());
-    };
     const auto rate = [&](std::uint64_t bytes) {
       return area.pixels() == 0 ? 0.0 : double(8 * bytes) / double(area.pixels());
     };
@@ -365,14 +422,14 @@ std::vector<RdRow> CodingAnalysis::JpegCurve(RdCurve curve, int zoneQuality, boo
     const bool afterPast = !rows.empty() && rows.back().bitsPerPixel > measuredUpTo;
     std::uint64_t bytes = 0;
     if (afterPast) {
-      bytes = code(false);
+      bytes = code(*divisors, keep, added, false, levels, natural, changed);
       if (rate(bytes) > measuredUpTo) {
         rows.push_back(UnmeasuredRow(zone ? "zone" : "jpeg", parameter, bytes, rate(bytes)));
         if (progress) progress->Step();
         continue;
       }
     }
-    bytes = code(true);
+    bytes = code(*divisors, keep, added, true, levels, natural, changed);
     rows.push_back(MeasureLevels(zone ? "zone" : "jpeg", parameter, bytes, 8 * bytes, levels, ssim,
                                  changed || rows.empty() ? nullptr : &rows.back()));
     if (progress) progress->Step();
@@ -386,11 +443,6 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
   const GreyArea& area = data_->area;
   const std::vector<TDctCoefficients>& coefficients = data_->coefficients;
   std::vector<RdRow> rows;
-  std::vector<std::uint8_t> levels(area.pixels());
-  alignas(64) double mean[64];
-  alignas(64) double step[64];
-  alignas(64) double levelCounts[64];
-  TDctCoefficients rebuilt;
   // Each budget's allocation goes on from the last one's, as AllocateBits would get there; its
   // rate follows from its bits alone, before any coding, so a row is rebuilt only when it or a
   // neighbour lies within the end (and the first always, as for jpeg).
@@ -406,31 +458,41 @@ std::vector<RdRow> CodingAnalysis::AllocationCurve(bool ssim, ProgressIndicator*
     return area.pixels() == 0 ? 0.0 : double(totals[i]) / double(area.pixels());
   };
   const auto within = [&](std::size_t i) { return i < totals.size() && rate(i) <= measuredUpTo; };
-  for (std::size_t i = 0; i < allocations.size(); ++i) {
-    const int budget = static_cast<int>(i) * kRdBudgetStep;
-    if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
-      rows.push_back(UnmeasuredRow("allocation", budget, std::nullopt, rate(i)));
-      if (progress) progress->Step();
-      continue;
-    }
-    const AllocationQuantizers quantizers = MakeQuantizers(statistics(), allocations[i]);
-    for (int u = 0; u < 8; ++u) {
-      for (int v = 0; v < 8; ++v) {
-        const auto n = static_cast<std::size_t>(NaturalIndex(u, v));
-        mean[u * 8 + v] = quantizers.mean[n];
-        step[u * 8 + v] = quantizers.step[n];
-        levelCounts[u * 8 + v] = quantizers.levels[n];
+  // Each budget's row on its own (every block rebuilt): side by side on the core's threads.
+  if (ssim) Similarity();
+  rows.resize(allocations.size());
+  ParallelFor(allocations.size(), 1, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::uint8_t> levels;
+    alignas(64) double mean[64];
+    alignas(64) double step[64];
+    alignas(64) double levelCounts[64];
+    TDctCoefficients rebuilt;
+    for (std::size_t i = begin; i < end; ++i) {
+      const int budget = static_cast<int>(i) * kRdBudgetStep;
+      if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
+        rows[i] = UnmeasuredRow("allocation", budget, std::nullopt, rate(i));
+        continue;
       }
+      levels.resize(area.pixels());
+      const AllocationQuantizers quantizers = MakeQuantizers(statistics(), allocations[i]);
+      for (int u = 0; u < 8; ++u) {
+        for (int v = 0; v < 8; ++v) {
+          const auto n = static_cast<std::size_t>(NaturalIndex(u, v));
+          mean[u * 8 + v] = quantizers.mean[n];
+          step[u * 8 + v] = quantizers.step[n];
+          levelCounts[u * 8 + v] = quantizers.levels[n];
+        }
+      }
+      for (std::size_t b = 0; b < coefficients.size(); ++b) {
+        coding::QuantizeAllocation(mean, step, levelCounts, coefficients[b][0].data(),
+                                   rebuilt[0].data());
+        // Nearly every coefficient is non-zero: the mean where no bit goes.
+        RebuildBlockAll(area, b, rebuilt, levels);
+      }
+      rows[i] = MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim);
     }
-    for (std::size_t b = 0; b < coefficients.size(); ++b) {
-      coding::QuantizeAllocation(mean, step, levelCounts, coefficients[b][0].data(),
-                                 rebuilt[0].data());
-      // Nearly every coefficient is non-zero: the mean where no bit goes.
-      RebuildBlockAll(area, b, rebuilt, levels);
-    }
-    rows.push_back(MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim));
-    if (progress) progress->Step();
-  }
+  });
+  Steps(progress, rows.size());
   return rows;
 }
 

@@ -18,6 +18,8 @@
 
 namespace zonal {
 
+class SourceSimilarity;
+
 // A coder and its parameter: the quality Q (jpeg, libjpeg) or the budget B in bits per block
 // (allocation). `keep` limits jpeg's quantized values to a set of coefficients (ZoneMask for a
 // zone); `optimize` asks libjpeg-turbo for optimal Huffman tables (jpeg, libjpeg).
@@ -127,6 +129,10 @@ class CodingAnalysis {
                                ProgressIndicator* progress, double measuredUpTo) const;
   std::vector<RdRow> AllocationCurve(bool ssim, ProgressIndicator* progress,
                                      double measuredUpTo) const;
+  // The source's part of SSIM, made on first use (before rows are measured side by side).
+  const SourceSimilarity& Similarity() const;
+  // `count` steps of `progress`, when given: rows worked out side by side are counted after.
+  static void Steps(ProgressIndicator* progress, std::size_t count);
   std::vector<RdRow> SizedAllocationCurve(bool ssim, ProgressIndicator* progress,
                                           double measuredUpTo) const;
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "filter/dct.h"
 #include "isa/isa.h"
+#include "threads/threads.h"
 
 // GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64, each with vectors of that
 // level's width; elsewhere they are built once.
@@ -384,7 +386,19 @@ void QuantizeAllocation(const double* mean, const double* step, const double* le
 }
 
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return InUse().squaredError(a, b, n);
+  // Whole numbers: the pieces' sums add up to the same total in any order.
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  if (n <= kPiece) return InUse().squaredError(a, b, n);
+  std::vector<std::uint64_t> pieces((n + kPiece - 1) / kPiece);
+  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      const std::size_t at = i * kPiece;
+      pieces[i] = InUse().squaredError(a + at, b + at, std::min(kPiece, n - at));
+    }
+  });
+  std::uint64_t total = 0;
+  for (std::uint64_t piece : pieces) total += piece;
+  return total;
 }
 
 }  // namespace zonal::coding

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filter/dct.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -34,25 +35,25 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
   const int height = source.height();
   if (width <= 0 || height <= 0) return;
   const auto w = static_cast<std::size_t>(width);
+  const std::size_t strip = kBlockSize * w;  // one row of blocks' levels
+  const int strips = WholePassSteps(height);
 
-  // One row of blocks at a time: its source grey levels, its blocks filtered together (as the
-  // window's pass does with a column), and its results, row after row.
-  std::vector<std::uint8_t> sourceStrip(kBlockSize * w);
-  std::vector<std::uint8_t> resultStrip(kBlockSize * w);
-  std::vector<DctRowBlock> blocks((w + kBlockSize - 1) / kBlockSize);
-
-  for (int y0 = (WholePassSteps(height) - 1) * kBlockSize; y0 >= 0; y0 -= kBlockSize) {
+  // Row of blocks s (from the top): its source grey levels, its blocks filtered together (as the
+  // window's pass does with a column), and its results, into `sourceStrip` and `resultStrip`.
+  const auto filterStrip = [&](int s, std::uint8_t* sourceStrip, std::uint8_t* resultStrip,
+                               std::vector<DctRowBlock>& blocks) {
+    const int y0 = s * kBlockSize;
     const int rows = std::min(kBlockSize, height - y0);
     for (int j = 0; j < rows; ++j) {
       const TColor* colours = source.row(y0 + j);
-      std::uint8_t* grey = sourceStrip.data() + j * w;
+      std::uint8_t* grey = sourceStrip + j * w;
       for (std::size_t x = 0; x < w; ++x) grey[x] = static_cast<std::uint8_t>(colours[x] & 0xFFu);
     }
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const std::size_t x0 = b * kBlockSize;
       // Past the picture's edge the last column and the last row repeat.
       for (int j = 0; j < kBlockSize; ++j) {
-        const std::uint8_t* grey = sourceStrip.data() + std::min(j, rows - 1) * w;
+        const std::uint8_t* grey = sourceStrip + std::min(j, rows - 1) * w;
         for (int i = 0; i < kBlockSize; ++i) {
           blocks[b].rows[j][i] = grey[std::min(x0 + i, w - 1)];
         }
@@ -63,14 +64,65 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
       const std::size_t x0 = b * kBlockSize;
       const std::size_t columns = std::min<std::size_t>(kBlockSize, w - x0);
       for (int j = 0; j < rows; ++j) {
-        std::uint8_t* grey = resultStrip.data() + j * w + x0;
+        std::uint8_t* grey = resultStrip + j * w + x0;
         for (std::size_t i = 0; i < columns; ++i) grey[i] = GreyLevel(blocks[b].rows[j][i]);
       }
     }
-    for (int j = rows - 1; j >= 0; --j) {
-      sink.row(y0 + j, {resultStrip.data() + j * w, w}, {sourceStrip.data() + j * w, w});
+  };
+
+  // The rows of blocks go a batch at a time, from the bottom up: a batch's rows are filtered side
+  // by side on the core's threads while the batch before hands its rows to `sink`, one row after
+  // another in order, and steps `progress`. Each row of blocks is filtered on its own, so the
+  // rows are the same whatever the threads; with one thread a batch is one row of blocks.
+  const int threads = ThreadCount();
+  const int batch = threads == 1 ? 1 : std::min(strips, 4 * threads);
+  const std::size_t blocksAcross = (w + kBlockSize - 1) / kBlockSize;
+  std::vector<std::uint8_t> sources[2];
+  std::vector<std::uint8_t> results[2];
+  for (int i = 0; i < 2; ++i) {
+    sources[i].resize(static_cast<std::size_t>(batch) * strip);
+    results[i].resize(static_cast<std::size_t>(batch) * strip);
+  }
+  // Batch k holds the rows of blocks strips − 1 − k·batch downwards.
+  const int batches = (strips + batch - 1) / batch;
+  const auto firstOf = [&](int k) { return strips - 1 - k * batch; };
+  const auto countOf = [&](int k) { return std::min(batch, firstOf(k) + 1); };
+  const auto filterBatch = [&](int k) {
+    std::uint8_t* sourceRows = sources[k % 2].data();
+    std::uint8_t* resultRows = results[k % 2].data();
+    ParallelFor(static_cast<std::size_t>(countOf(k)), 1, [&](std::size_t first, std::size_t last) {
+      std::vector<DctRowBlock> blocks(blocksAcross);
+      for (std::size_t i = first; i < last; ++i) {
+        filterStrip(firstOf(k) - static_cast<int>(i), sourceRows + i * strip,
+                    resultRows + i * strip, blocks);
+      }
+    });
+  };
+  const auto handOver = [&](int k) {
+    const std::uint8_t* sourceRows = sources[k % 2].data();
+    const std::uint8_t* resultRows = results[k % 2].data();
+    for (int i = 0; i < countOf(k); ++i) {
+      const int y0 = (firstOf(k) - i) * kBlockSize;
+      const int rows = std::min(kBlockSize, height - y0);
+      const std::size_t at = static_cast<std::size_t>(i) * strip;
+      for (int j = rows - 1; j >= 0; --j) {
+        sink.row(y0 + j, {resultRows + at + j * w, w}, {sourceRows + at + j * w, w});
+      }
+      progress.Step();
     }
-    progress.Step();
+  };
+  filterBatch(0);
+  for (int k = 0; k < batches; ++k) {
+    // Handing batch k over (task 0) and filtering batch k + 1 (task 1) at the same time.
+    ParallelFor(k + 1 < batches ? 2 : 1, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t task = first; task < last; ++task) {
+        if (task == 0) {
+          handOver(k);
+        } else {
+          filterBatch(k + 1);
+        }
+      }
+    });
   }
 }
 

@@ -20,6 +20,7 @@
 #include "methods/sized_analysis.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -37,23 +38,26 @@ void AreaAnalysis::Data::Paint(std::size_t b, const double* sums,
 
 std::vector<std::uint8_t> AreaAnalysis::Data::ExactResult(std::int32_t n) const {
   std::vector<std::uint8_t> result(source.size());
-  std::vector<DctRowBlock> strip(static_cast<std::size_t>(blocksAcross));
-  std::array<double, 64> samples;
-  for (int by = 0; by < blocksDown; ++by) {
-    for (int bx = 0; bx < blocksAcross; ++bx) {
-      Gather(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), 1);
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) strip[bx].rows[y][x] = samples[y * 8 + x];
+  // Rows of blocks are independent: pieces of them on the core's threads.
+  ParallelFor(static_cast<std::size_t>(blocksDown), 4, [&](std::size_t first, std::size_t last) {
+    std::vector<DctRowBlock> strip(static_cast<std::size_t>(blocksAcross));
+    std::array<double, 64> samples;
+    for (int by = static_cast<int>(first); by < static_cast<int>(last); ++by) {
+      for (int bx = 0; bx < blocksAcross; ++bx) {
+        Gather(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), 1);
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) strip[bx].rows[y][x] = samples[y * 8 + x];
+        }
+      }
+      DctFilterRows(strip, n);
+      for (int bx = 0; bx < blocksAcross; ++bx) {
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) samples[y * 8 + x] = strip[bx].rows[y][x];
+        }
+        Paint(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), result);
       }
     }
-    DctFilterRows(strip, n);
-    for (int bx = 0; bx < blocksAcross; ++bx) {
-      for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) samples[y * 8 + x] = strip[bx].rows[y][x];
-      }
-      Paint(static_cast<std::size_t>(by) * blocksAcross + bx, samples.data(), result);
-    }
-  }
+  });
   return result;
 }
 
@@ -77,7 +81,7 @@ double AreaAnalysis::Data::Energy(Rule rule, int k) const {
 
 MethodFigures AreaAnalysis::Data::Measure(Rule rule, std::int32_t parameter, int k,
                                           std::span<const std::uint8_t> result, double keptEnergy,
-                                          SourceSimilarity& similarity, bool ssim) const {
+                                          const SourceSimilarity& similarity, bool ssim) const {
   const std::uint64_t squares = kernels::SquaredError(result.data(), source.data(), result.size());
   MethodFigures f;
   f.method = {transform, rule};
@@ -239,9 +243,11 @@ std::vector<std::uint8_t> AreaAnalysis::Result(Rule rule, std::int32_t parameter
     // Each block's own choice needs only its first k: found here rather than by ranking all 64
     // of every block (the same k, in the same order).
     own.reset(new std::uint8_t[d.blocks() * 64]);  // the first k of each block are written
-    for (std::size_t b = 0; b < d.blocks(); ++b) {
-      rules::LargestOrder(d.coefficients.get() + b * 64, k, own.get() + b * 64);
-    }
+    ParallelFor(d.blocks(), 256, [&](std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) {
+        rules::LargestOrder(d.coefficients.get() + b * 64, k, own.get() + b * 64);
+      }
+    });
     orders = own.get();
     stride = 64;
   }

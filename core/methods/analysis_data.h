@@ -19,6 +19,7 @@
 #include "methods/methods.h"
 #include "methods/rules.h"
 #include "quality/ssim.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -50,9 +51,11 @@ struct AreaAnalysis::Data {
   const std::vector<std::uint8_t>& Largest() const {
     std::call_once(largestMade, [&] {
       largest.resize(blocks() * 64);
-      for (std::size_t b = 0; b < blocks(); ++b) {
-        rules::LargestOrder(coefficients.get() + b * 64, 64, largest.data() + b * 64);
-      }
+      ParallelFor(blocks(), 256, [&](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b) {
+          rules::LargestOrder(coefficients.get() + b * 64, 64, largest.data() + b * 64);
+        }
+      });
       largestReady = true;
     });
     return largest;
@@ -105,7 +108,7 @@ struct AreaAnalysis::Data {
   // results; it gives what the passes' row-by-row SSIM gives, bit for bit.
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
                         std::span<const std::uint8_t> result, double keptEnergy,
-                        SourceSimilarity& similarity, bool ssim = true) const;
+                        const SourceSimilarity& similarity, bool ssim = true) const;
   // Hands `result` to `sink` row by row from the bottom up, with the source rows.
   void Feed(const std::vector<std::uint8_t>& result, PassRowSink& sink) const;
 };

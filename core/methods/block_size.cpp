@@ -1,18 +1,15 @@
 // Block sizes: their list and checks, position bits and coding gain at n, and the table of error
 // against block size.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "methods/methods.h"
 #include "methods/sized_analysis.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -118,7 +115,7 @@ std::vector<BlockSweepRow> BlockSweep(const Picture& source, Rule rule, double f
       rows.push_back(row);
     }
   }
-  // Each row is worked out alone, so the rows go to a few threads at once (the slowest, the klt at
+  // Each row is worked out alone, so the rows go to the core's threads (the slowest, the klt at
   // 16, first): which thread makes a row changes none of its bits.
   const auto work = [&](BlockSweepRow& row) {
     if (!row.measured) return;
@@ -130,37 +127,12 @@ std::vector<BlockSweepRow> BlockSweep(const Picture& source, Rule rule, double f
     row.energy = f.energy;
     row.codingGain = analysis.CodingGain();
   };
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows.size() - 1 - i;  // klt first
-#ifdef __EMSCRIPTEN__
-  for (const std::size_t i : order) {
-    work(rows[i]);
-    if (progress) progress->Step();
-  }
-#else
-  std::atomic<std::size_t> next = 0;
-  std::exception_ptr failure;
-  std::mutex failed;
-  const auto worker = [&] {
-    for (std::size_t at; (at = next++) < order.size();) {
-      try {
-        work(rows[order[at]]);
-      } catch (...) {
-        const std::lock_guard lock(failed);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::thread> pool;
-  for (unsigned i = 1; i < threads; ++i) pool.emplace_back(worker);
-  worker();
-  for (std::thread& thread : pool) thread.join();
-  if (failure) std::rethrow_exception(failure);
+  ParallelFor(rows.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; ++at) work(rows[rows.size() - 1 - at]);  // klt first
+  });
   if (progress) {
     for (std::size_t i = 0; i < rows.size(); ++i) progress->Step();
   }
-#endif
   return rows;
 }
 

@@ -14,9 +14,12 @@
 // forbids fused multiply-add, so every instruction set gives the same values.
 #include "methods/kernels.h"
 
+#include "threads/threads.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #if ZONAL_METHOD_X86_VARIANTS
 #include <immintrin.h>
@@ -157,8 +160,9 @@ template <int L>
 template <int L>
 [[gnu::always_inline]] inline void ForwardBlocksWith(const Rows& rows, const std::uint8_t* source,
                                                      int width, int height, int across,
-                                                     std::size_t blocks, double* coefficients,
-                                                     double* squares, double* sums) {
+                                                     std::size_t first, std::size_t blocks,
+                                                     double* coefficients, double* squares,
+                                                     double* sums) {
   using D = typename Lanes<L>::D;
   constexpr int kBlocks = 4;
   constexpr int kVectors = L == 8 ? 4 : 2;
@@ -168,7 +172,7 @@ template <int L>
     for (int p = 0; p < 64; ++p) transposed[p * 64 + r] = rows[r][p];
   }
   alignas(64) double samples[kBlocks][64] = {};
-  for (std::size_t b0 = 0; b0 < blocks; b0 += kBlocks) {
+  for (std::size_t b0 = first; b0 < blocks; b0 += kBlocks) {
     const int count = static_cast<int>(std::min<std::size_t>(kBlocks, blocks - b0));
     for (int i = 0; i < count; ++i) {
       const std::size_t b = b0 + i;
@@ -292,11 +296,11 @@ constexpr std::size_t kProductRun = 32768;
 template <int L>
 [[gnu::always_inline]] inline void RebuildBlocksWith(
     const Rows& rows, const double* coefficients, const std::uint8_t* orders,
-    std::size_t orderStride, int from, const int* counts, int steps, std::size_t blocks,
-    double* sums, double* energy, double* keptEnergy, AreaShape shape,
-    std::uint8_t* const* results) {
+    std::size_t orderStride, int from, const int* counts, int steps, std::size_t first,
+    std::size_t last, double* sums, double* energy, double* stepEnergy, std::size_t blocks,
+    AreaShape shape, std::uint8_t* const* results) {
   alignas(64) double fresh[64] = {};  // read but not used by the first step
-  for (std::size_t b = 0; b < blocks; ++b) {
+  for (std::size_t b = first; b < last; ++b) {
     const double* c = coefficients + b * 64;
     const std::uint8_t* order = orders + b * orderStride;
     double* s = sums ? sums + b * 64 : fresh;
@@ -311,7 +315,7 @@ template <int L>
       AddTermsInline<L>(rows, c, order, done, to, s, !sums && step == 0);
       if (energy) {
         for (int i = done; i < to; ++i) energy[b] += c[order[i]] * c[order[i]];
-        keptEnergy[step] += energy[b];
+        stepEnergy[static_cast<std::size_t>(step) * blocks + b] = energy[b];
       }
       done = to;
       std::uint8_t* out = results[step] + at;
@@ -338,48 +342,49 @@ template <int L>
 
 // The kernels of one level.
 struct Kernels {
-  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, double*,
-                        double*, double*);
+  void (*forwardBlocks)(const Rows&, const std::uint8_t*, int, int, int, std::size_t, std::size_t,
+                        double*, double*, double*);
   void (*sumDeviations)(const double*, std::size_t, const double*, double*);
   void (*sampleProducts)(const std::int16_t*, std::size_t, double*);
   void (*addTerms)(const Rows&, const double*, const std::uint8_t*, int, int, double*);
   void (*rebuildBlocks)(const Rows&, const double*, const std::uint8_t*, std::size_t, int,
-                        const int*, int, std::size_t, double*, double*, double*, AreaShape,
-                        std::uint8_t* const*);
+                        const int*, int, std::size_t, std::size_t, double*, double*, double*,
+                        std::size_t, AreaShape, std::uint8_t* const*);
   std::uint64_t (*squaredError)(const std::uint8_t*, const std::uint8_t*, std::size_t);
 };
 
 // The kernels built for one level, `attributes` naming its instructions and L its vectors' lanes;
 // the plain loops become vectors of that width by themselves.
-#define ZONAL_METHOD_KERNELS(Name, L, attributes, sampleProducts)                                 \
-  attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,    \
-                                      int height, int across, std::size_t blocks,                 \
-                                      double* coefficients, double* squares, double* sums) {      \
-    ForwardBlocksWith<L>(rows, source, width, height, across, blocks, coefficients, squares,      \
-                         sums);                                                                   \
-  }                                                                                               \
-  attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,             \
-                                      const double* mean, double* deviations) {                   \
-    SumDeviationsWith(coefficients, blocks, mean, deviations);                                    \
-  }                                                                                               \
-  attributes void Name##AddTerms(const Rows& rows, const double* coefficients,                    \
-                                 const std::uint8_t* order, int from, int to, double* sums) {     \
-    AddTermsInline<L>(rows, coefficients, order, from, to, sums);                                 \
-  }                                                                                               \
-  attributes void Name##RebuildBlocks(const Rows& rows, const double* coefficients,               \
-                                      const std::uint8_t* orders, std::size_t orderStride,        \
-                                      int from, const int* counts, int steps, std::size_t blocks, \
-                                      double* sums, double* energy, double* keptEnergy,           \
-                                      AreaShape shape, std::uint8_t* const* results) {            \
-    RebuildBlocksWith<L>(rows, coefficients, orders, orderStride, from, counts, steps, blocks,    \
-                         sums, energy, keptEnergy, shape, results);                               \
-  }                                                                                               \
-  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,       \
-                                              std::size_t n) {                                    \
-    return SquaredErrorWith(a, b, n);                                                             \
-  }                                                                                               \
-  constexpr Kernels k##Name##Kernels = {Name##ForwardBlocks, Name##SumDeviations,                 \
-                                        sampleProducts,      Name##AddTerms,                      \
+#define ZONAL_METHOD_KERNELS(Name, L, attributes, sampleProducts)                                \
+  attributes void Name##ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width,   \
+                                      int height, int across, std::size_t first,                 \
+                                      std::size_t blocks, double* coefficients, double* squares, \
+                                      double* sums) {                                            \
+    ForwardBlocksWith<L>(rows, source, width, height, across, first, blocks, coefficients,       \
+                         squares, sums);                                                         \
+  }                                                                                              \
+  attributes void Name##SumDeviations(const double* coefficients, std::size_t blocks,            \
+                                      const double* mean, double* deviations) {                  \
+    SumDeviationsWith(coefficients, blocks, mean, deviations);                                   \
+  }                                                                                              \
+  attributes void Name##AddTerms(const Rows& rows, const double* coefficients,                   \
+                                 const std::uint8_t* order, int from, int to, double* sums) {    \
+    AddTermsInline<L>(rows, coefficients, order, from, to, sums);                                \
+  }                                                                                              \
+  attributes void Name##RebuildBlocks(                                                           \
+      const Rows& rows, const double* coefficients, const std::uint8_t* orders,                  \
+      std::size_t orderStride, int from, const int* counts, int steps, std::size_t first,        \
+      std::size_t last, double* sums, double* energy, double* stepEnergy, std::size_t blocks,    \
+      AreaShape shape, std::uint8_t* const* results) {                                           \
+    RebuildBlocksWith<L>(rows, coefficients, orders, orderStride, from, counts, steps, first,    \
+                         last, sums, energy, stepEnergy, blocks, shape, results);                \
+  }                                                                                              \
+  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,      \
+                                              std::size_t n) {                                   \
+    return SquaredErrorWith(a, b, n);                                                            \
+  }                                                                                              \
+  constexpr Kernels k##Name##Kernels = {Name##ForwardBlocks, Name##SumDeviations,                \
+                                        sampleProducts,      Name##AddTerms,                     \
                                         Name##RebuildBlocks, Name##SquaredError};
 
 void BaselineSampleProducts(const std::int16_t* levels, std::size_t stride, double* products) {
@@ -422,9 +427,32 @@ Isa KernelsIsa() {
 
 // The entry points kernels.h declares, each handing its call to the kernels of the level in use.
 
+namespace {
+
+// Pieces of blocks for the core's threads: a few per thread, none too small to be worth it.
+std::size_t BlockGrain(std::size_t blocks) {
+  return std::max<std::size_t>(64, blocks / (4 * static_cast<std::size_t>(ThreadCount())) + 1);
+}
+
+}  // namespace
+
 void ForwardBlocks(const Rows& rows, const std::uint8_t* source, int width, int height, int across,
                    std::size_t blocks, double* coefficients, double* squares, double* sums) {
-  InUse().forwardBlocks(rows, source, width, height, across, blocks, coefficients, squares, sums);
+  // The coefficients piece by piece, on the core's threads (each piece's own running sums are
+  // not used); then the sums over the blocks in their order, as the kernel adds them.
+  ParallelFor(blocks, BlockGrain(blocks), [&](std::size_t first, std::size_t last) {
+    alignas(64) double pieceSquares[64] = {};
+    alignas(64) double pieceSums[64] = {};
+    InUse().forwardBlocks(rows, source, width, height, across, first, last, coefficients,
+                          pieceSquares, pieceSums);
+  });
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* c = coefficients + b * 64;
+    for (int r = 0; r < 64; ++r) {
+      squares[r] += c[r] * c[r];
+      sums[r] += c[r];
+    }
+  }
 }
 
 void SumDeviations(const double* coefficients, std::size_t blocks, const double* mean,
@@ -522,12 +550,38 @@ void RebuildBlocks(const Rows& rows, const double* coefficients, const std::uint
                    std::size_t orderStride, int from, const int* counts, int steps,
                    std::size_t blocks, double* sums, double* energy, double* keptEnergy,
                    AreaShape shape, std::uint8_t* const* results) {
-  InUse().rebuildBlocks(rows, coefficients, orders, orderStride, from, counts, steps, blocks, sums,
-                        energy, keptEnergy, shape, results);
+  // Blocks are independent: pieces of them on the core's threads. With `energy`, each block's
+  // energy at each step is kept, and the steps' sums are formed afterwards block by block, in the
+  // blocks' order.
+  std::vector<double> stepEnergy(energy ? static_cast<std::size_t>(steps) * blocks : 0);
+  ParallelFor(blocks, BlockGrain(blocks), [&](std::size_t first, std::size_t last) {
+    InUse().rebuildBlocks(rows, coefficients, orders, orderStride, from, counts, steps, first, last,
+                          sums, energy, energy ? stepEnergy.data() : nullptr, blocks, shape,
+                          results);
+  });
+  if (energy) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (int step = 0; step < steps; ++step) {
+        keptEnergy[step] += stepEnergy[static_cast<std::size_t>(step) * blocks + b];
+      }
+    }
+  }
 }
 
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return InUse().squaredError(a, b, n);
+  // Whole numbers: the pieces' sums add up to the same total in any order.
+  constexpr std::size_t kPiece = std::size_t{1} << 18;
+  if (n <= kPiece) return InUse().squaredError(a, b, n);
+  std::vector<std::uint64_t> pieces((n + kPiece - 1) / kPiece);
+  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      const std::size_t at = i * kPiece;
+      pieces[i] = InUse().squaredError(a + at, b + at, std::min(kPiece, n - at));
+    }
+  });
+  std::uint64_t total = 0;
+  for (std::uint64_t piece : pieces) total += piece;
+  return total;
 }
 
 }  // namespace zonal::kernels

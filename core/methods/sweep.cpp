@@ -15,6 +15,7 @@
 #include "methods/sized_analysis.h"
 #include "picture/picture.h"
 #include "quality/ssim.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -78,20 +79,29 @@ std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* pro
                            static_cast<int>(count), blocks, oneGroup ? nullptr : sums.data(),
                            rule == Rule::kLargest ? blockEnergy.data() : nullptr, keptSteps.data(),
                            d.shape(), pictures.data());
+    std::vector<double> energies(count, 1.0);
     for (std::size_t i = 0; i < count; ++i) {
       const int k = counts[i];
-      double energy = 1.0;
       if (d.totalEnergy != 0.0) {
         if (rule == Rule::kLargest) {
-          energy = keptSteps[i] / d.totalEnergy;
+          energies[i] = keptSteps[i] / d.totalEnergy;
         } else {
           for (int j = done; j < k; ++j) keptEnergy += d.energy[d.Order(rule, 0)[j]];
-          energy = keptEnergy / d.totalEnergy;
+          energies[i] = keptEnergy / d.totalEnergy;
         }
       }
       done = k;
-      all.push_back(d.Measure(rule, parameters[start + i], k, {pictures[i], d.source.size()},
-                              energy, similarity, ssim));
+    }
+    // The group's pictures measured side by side on the core's threads, each on its own.
+    std::vector<MethodFigures> measured(count);
+    ParallelFor(count, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        measured[i] = d.Measure(rule, parameters[start + i], counts[i],
+                                {pictures[i], d.source.size()}, energies[i], similarity, ssim);
+      }
+    });
+    for (const MethodFigures& f : measured) {
+      all.push_back(f);
       steps.Step();
     }
   }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "picture/error.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -25,6 +26,17 @@ void* AllocatePixelMemory(std::size_t bytes) {
   if (memory == nullptr) throw std::bad_alloc();
   // Only advice: where the kernel has no huge pages to give, ordinary pages serve.
   ::madvise(memory, rounded, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+  // The pages are made now, side by side on the core's threads, rather than one by one as the
+  // first writes reach them (where the kernel clears each): in a virtual machine that clearing
+  // costs more than decoding the page. Their contents are untouched; a kernel without the
+  // advice leaves them to the writes, as before.
+  const std::size_t pages = rounded / kHugePage;
+  ParallelFor(pages, 1, [&](std::size_t first, std::size_t last) {
+    ::madvise(static_cast<char*>(memory) + first * kHugePage, (last - first) * kHugePage,
+              MADV_POPULATE_WRITE);
+  });
+#endif
   return memory;
 }
 

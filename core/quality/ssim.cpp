@@ -1,11 +1,13 @@
 #include "quality/ssim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "isa/isa.h"
+#include "threads/threads.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZONAL_SSIM_X86_VARIANTS 1
@@ -463,57 +465,78 @@ SourceSimilarity::SourceSimilarity(std::span<const std::uint8_t> source, int wid
   const std::size_t outputs = w - (kSsimWindow - 1);
   means_.resize(outputs * (h - (kSsimWindow - 1)));
   static const SourceKernels& kernels = ChosenSourceKernels();
-  std::vector<double> sums(w);
-  for (std::size_t r = kRadius; r + kRadius < h; ++r) {
-    const double* window[kSsimWindow];
-    for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = x.data() + (r - kRadius + k) * w;
-    kernels.sumsDown(window, w, sums.data());
-    kernels.meansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
-  }
-  rows_.resize((kSsimWindow + 1) * 3 * w);
-  sums_.resize(2 * 3 * w);
-  map_.resize(outputs);
+  // Each map row's means on their own, strips of rows on the core's threads.
+  const std::size_t mapRows = h - (kSsimWindow - 1);
+  ParallelFor(mapRows, 16, [&](std::size_t begin, std::size_t end) {
+    std::vector<double> sums(w);
+    for (std::size_t r = kRadius + begin; r < kRadius + end; ++r) {
+      const double* window[kSsimWindow];
+      for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = x.data() + (r - kRadius + k) * w;
+      kernels.sumsDown(window, w, sums.data());
+      kernels.meansAcross(sums.data(), outputs, means_.data() + (r - kRadius) * outputs);
+    }
+  });
 }
 
-double SourceSimilarity::value(std::span<const std::uint8_t> result) {
+double SourceSimilarity::value(std::span<const std::uint8_t> result) const {
   if (!defined()) return std::numeric_limits<double>::quiet_NaN();
   const auto w = static_cast<std::size_t>(width_);
   const auto h = static_cast<std::size_t>(height_);
   const std::size_t outputs = w - (kSsimWindow - 1);
+  const std::size_t mapRows = h - (kSsimWindow - 1);
   // Row y's planes live in slot y mod 12: the 12 rows two windows of neighbouring rows span,
   // made once each.
   constexpr std::size_t kRing = kSsimWindow + 1;
   static const SourceKernels& kernels = ChosenSourceKernels();
-  const auto slot = [&](std::size_t y) { return rows_.data() + (y % kRing) * 3 * w; };
-  const auto make = [&](std::size_t y) {
-    kernels.resultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
-  };
-  const auto map = [&](const double* sums, std::size_t r) {
-    kernels.resultMap(sums, w, means_.data() + (r - kRadius) * outputs, outputs, map_.data());
-    return RowTotal(map_.data(), outputs);
-  };
-  for (std::size_t y = h - kSsimWindow + 1; y < h; ++y) make(y);
-  double total = 0.0;
-  // Rows from the bottom up, two at a time, each row's map added in four running sums, as
-  // StructuralSimilarity adds them when a pass hands its rows over.
-  for (std::size_t r = h - 1 - kRadius;; r -= 2) {
-    make(r - kRadius);
-    if (r == kRadius) {
-      const double* window[kSsimWindow];
-      for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
-      kernels.sumsDown(window, 3 * w, sums_.data());
-      total += map(sums_.data(), r);
-      break;
+  // Each map row's total, worked out in strips of rows that share nothing; they are added below
+  // in one order whatever the strips.
+  std::vector<double> totals(h);
+  const auto strip = [&](std::size_t begin, std::size_t end) {
+    std::vector<double> rows(kRing * 3 * w);
+    std::vector<double> sums(2 * 3 * w);
+    std::vector<double> map(outputs);
+    const auto slot = [&](std::size_t y) { return rows.data() + (y % kRing) * 3 * w; };
+    const auto make = [&](std::size_t y) {
+      kernels.resultPlanes(source_.data() + y * w, result.data() + y * w, w, slot(y));
+    };
+    const auto total = [&](const double* rowSums, std::size_t r) {
+      kernels.resultMap(rowSums, w, means_.data() + (r - kRadius) * outputs, outputs, map.data());
+      totals[r] = RowTotal(map.data(), outputs);
+    };
+    const std::size_t low = kRadius + begin;
+    const std::size_t high = kRadius + end - 1;
+    for (std::size_t y = high - kRadius + 1; y <= high + kRadius; ++y) make(y);
+    // From the strip's bottom row up, two at a time.
+    for (std::size_t r = high;; r -= 2) {
+      make(r - kRadius);
+      if (r == low) {
+        const double* window[kSsimWindow];
+        for (std::size_t k = 0; k < kSsimWindow; ++k) window[k] = slot(r - kRadius + k);
+        kernels.sumsDown(window, 3 * w, sums.data());
+        total(sums.data(), r);
+        break;
+      }
+      make(r - kRadius - 1);
+      const double* window[kRing];
+      for (std::size_t k = 0; k < kRing; ++k) window[k] = slot(r - kRadius - 1 + k);
+      kernels.sumsDownPair(window, 3 * w, sums.data(), sums.data() + 3 * w);
+      total(sums.data(), r);
+      total(sums.data() + 3 * w, r - 1);
+      if (r - 1 == low) break;
     }
-    make(r - kRadius - 1);
-    const double* window[kRing];
-    for (std::size_t k = 0; k < kRing; ++k) window[k] = slot(r - kRadius - 1 + k);
-    kernels.sumsDownPair(window, 3 * w, sums_.data(), sums_.data() + 3 * w);
-    total += map(sums_.data(), r);
-    total += map(sums_.data() + 3 * w, r - 1);
-    if (r - 1 == kRadius) break;
+  };
+  // Strips of at least 32 rows, so that the 10 rows of planes each makes again stay few.
+  const std::size_t grain =
+      std::max<std::size_t>(32, mapRows / (4 * static_cast<std::size_t>(ThreadCount())) + 1);
+  ParallelFor(mapRows, grain, strip);
+  // The rows from the bottom up, as StructuralSimilarity adds them when a pass hands its rows
+  // over.
+  double total = 0.0;
+  for (std::size_t r = h - 1 - kRadius;; --r) {
+    total += totals[r];
+    if (r == kRadius) break;
   }
-  const double count = static_cast<double>(outputs) * static_cast<double>(h - (kSsimWindow - 1));
+  const double count = static_cast<double>(outputs) * static_cast<double>(mapRows);
   return total / count;
 }
 

@@ -70,17 +70,16 @@ class SourceSimilarity {
   // Whether the area is at least 11 × 11.
   bool defined() const { return width_ >= kSsimWindow && height_ >= kSsimWindow; }
   // The mean SSIM of `result` (width × height grey levels, rows from the top) against the source;
-  // NaN when not defined(). Uses buffers of its own: one call at a time.
-  double value(std::span<const std::uint8_t> result);
+  // NaN when not defined(). Strips of rows are worked out on the core's threads (ParallelFor),
+  // each with buffers of its own, and their rows added in one order: the value is the same
+  // whatever the threads, and calls may run at the same time.
+  double value(std::span<const std::uint8_t> result) const;
 
  private:
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> source_;  // the source's levels
   std::vector<double> means_;         // its weighted mean at each pixel of the map
-  std::vector<double> rows_;          // a result's planes for two neighbouring windows' 12 rows
-  std::vector<double> sums_;          // their sums down the window
-  std::vector<double> map_;
 };
 
 // The levels of the kernels StructuralSimilarity and SourceSimilarity run, so that tests can see

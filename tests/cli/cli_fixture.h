@@ -42,6 +42,8 @@ struct RunSettings {
   rlim_t fileSizeLimit = RLIM_INFINITY;
   std::string stdoutPath;  // where standard output goes; a capture file when empty
   std::string isa;         // ZONAL_ISA for the run; as this process has it when empty
+  std::optional<std::string>
+      threads;  // ZONAL_THREADS for the run; as this process has it when none
 };
 
 inline RunSettings AtLevel(const std::string& isa) {
@@ -74,6 +76,8 @@ class CliTest : public test::ScratchFolder {
       const rlimit limit = {settings.fileSizeLimit, settings.fileSizeLimit};
       if (::chdir(dir_.c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       if (!settings.isa.empty() && ::setenv("ZONAL_ISA", settings.isa.c_str(), 1) != 0)
+        ::_exit(126);
+      if (settings.threads && ::setenv("ZONAL_THREADS", settings.threads->c_str(), 1) != 0)
         ::_exit(126);
       ::execv(ZONAL_CLI_PATH, argv.data());
       ::_exit(127);

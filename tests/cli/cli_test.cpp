@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "ssim_oracle.h"
 #include "test_files.h"
 #include "test_pictures.h"
+#include "threads/threads.h"
 
 namespace zonal {
 namespace {
@@ -1001,16 +1003,18 @@ TEST_F(CliTest, HelpAndVersion) {
 
   // The second line names the instruction-set level in use, which ZONAL_ISA lowers; a level
   // the processor lacks, or a name of none, is refused on standard error and the best one is used.
+  // The third names the threads, as ThreadCount gives them here (ZONAL_THREADS is inherited).
+  const std::string threads = "\nthreads: " + std::to_string(ThreadCount()) + "\n";
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") +
-                             IsaName(IsaInUse()) + "\n");
+                             IsaName(IsaInUse()) + threads);
   for (const Isa isa : {Isa::kBaseline, Isa::kAvx2, Isa::kAvx512}) {
     const RunResult forced = Run({"--version"}, AtLevel(IsaName(isa)));
     EXPECT_EQ(forced.status, 0);
     const Isa used = IsaSupported(isa) ? isa : BestIsa();
-    EXPECT_EQ(forced.out,
-              std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") + IsaName(used) + "\n");
+    EXPECT_EQ(forced.out, std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") +
+                              IsaName(used) + threads);
     EXPECT_EQ(forced.err, IsaSupported(isa) ? ""
                                             : std::string("zonal: ZONAL_ISA=") + IsaName(isa) +
                                                   " is refused: this processor does not run " +
@@ -1019,10 +1023,38 @@ TEST_F(CliTest, HelpAndVersion) {
   const RunResult unknown = Run({"--version"}, AtLevel("sse9"));
   EXPECT_EQ(unknown.status, 0);
   EXPECT_EQ(unknown.out, std::string("zonal-cli " ZONAL_VERSION "\ninstruction set: ") +
-                             IsaName(BestIsa()) + "\n");
+                             IsaName(BestIsa()) + threads);
   EXPECT_EQ(unknown.err, std::string("zonal: ZONAL_ISA=sse9 names no instruction set (avx512, "
                                      "avx2 or baseline); using ") +
                              IsaName(BestIsa()) + "\n");
+}
+
+// ZONAL_THREADS sets the count --version names; a value that names no count is refused on
+// standard error and the processors the process may use are taken, as for ZONAL_ISA.
+TEST_F(CliTest, ThreadCountFromTheEnvironment) {
+  const std::string fallback = std::to_string(AvailableProcessors());
+  const struct {
+    std::string value;
+    std::string count;  // what --version names
+    bool refused;
+  } cases[] = {
+      {"1", "1", false},       {"3", "3", false},        {"1024", "1024", false},
+      {"", fallback, false},   {"0", fallback, true},    {"-2", fallback, true},
+      {"+2", fallback, true},  {" 2", fallback, true},   {"2x", fallback, true},
+      {"two", fallback, true}, {"1025", fallback, true}, {"99999999999999999999", fallback, true},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.threads = c.value;
+    const RunResult run = Run({"--version"}, settings);
+    EXPECT_EQ(run.status, 0) << c.value;
+    EXPECT_TRUE(run.out.ends_with("\nthreads: " + c.count + "\n")) << c.value << ": " << run.out;
+    EXPECT_EQ(run.err, c.refused
+                           ? "zonal: ZONAL_THREADS=" + c.value +
+                                 " names no count of threads (1 to 1024); using " + fallback + "\n"
+                           : "")
+        << c.value;
+  }
 }
 
 // Each way a run can fail: the message, exit status 1, no figures, the old OUTPUT untouched and
@@ -1219,9 +1251,10 @@ TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
 
 // Every instruction-set level the processor has gives the same pictures, figures and tables, bit
 // for bit: a fixed set of runs on four pictures (the bundled one, a photograph, noise and a flat
-// grey) under each ZONAL_ISA, each run's standard output and files reduced to a checksum. The runs
-// cover the zone passes, --whole, every transform and rule, the sweeps, the method table, the
-// coders and the colour coders, at 8 and (the methods and allocation) at the other block sizes.
+// grey) under each ZONAL_ISA, and at the first level also with ZONAL_THREADS=1 and =3, each run's
+// standard output and files reduced to a checksum. The runs cover the zone passes, --whole, every
+// transform and rule, the sweeps, the method table, the coders and the colour coders, at 8 and (the
+// methods and allocation) at the other block sizes.
 TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
   if (std::getenv("ZONAL_ISA") != nullptr) {
     GTEST_SKIP() << "sets ZONAL_ISA itself for every level; it runs in the plain test run";
@@ -1286,6 +1319,12 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
                       "--quality", "30", picture, "o.bmp"},
                      {"o.bmp"}});
     if (picture == "photo.jpg") cases.push_back({{"--rd", "--colour", "--whole", picture}, {}});
+    if (picture == "photo.jpg") {
+      cases.push_back({{"--rd", "--whole", picture}, {}});
+      cases.push_back(
+          {{"--report", "--whole", "--coder", "jpeg", "--quality", "75", picture, "o.jpg"},
+           {"o.jpg"}});
+    }
     // The other block sizes: every transform, the rules, the sweeps and the allocation coder.
     cases.push_back({{"--block-sweep", picture}, {}});
     cases.push_back({{"--block-sweep", "--select", "largest", "--whole", picture}, {}});
@@ -1314,11 +1353,13 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
     return hash;
   };
-  const auto sums = [&](Isa isa) {
+  const auto sums = [&](Isa isa, std::optional<std::string> threads = std::nullopt) {
     std::vector<std::uint64_t> out;
+    RunSettings settings = AtLevel(IsaName(isa));
+    settings.threads = threads;
     for (const Case& c : cases) {
       for (const std::string& file : c.files) std::filesystem::remove(Path(file));
-      const RunResult run = Run(c.args, AtLevel(IsaName(isa)));
+      const RunResult run = Run(c.args, settings);
       EXPECT_EQ(run.status, 0) << IsaName(isa) << ": " << ::testing::PrintToString(c.args);
       EXPECT_EQ(run.err, "") << IsaName(isa) << ": " << ::testing::PrintToString(c.args);
       std::uint64_t hash = checksum(0xcbf29ce484222325u, run.out);
@@ -1337,6 +1378,16 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
     for (std::size_t c = 0; c < cases.size(); ++c) {
       EXPECT_EQ(other[c], first[c]) << IsaName(levels[l]) << " against " << IsaName(levels[0])
                                     << ": " << ::testing::PrintToString(cases[c].args);
+    }
+  }
+  // Whole pictures and tables are split over the threads; the bits are the same on one thread
+  // and on three (an odd split of every area) as on all of them.
+  for (const char* threads : {"1", "3"}) {
+    const std::vector<std::uint64_t> other = sums(levels[0], threads);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      EXPECT_EQ(other[c], first[c])
+          << "ZONAL_THREADS=" << threads << " against " << ThreadCount() << " threads, "
+          << IsaName(levels[0]) << ": " << ::testing::PrintToString(cases[c].args);
     }
   }
 }

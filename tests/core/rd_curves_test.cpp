@@ -22,7 +22,6 @@
 #include "coding/coders.h"
 #include "coding/entropy_bits.h"
 #include "coding/jpeg_file.h"
-#include "coding/parallel_rd.h"
 #include "coding/quantization.h"
 #include "coding_oracle.h"
 #include "io/load.h"
@@ -246,18 +245,6 @@ TEST(RdCurves, TableIsTheCurves) {
     curves.insert(curves.end(), rows.begin(), rows.end());
   }
   ExpectSameRows(table, curves);
-}
-
-// The curves on threads of their own give the table's rows, in its order.
-TEST(RdCurves, ParallelTableIsTheTable) {
-  for (const bool whole : {false, true}) {
-    const GreyArea area = ReadArea(MadeUpPhoto(90, 70, 11), whole);
-    ExpectSameRows(ParallelRdTable(area, 60, whole), CodingAnalysis(area).RdTable(60, whole));
-  }
-  const GreyArea area = ReadArea(MadeUpPhoto(60, 50, 12), true);
-  ExpectSameRows(ParallelRdTable(area, 75, false, 4), CodingAnalysis(area, 4).RdTable(75, false));
-  EXPECT_THROW(ParallelRdTable(ReadArea(MadeUpPhoto(20, 20, 1), false), 0, false),
-               std::invalid_argument);
 }
 
 // Random blocks of every kind (none, the DC alone, sparse with long runs of zeros, a value at the

@@ -153,11 +153,12 @@ TEST(Ssim, SmallerThanTheWindowHasNoIndex) {
 }
 
 // The whole-picture SSIM against one source gives the row-by-row index's bits, defined or not,
-// on noise, on a smooth picture and its noisy copy, and on the sizes at the window's edges.
+// on noise, on a smooth picture and its noisy copy, on the sizes at the window's edges, and on a
+// tall one whose rows are worked out in many strips on the core's threads.
 TEST(Ssim, AgainstOneSourceIsTheRowByRowIndex) {
   const struct {
     int width, height;
-  } sizes[] = {{11, 11}, {37, 23}, {400, 400}, {11, 200}, {10, 30}, {30, 10}};
+  } sizes[] = {{11, 11}, {37, 23}, {400, 400}, {11, 200}, {10, 30}, {30, 10}, {61, 997}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
     const GreyPicture source =

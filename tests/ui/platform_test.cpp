@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,24 @@
 #include "platform/controls.h"
 #include "platform/progressbar.h"
 #include "platform/trackbar.h"
+#include "threads/threads.h"
 
 namespace {
+
+// With the application made, the core's batch work runs on the calling (UI) thread alone,
+// whatever ZONAL_THREADS says: every piece of a ParallelFor on this thread, in one call.
+TEST(Application, CoreWorkStaysOnTheUiThread) {
+  EXPECT_EQ(zonal::ThreadCount(), 1);
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  bool elsewhere = false;
+  const std::thread::id ui = std::this_thread::get_id();
+  zonal::ParallelFor(10000, 1, [&](std::size_t first, std::size_t last) {
+    elsewhere = elsewhere || std::this_thread::get_id() != ui;
+    pieces.emplace_back(first, last);
+  });
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(pieces, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 10000}}));
+}
 
 TEST(ApplicationTitle, ComesFromTheExecutableName) {
   const struct {

@@ -3,11 +3,13 @@
 // the zone) MethodBlockInspectionText, or with a coder (jpeg at Q = N, allocation at B = N) the
 // CodedBlockText of the picture's 400 × 400 area, as the desktop's inspector copies it; with a
 // transform and "mask HEX" the block under that mask (InspectMaskBlock). --luma first reads the
-// picture's luma, as zonal-cli --channel luma does. The page's tests hold the page's text
-// against it.
+// picture's luma, as zonal-cli --channel luma does; --block n (after it) takes the block of n × n
+// at (X0, Y0) apart by the transform and rule (SizedBlockInspectionText). The page's tests hold
+// the page's text against it.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -26,9 +28,15 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  int block = 8;
+  if (argc > 2 && std::strcmp(argv[1], "--block") == 0) {
+    block = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 5 || argc > 8) {
     std::fprintf(stderr,
-                 "usage: zonal-inspect-block [--luma] FILE X0 Y0 N|K|Q|B "
+                 "usage: zonal-inspect-block [--luma] [--block n] FILE X0 Y0 N|K|Q|B "
                  "[TRANSFORM RULE | TRANSFORM mask HEX | CODER]\n");
     return 2;
   }
@@ -72,6 +80,14 @@ int main(int argc, char** argv) {
     if (!transform || !rule) {
       std::fprintf(stderr, "zonal-inspect-block: unknown transform or rule\n");
       return 2;
+    }
+    if (block != 8) {
+      const zonal::AreaAnalysis analysis(picture, *transform, false, block);
+      std::fputs(zonal::SizedBlockInspectionText(
+                     zonal::InspectSizedBlock(analysis, x0, y0, *rule, parameter))
+                     .c_str(),
+                 stdout);
+      return 0;
     }
     const zonal::MethodBlockInspection inspection =
         zonal::InspectBlock(picture, x0, y0, {*transform, *rule}, parameter);

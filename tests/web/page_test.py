@@ -827,8 +827,8 @@ class ComparePicturesTest(CompareDriving):
 
 
 class CompareLayoutTest(CompareDriving):
-    """Compare fits a 1280 × 800 screen, stays usable on a 390 × 844 phone, and every control is
-    reachable with Tab and labelled."""
+    """Compare fits a 1280 × 800 screen, stays usable on a 390 × 844 and a 360 × 780 phone, and
+    every control is reachable with Tab and labelled."""
 
     def metrics(self, width, height):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
@@ -856,21 +856,37 @@ class CompareLayoutTest(CompareDriving):
         self.assertEqual(self.element("compare-left-picture").rect["width"], 400)
         self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 1280)
 
-    def test_phone_stacks_and_scrolls_only_the_chart(self):
-        self.metrics(390, 844)
-        self.load()
-        self.open_compare()
-        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 390)
-        left, right = self.rect("compare-left-picture"), self.rect("compare-right-picture")
-        self.assertGreaterEqual(right[1], left[3])
-        self.assertLessEqual(left[2], 390)
-        # The chart keeps its legible size and scrolls within its own box.
-        box = self.js("const b = document.querySelector('#compare .chart-scroll');"
-                      "return [b.scrollWidth, b.clientWidth, b.getBoundingClientRect().right];")
-        self.assertGreater(box[0], box[1])
-        self.assertLessEqual(box[2], 390)
-        for id_ in ("compare-figure", "compare-k", "compare-copy", "compare-same-size"):
-            self.assertLessEqual(self.rect(id_)[2], 390, id_)
+    def test_phone_stacks_and_the_chart_fits_its_width(self):
+        for width, height in ((390, 844), (360, 780)):
+            with self.subTest(width=width):
+                self.metrics(width, height)
+                self.load()
+                self.open_compare()
+                self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), width)
+                left, right = self.rect("compare-left-picture"), self.rect("compare-right-picture")
+                self.assertGreaterEqual(right[1], left[3])
+                self.assertLessEqual(left[2], width)
+                # The whole chart on the screen, its K axis to 64, with nothing to scroll.
+                chart = self.rect("compare-chart")
+                self.assertGreaterEqual(chart[0], 0)
+                self.assertLessEqual(chart[2], width)
+                box = self.js("const b = document.querySelector('#compare .chart-scroll');"
+                              "return [b.scrollWidth, b.clientWidth];")
+                self.assertLessEqual(box[0], box[1])
+                labels = self.js(
+                    "return [...document.querySelectorAll('#compare-chart > text')].map((t) => {"
+                    "  const r = t.getBoundingClientRect();"
+                    "  return [t.textContent, r.left, r.right, r.height]; });")
+                k_end = [label for label in labels if label[0] == "64"]
+                self.assertEqual(len(k_end), 1, labels)
+                self.assertLessEqual(k_end[0][2], width)
+                # Scaled down, the labels stay about as tall as the desktop's 11 px text.
+                for text, left_edge, right_edge, tall in labels:
+                    self.assertGreaterEqual(left_edge, 0, text)
+                    self.assertLessEqual(right_edge, width, text)
+                    self.assertGreaterEqual(tall, 10, text)
+                for id_ in ("compare-figure", "compare-k", "compare-copy", "compare-same-size"):
+                    self.assertLessEqual(self.rect(id_)[2], width, id_)
 
     def test_keyboard_reaches_every_control_and_each_has_a_label(self):
         self.open_compare()
@@ -1290,6 +1306,124 @@ class ColourSingleFileTest(ColourDriving):
                   "444", str(DEMO), str(want))
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertEqual(got, want.read_bytes())
+
+
+class BlockSizeTest(CompareDriving):
+    """The block size (the chooser "block-size", and Compare's own): the pass, the inspector and
+    Compare's pictures, curves and texts at n are zonal-cli --block n's; the figures against
+    block size are zonal-cli --block-sweep's rows, and Copy gives its text."""
+
+    def choose_size(self, n, chooser="block-size"):
+        Select(self.element(chooser)).select_by_value(str(n))
+
+    def test_pass_and_inspector_at_a_size(self):
+        files = (DEMO, self.temp / "want.png")
+        self.set_zone(3)
+        for n in (2, 4, 32, 8):
+            with self.subTest(n=n):
+                self.choose_size(n)
+                self.element("process").click()
+                self.assertEqual(self.canvas_rgba("result")[0::4],
+                                 cli_picture(files, "--block", str(n), "--zone", "3"))
+        # At 32 × 32 the last blocks start at 384 and reach into the padding past 400.
+        self.choose_size(32)
+        InspectorTest.click_pixel(self, "result", 399, 399)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.element("inspector-copy").send_keys(Keys.ARROW_LEFT, Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+        self.assertEqual(self.element("inspector-title").text, "Block 384, 384 (32 × 32)")
+        self.choose_size(16)
+        self.element("process").click()
+        self.assertEqual(self.canvas_rgba("result")[0::4],
+                         cli_picture(files, "--block", "16", "--zone", "3"))
+        # The block of 16 × 16 holding the pixel, its text the core's at that size.
+        InspectorTest.click_pixel(self, "source", 40, 50)
+        self.assertEqual(self.element("inspector-title").text, "Block 32, 48 (16 × 16)")
+        native = run(INSPECT, "--block", "16", str(DEMO), "32", "48", "3", "dct", "zone")
+        self.assertEqual(native.returncode, 0, native.stderr)
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         native.stdout)
+        self.assertEqual(self.element("kept-caption").text, "N = 3: 10 of 256 kept")
+        self.assertTrue(self.driver.find_element(By.CSS_SELECTOR, "#panel-coefficients figcaption")
+                        .text.startswith("DCT coefficients c[u][v], u across, v down"))
+        # 256 cells too small for numbers; the one under the pointer gives its value beside.
+        cells = self.driver.find_elements(By.CSS_SELECTOR, "#panel-source .grid > div")
+        self.assertEqual(len(cells), 256)
+        self.assertEqual({c.text for c in cells}, {""})
+        ActionChains(self.driver).move_to_element(cells[16 * 2 + 5]).perform()
+        source = [int(v) for v in native.stdout.split("source\n")[1].split("\n")[2].split("\t")]
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#panel-source figcaption").text,
+                         f"Source at x 5, y 2: {source[5]}")
+        coefficient = self.driver.find_elements(By.CSS_SELECTOR,
+                                                "#panel-coefficients .grid > div")[16 * 3 + 2]
+        ActionChains(self.driver).move_to_element(coefficient).perform()
+        self.assertEqual(self.element("basis-caption").text.splitlines()[0], "Basis u = 2, v = 3")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR,
+                                                       "#panel-basis .grid > div")), 256)
+        # Back at 8 × 8: the exact filter's block, as before.
+        self.choose_size(8)
+        self.assertEqual(self.element("inspector-title").text, "Block 32, 48")
+        self.assertEqual(self.js("return document.getElementById('inspector-text').textContent"),
+                         run(INSPECT, str(DEMO), "32", "48", "3").stdout)
+
+    def test_compare_at_a_size(self):
+        self.choose_size(4)
+        self.set_zone(3)
+        self.open_compare()
+        # K follows the slider: the zone N = 3 keeps 1 + 2 + 3 + 4 = 10 of 16.
+        self.assertEqual(self.element("compare-k").get_attribute("value"), "10")
+        self.assertEqual(self.element("compare-k").get_attribute("max"), "16")
+        rows = table(cli_text("--compare", "--block", "4", str(DEMO)))
+        self.choose_figure("psnr")
+        for name, points in self.curves().items():
+            want = [r for r in rows if f"{r['transform']} {r['select']}" == name]
+            self.assertEqual([int(x) for x, _ in points], [int(r["kept"]) for r in want], name)
+            for (_, value), row in zip(points, want):
+                self.assertTrue(same_number(value, row["psnr_db"], 4), (name, row))
+        self.capture_clipboard()
+        self.element("compare-copy").click()
+        self.assertEqual(self.copied(), [cli_text("--compare", "--block", "4", str(DEMO))])
+        # Compare's own chooser is the same choice; both pictures follow it.
+        files = (DEMO, self.temp / "want.png")
+        self.choose_size(32, "compare-block-size")
+        self.assertEqual(Select(self.element("block-size")).first_selected_option.text, "32 × 32")
+        self.type_number("compare-k", 100)
+        self.assertEqual(self.canvas_rgba("compare-left-picture")[0::4],
+                         cli_picture(files, "--block", "32", "--select", "zigzag", "--keep", "100"))
+        right = self.element("compare-right")
+        Select(right.find_element(By.CSS_SELECTOR, ".side-choice")).select_by_value("klt zigzag")
+        figures = right.find_element(By.CSS_SELECTOR, ".side-figures").text
+        self.assertIn("1024", figures)
+        self.assertIn("169", figures)
+
+    def test_figures_against_block_size_and_copy(self):
+        self.open_compare()
+        for rule, share, fraction in [("variance", "4", "0.25"), ("largest", "2", "0.5")]:
+            with self.subTest(rule=rule, share=share):
+                Select(self.element("compare-block-rule")).select_by_value(rule)
+                Select(self.element("compare-share")).select_by_value(share)
+                text = cli_text("--block-sweep", "--select", rule, "--fraction", fraction, str(DEMO))
+                rows = table(text)
+                for figure, column in [("error-block", "mse"), ("gain-block", "coding_gain_db")]:
+                    self.choose_figure(figure)
+                    self.assertFalse(self.element("compare-block").get_attribute("hidden"))
+                    curves = self.curves()
+                    self.assertEqual(sorted(curves), ["dct", "dft", "haar", "klt", "wht"])
+                    for name, points in curves.items():
+                        want = [r for r in rows if r["transform"] == name and r["mse"] != "-"]
+                        self.assertEqual([int(x) for x, _ in points],
+                                         [int(r["block"]) for r in want], name)
+                        for (_, value), row in zip(points, want):
+                            if column == "mse":
+                                self.assertTrue(same_number(value * value, row["mse"], 6) or
+                                                abs(value * value - float(row["mse"])) < 1e-6,
+                                                (name, row))
+                            else:
+                                self.assertTrue(same_number(value, row[column], 4), (name, row))
+                    # The KLT at 32 × 32 has 169 blocks for 1,024 dimensions: no point there.
+                    self.assertEqual(len(curves["klt"]), 4)
+                    self.capture_clipboard()
+                    self.element("compare-copy").click()
+                    self.assertEqual(self.copied(), [text])
 
 
 if __name__ == "__main__":

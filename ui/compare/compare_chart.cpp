@@ -25,9 +25,26 @@
 #include <cmath>
 
 #include "chart_support.h"
+#include "compare/chart_parts.h"
 #include "compare/sweeps.h"
 
 namespace compare {
+
+QColor TransformColour(zonal::Transform transform) {
+  switch (transform) {
+    case zonal::Transform::kDct:
+      return QColor(0x1f, 0x5f, 0xbf);
+    case zonal::Transform::kDft:
+      return QColor(0xd0, 0x60, 0x10);
+    case zonal::Transform::kWht:
+      return QColor(0x2a, 0x8f, 0x3a);
+    case zonal::Transform::kHaar:
+      return QColor(0xa0, 0x3c, 0xb4);
+    case zonal::Transform::kKlt:
+      break;
+  }
+  return QColor(0x40, 0x40, 0x40);
+}
 
 namespace {
 
@@ -39,23 +56,7 @@ using zonal::Transform;
 // Losses of energy below this are what rounding leaves of nothing: drawn at the bottom, as 0.
 constexpr double kNoLoss = 1e-10;
 
-// A colour per transform and a line per rule, so that a curve reads as both.
-QColor TransformColour(Transform transform) {
-  switch (transform) {
-    case Transform::kDct:
-      return QColor(0x1f, 0x5f, 0xbf);
-    case Transform::kDft:
-      return QColor(0xd0, 0x60, 0x10);
-    case Transform::kWht:
-      return QColor(0x2a, 0x8f, 0x3a);
-    case Transform::kHaar:
-      return QColor(0xa0, 0x3c, 0xb4);
-    case Transform::kKlt:
-      break;
-  }
-  return QColor(0x40, 0x40, 0x40);
-}
-
+// A line per rule beside the colour per transform, so that a curve reads as both.
 QPen CurvePen(Method method) {
   QPen pen(TransformColour(method.transform), 2);
   switch (method.rule) {
@@ -72,39 +73,6 @@ QPen CurvePen(Method method) {
   return pen;
 }
 
-QPen RatePen(RateCurve curve) {
-  switch (curve) {
-    case RateCurve::kJpeg:
-      return QPen(QColor(0x1f, 0x5f, 0xbf), 2);
-    case RateCurve::kLibjpeg:
-      return QPen(QColor(0x20, 0xa0, 0xc0), 2, Qt::DashLine);
-    case RateCurve::kAllocation:
-      return QPen(QColor(0xd0, 0x60, 0x10), 2);
-    case RateCurve::kZone:
-      break;
-  }
-  return QPen(QColor(0x2a, 0x8f, 0x3a), 2);
-}
-
-// The value axis of a PSNR or an SSIM figure: PSNR from 0 dB to `top` in steps of 10; SSIM from
-// the tenth below the lowest value shown (0.9 at most) up to 1, in steps of 0.1.
-QValueAxis* MeasureAxis(bool ssim, double lowestSsim, double top) {
-  auto* axis = new QValueAxis;
-  if (ssim) {
-    const double low = std::min(0.9, std::floor(lowestSsim * 10) / 10);
-    axis->setRange(low, 1.0);
-    axis->setTickCount(static_cast<int>(std::lround((1.0 - low) * 10)) + 1);
-    axis->setLabelFormat(QStringLiteral("%.2f"));
-    axis->setTitleText(QStringLiteral("SSIM"));
-  } else {
-    axis->setRange(0, top);
-    axis->setTickCount(static_cast<int>(top / 10) + 1);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setTitleText(QStringLiteral("PSNR (dB)"));
-  }
-  return axis;
-}
-
 }  // namespace
 
 CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
@@ -112,7 +80,8 @@ CurveChart::CurveChart(QWidget& window, Sweeps& sweeps)
       sweeps_(sweeps),
       chart_(new QChart),
       view_(new QChartView(chart_, &window)),
-      figureBox_(new QComboBox(&window)) {}
+      figureBox_(new QComboBox(&window)),
+      blockSizeBox_(new QComboBox(&window)) {}
 
 QVBoxLayout* CurveChart::Column() {
   // The figure, the chart, and the methods to draw, a check box per transform and rule.
@@ -120,12 +89,23 @@ QVBoxLayout* CurveChart::Column() {
   auto* figureRow = new QHBoxLayout;
   auto* figureLabel = new QLabel(QStringLiteral("&Figure:"), &window_);
   figureLabel->setBuddy(figureBox_);
-  figureBox_->addItems({QStringLiteral("PSNR"), QStringLiteral("SSIM"),
-                        QStringLiteral("Energy lost (log scale)"),
-                        QStringLiteral("PSNR against bits per pixel"),
-                        QStringLiteral("SSIM against bits per pixel")});
+  figureBox_->addItems(
+      {QStringLiteral("PSNR"), QStringLiteral("SSIM"), QStringLiteral("Energy lost (log scale)"),
+       QStringLiteral("PSNR against bits per pixel"), QStringLiteral("SSIM against bits per pixel"),
+       QStringLiteral("Error against block size"),
+       QStringLiteral("Coding gain against block size")});
   figureRow->addWidget(figureLabel);
   figureRow->addWidget(figureBox_);
+  // The block size of both pictures and of every curve against K, and of the allocation curve.
+  auto* blockLabel = new QLabel(QStringLiteral("&Block size:"), &window_);
+  blockLabel->setBuddy(blockSizeBox_);
+  for (int n : zonal::kBlockSizes) {
+    blockSizeBox_->addItem(QStringLiteral("%1 × %1").arg(n), n);
+  }
+  blockSizeBox_->setCurrentIndex(blockSizeBox_->findData(sweeps_.BlockSize()));
+  figureRow->addSpacing(12);
+  figureRow->addWidget(blockLabel);
+  figureRow->addWidget(blockSizeBox_);
   figureRow->addStretch();
   left->addLayout(figureRow);
   view_->setRenderHint(QPainter::Antialiasing);
@@ -186,7 +166,7 @@ QVBoxLayout* CurveChart::Column() {
   qualityBox_->setValue(zonal::kDefaultQuality);
   qualityBox_->setAccessibleName(QStringLiteral("Quality Q"));
   rateGrid->addWidget(qualityBox_, 1, 3);
-  auto* endLabel = new QLabel(QStringLiteral("&Bits per pixel up to:"), ratePage);
+  auto* endLabel = new QLabel(QStringLiteral("Bits per pixel &up to:"), ratePage);
   rateEndBox_ = new QDoubleSpinBox(ratePage);
   rateEndBox_->setRange(0.25, 16.0);
   rateEndBox_->setSingleStep(0.5);
@@ -198,6 +178,34 @@ QVBoxLayout* CurveChart::Column() {
   rateGrid->setColumnStretch(4, 1);
   rateGrid->setRowStretch(3, 1);
   curveChoice_->addWidget(ratePage);
+
+  // The figures against block size: a curve per transform, K = round(share · n²) chosen by a rule.
+  auto* blockPage = new QWidget(curveChoice_);
+  auto* blockGrid = new QGridLayout(blockPage);
+  blockGrid->setContentsMargins(0, 0, 0, 0);
+  blockGrid->setVerticalSpacing(2);
+  blockRuleBox_ = new QComboBox(blockPage);
+  for (zonal::Rule rule : kBlockRules) {
+    blockRuleBox_->addItem(QString::fromUtf8(zonal::RuleName(rule)));
+  }
+  shareBox_ = new QComboBox(blockPage);
+  for (int d : kShareDenominators) shareBox_->addItem(QStringLiteral("1/%1").arg(d), d);
+  shareBox_->setCurrentIndex(shareBox_->findData(4));
+  auto* ruleLabel = new QLabel(QStringLiteral("&Rule:"), blockPage);
+  ruleLabel->setBuddy(blockRuleBox_);
+  auto* shareLabel = new QLabel(QStringLiteral("&Share kept:"), blockPage);
+  shareLabel->setBuddy(shareBox_);
+  blockGrid->addWidget(ruleLabel, 0, 0);
+  blockGrid->addWidget(blockRuleBox_, 0, 1);
+  blockGrid->addWidget(shareLabel, 1, 0);
+  blockGrid->addWidget(shareBox_, 1, 1);
+  blockGrid->addWidget(
+      new QLabel(QStringLiteral("K = share · n² coefficients of each n × n block, at least 1"),
+                 blockPage),
+      2, 0, 1, 3);
+  blockGrid->setColumnStretch(2, 1);
+  blockGrid->setRowStretch(3, 1);
+  curveChoice_->addWidget(blockPage);
   left->addWidget(curveChoice_);
 
   // The legend lists the curves down one side, inside the plot where the curves leave room.
@@ -227,6 +235,11 @@ QVBoxLayout* CurveChart::Column() {
   connect(rateEndBox_, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
   connect(figureBox_, &QComboBox::currentIndexChanged, this,
           [this](int index) { SetFigure(static_cast<Figure>(index)); });
+  connect(blockRuleBox_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(shareBox_, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(blockSizeBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && blockSizeChosen_) blockSizeChosen_(blockSizeBox_->itemData(index).toInt());
+  });
   return left;
 }
 
@@ -294,6 +307,38 @@ void CurveChart::MarkZone(int n) {
   UpdateRateMarks();
 }
 
+void CurveChart::SetBlockSize(int n) {
+  {
+    const QSignalBlocker quiet(blockSizeBox_);
+    blockSizeBox_->setCurrentIndex(blockSizeBox_->findData(n));
+  }
+  Update();
+}
+
+zonal::Rule CurveChart::BlockRule() const {
+  return kBlockRules[static_cast<std::size_t>(std::max(0, blockRuleBox_->currentIndex()))];
+}
+
+void CurveChart::SetBlockRule(zonal::Rule rule) {
+  const auto at = std::find(kBlockRules.begin(), kBlockRules.end(), rule);
+  if (at != kBlockRules.end())
+    blockRuleBox_->setCurrentIndex(static_cast<int>(at - kBlockRules.begin()));
+}
+
+int CurveChart::ShareDenominator() const {
+  return shareBox_->currentData().toInt();
+}
+
+void CurveChart::SetShareDenominator(int d) {
+  const int index = shareBox_->findData(d);
+  if (index >= 0) shareBox_->setCurrentIndex(index);
+}
+
+QList<QPointF> CurveChart::BlockPoints(zonal::Transform transform) const {
+  const auto found = blockSeries_.find(static_cast<int>(transform));
+  return found == blockSeries_.end() ? QList<QPointF>() : found->second->points();
+}
+
 void CurveChart::SetFigure(Figure figure) {
   figure_ = figure;
   {
@@ -312,6 +357,8 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
     case Figure::EnergyLost:
     case Figure::PsnrRate:  // drawn by UpdateRate
     case Figure::SsimRate:
+    case Figure::ErrorBlock:  // drawn by UpdateBlock
+    case Figure::GainBlock:
       break;
   }
   const double lost = 1.0 - f.energy;
@@ -319,12 +366,17 @@ double CurveChart::PlottedValue(const MethodFigures& f) const {
 }
 
 void CurveChart::Update() {
-  curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : 0);
+  curveChoice_->setCurrentIndex(IsRate(figure_) ? 1 : IsBlock(figure_) ? 2 : 0);
   rateSeries_.clear();
+  blockSeries_.clear();
   rateMarks_ = nullptr;
   maskPoint_ = nullptr;
   if (IsRate(figure_)) {
     UpdateRate();
+    return;
+  }
+  if (IsBlock(figure_)) {
+    UpdateBlock();
     return;
   }
   const std::vector<Method> shown = Curves();
@@ -333,7 +385,8 @@ void CurveChart::Update() {
   double lowestSsim = 1;
   double leastLoss = 1;
   const bool ssim = figure_ == Figure::Ssim;
-  const MethodFigures* mask = sweeps_.MaskFigures();
+  // The learner's mask is of 8 × 8 blocks: its point only on the 8 × 8 figures.
+  const MethodFigures* mask = sweeps_.BlockSize() == 8 ? sweeps_.MaskFigures() : nullptr;
   const auto include = [&](const MethodFigures& f) {
     if (std::isfinite(f.psnr)) highest = std::max(highest, f.psnr);
     if (f.ssim) lowestSsim = std::min(lowestSsim, *f.ssim);
@@ -349,19 +402,17 @@ void CurveChart::Update() {
   top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
   bottom_ = std::pow(10.0, std::floor(std::log10(leastLoss)) - 1);
 
-  chart_->removeAllSeries();
-  curveSeries_.clear();
-  for (QAbstractAxis* axis : chart_->axes()) {
-    chart_->removeAxis(axis);
-    delete axis;
-  }
+  ClearChart();
 
+  // K runs to n²: in eighths of it, or at every count for the small blocks.
+  const int n = sweeps_.BlockSize();
+  const int count = n * n;
   auto* kAxis = new QValueAxis;
-  kAxis->setRange(0, zonal::kCoefficientCount);
-  kAxis->setTickCount(9);
-  kAxis->setMinorTickCount(1);
+  kAxis->setRange(0, count);
+  kAxis->setTickCount(std::min(count, 8) + 1);
+  kAxis->setMinorTickCount(count >= 64 ? 1 : 0);
   kAxis->setLabelFormat(QStringLiteral("%d"));
-  kAxis->setTitleText(QStringLiteral("K, coefficients kept per 8 × 8 block"));
+  kAxis->setTitleText(QStringLiteral("K, coefficients kept per %1 × %1 block").arg(n));
   chart_->addAxis(kAxis, Qt::AlignBottom);
   kAxis_ = kAxis;
   double axisLow = 0;
@@ -456,24 +507,7 @@ void CurveChart::Update() {
   view_->viewport()->update();
 }
 
-void CurveChart::UpdateRate() {
-  const std::vector<RateCurve> shown = RateCurves();
-  const int quality = ZoneQuality();
-  const bool ssim = figure_ == Figure::SsimRate;
-  double highest = -1;
-  double lowestSsim = 1;
-  // Only the rows the axis shows (and the line on to the next) are worked out; a wider end asks
-  // for more.
-  const double end = RateEnd();
-  for (RateCurve curve : shown) {
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim, end)) {
-      if (!row.measured) continue;
-      if (std::isfinite(row.psnr)) highest = std::max(highest, row.psnr);
-      if (row.ssim) lowestSsim = std::min(lowestSsim, *row.ssim);
-    }
-  }
-  top_ = highest < 0 ? 60 : 10 * std::ceil((highest + 5) / 10);
-
+void CurveChart::ClearChart() {
   chart_->removeAllSeries();
   curveSeries_.clear();
   markerLine_ = nullptr;
@@ -482,65 +516,6 @@ void CurveChart::UpdateRate() {
     chart_->removeAxis(axis);
     delete axis;
   }
-  auto* rateAxis = new QValueAxis;
-  rateAxis->setRange(0, RateEnd());
-  rateAxis->setTickCount(9);
-  rateAxis->setLabelFormat(QStringLiteral("%.2f"));
-  rateAxis->setTitleText(QStringLiteral("Bits per pixel"));
-  chart_->addAxis(rateAxis, Qt::AlignBottom);
-  kAxis_ = rateAxis;
-  valueAxis_ = MeasureAxis(ssim, lowestSsim, top_);
-  chart_->addAxis(valueAxis_, Qt::AlignLeft);
-  const auto add = [this](QAbstractSeries* series) {
-    chart_->addSeries(series);
-    series->attachAxis(kAxis_);
-    series->attachAxis(valueAxis_);
-  };
-  for (RateCurve curve : shown) {
-    auto* series = new QLineSeries;
-    series->setName(RateCurveName(curve, quality));
-    series->setPen(RatePen(curve));
-    // The zone's fifteen points are far apart: show each.
-    series->setPointsVisible(curve == RateCurve::kZone);
-    QList<QPointF> points;
-    for (const zonal::RdRow& row : sweeps_.RateRows(curve, quality, ssim, end)) {
-      if (!row.measured || (ssim && !row.ssim)) continue;
-      points.append(
-          QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));
-    }
-    series->replace(points);
-    add(series);
-    rateSeries_[static_cast<int>(curve)] = series;
-  }
-  rateMarks_ = new QScatterSeries;
-  rateMarks_->setColor(QColor(0x30, 0x30, 0x30));
-  rateMarks_->setMarkerSize(9);
-  add(rateMarks_);
-  KeepOutOfLegend(*chart_, rateMarks_);
-  UpdateRateMarks();
-  PlaceLegend();
-  view_->viewport()->update();
-}
-
-void CurveChart::UpdateRateMarks() {
-  if (rateMarks_ == nullptr || !IsRate(figure_)) return;
-  // The jpeg curves' points at Q and the zone curve's at N, where the chart shows them.
-  QList<QPointF> marks;
-  const bool ssim = figure_ == Figure::SsimRate;
-  for (const auto& [curve, series] : rateSeries_) {
-    const bool zone = curve == static_cast<int>(RateCurve::kZone);
-    if (curve == static_cast<int>(RateCurve::kAllocation)) continue;
-    const int parameter = zone ? zone_ : ZoneQuality();
-    const RateCurve which = static_cast<RateCurve>(curve);
-    for (const zonal::RdRow& row : sweeps_.RateRows(which, ZoneQuality(), ssim, RateEnd())) {
-      if (row.parameter != parameter || !row.measured || (ssim && !row.ssim)) continue;
-      marks.append(
-          QPointF(row.bitsPerPixel, ssim ? *row.ssim : (std::isinf(row.psnr) ? top_ : row.psnr)));
-    }
-  }
-  rateMarks_->replace(marks);
-  chart_->setTitle(
-      QStringLiteral("Marked: jpeg at Q = %1, zone N = %2").arg(ZoneQuality()).arg(zone_));
 }
 
 void CurveChart::PlaceLegend() {
@@ -558,9 +533,11 @@ void CurveChart::PlaceLegend() {
     widest = std::max(widest, metrics.horizontalAdvance(series->name()));
     ++lines;
   }
-  for (const auto& [key, series] : rateSeries_) {
-    widest = std::max(widest, metrics.horizontalAdvance(series->name()));
-    ++lines;
+  for (const auto* series : {&rateSeries_, &blockSeries_}) {
+    for (const auto& [key, line] : *series) {
+      widest = std::max(widest, metrics.horizontalAdvance(line->name()));
+      ++lines;
+    }
   }
   if (maskPoint_ != nullptr) {
     widest = std::max(widest, metrics.horizontalAdvance(maskPoint_->name()));
@@ -569,7 +546,9 @@ void CurveChart::PlaceLegend() {
   const QSizeF size(widest + 2 * metrics.height() + 24, lines * (metrics.height() + 10) + 16);
   legend->setVisible(lines > 0);
   // Against bits per pixel, both figures rise steeply, then level off: the bottom right is empty.
-  bool left = figure_ != Figure::Ssim && !IsRate(figure_);
+  // Against block size both axes start at 0, far below the curves: the error falls from its
+  // highest at 2 × 2, leaving the bottom left empty; the gain rises, leaving the bottom right.
+  bool left = figure_ != Figure::Ssim && !IsRate(figure_) && figure_ != Figure::GainBlock;
   bool top = figure_ == Figure::Psnr;
   const auto place = [&] {
     const double x = left ? plot.left() + 8 : plot.right() - size.width() - 8;
@@ -598,7 +577,7 @@ void CurveChart::MarkK(int k) {
 }
 
 void CurveChart::UpdateMarker() {
-  if (markerLine_ == nullptr || IsRate(figure_)) return;
+  if (markerLine_ == nullptr || IsRate(figure_) || IsBlock(figure_)) return;
   const QList<QPointF> line = markerLine_->points();
   markerLine_->replace({{double(k_), line.value(0).y()}, {double(k_), line.value(1).y()}});
   chart_->setTitle(QStringLiteral("K = %1 coefficients kept per block").arg(k_));

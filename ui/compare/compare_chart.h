@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -36,11 +37,21 @@ class QWidget;
 
 namespace compare {
 
-// What the chart shows: against K, or (the rate figures) against bits per pixel.
-enum class Figure { Psnr, Ssim, EnergyLost, PsnrRate, SsimRate };
+// What the chart shows: against K, against bits per pixel (the rate figures), or against the
+// block size (the RMS error and the coding gain, a curve per transform, at a share kept).
+enum class Figure { Psnr, Ssim, EnergyLost, PsnrRate, SsimRate, ErrorBlock, GainBlock };
 inline bool IsRate(Figure figure) {
   return figure == Figure::PsnrRate || figure == Figure::SsimRate;
 }
+inline bool IsBlock(Figure figure) {
+  return figure == Figure::ErrorBlock || figure == Figure::GainBlock;
+}
+
+// The shares of a block's coefficients the figures against block size offer, as 1/d.
+inline constexpr std::array<int, 4> kShareDenominators{16, 8, 4, 2};
+// The rules they offer (--block-sweep's --select), variance first: zonal coding proper.
+inline constexpr std::array<zonal::Rule, 3> kBlockRules{
+    zonal::Rule::kVariance, zonal::Rule::kZigzag, zonal::Rule::kLargest};
 
 // Where the bits-per-pixel axis ends unless widened.
 inline constexpr double kDefaultRateEnd = 2.0;
@@ -51,6 +62,12 @@ class CurveChart : public QObject {
   // controls come with Column(), so that the window can make its own in between: the focus moves
   // from the chart to the figure, then to K, then to the curves.
   CurveChart(QWidget& window, Sweeps& sweeps);
+
+  // The block size chosen (2 … 32, 8 at first): the sweeps' size for the figures against K and
+  // for the allocation curve; the learner's choice reaches `chosen` (the window's), which sets it
+  // everywhere, this chart included, through SetBlockSize.
+  void OnBlockSizeChosen(std::function<void(int)> chosen) { blockSizeChosen_ = std::move(chosen); }
+  void SetBlockSize(int n);
 
   // Makes the curves' check boxes, with the default curves checked, and lays the figure's row, the
   // chart and the check boxes out in a column, for the window to place.
@@ -86,6 +103,14 @@ class CurveChart : public QObject {
   void MarkZone(int n);
   QChartView& View() const { return *view_; }
 
+  // The figures against block size: the rule and the share kept (as 1/d, d of
+  // kShareDenominators; 1/4 at first), and a transform's points (n, figure); empty unless drawn.
+  zonal::Rule BlockRule() const;
+  void SetBlockRule(zonal::Rule rule);
+  int ShareDenominator() const;
+  void SetShareDenominator(int d);
+  QList<QPointF> BlockPoints(zonal::Transform transform) const;
+
   // Draws the checked curves again from the sweeps (after a new picture, say).
   void Update();
   // Marks `k` on the chart and names it in the title.
@@ -95,6 +120,9 @@ class CurveChart : public QObject {
   void UpdateMarker();
   void UpdateRate();
   void UpdateRateMarks();
+  void UpdateBlock();
+  // The axes gone with every series, before a figure is drawn anew.
+  void ClearChart();
   void PlaceLegend();
   double PlottedValue(const zonal::MethodFigures& figures) const;
 
@@ -112,12 +140,17 @@ class CurveChart : public QObject {
   std::array<QCheckBox*, kRateCurves.size()> rateBoxes_{};
   QSpinBox* qualityBox_ = nullptr;
   QDoubleSpinBox* rateEndBox_ = nullptr;
-  QStackedWidget* curveChoice_ = nullptr;  // the methods' grid, or the rate curves' boxes
+  QStackedWidget* curveChoice_ = nullptr;  // the methods' grid, the rate curves' or the sizes'
+  std::function<void(int)> blockSizeChosen_;
+  QComboBox* blockRuleBox_ = nullptr;
+  QComboBox* shareBox_ = nullptr;
+  std::map<int, QLineSeries*> blockSeries_;  // by transform
   QScatterSeries* rateMarks_ = nullptr;
 
   QChart* chart_;
   QChartView* view_;
   QComboBox* figureBox_;
+  QComboBox* blockSizeBox_;
   QAbstractAxis* kAxis_ = nullptr;
   QAbstractAxis* valueAxis_ = nullptr;
   QLineSeries* markerLine_ = nullptr;

@@ -41,9 +41,10 @@ bool IsBudget(zonal::Coder coder) {
   return coder == zonal::Coder::kAllocation;
 }
 
-// Where a coder starts when chosen: the default quality, or a budget of one bit per pixel.
-int DefaultParameter(zonal::Coder coder) {
-  return IsBudget(coder) ? 64 : zonal::kDefaultQuality;
+// Where a coder starts when chosen: the default quality, or a budget of one bit per pixel (n²
+// bits a block of n × n).
+int DefaultParameter(zonal::Coder coder, int n) {
+  return IsBudget(coder) ? n * n : zonal::kDefaultQuality;
 }
 
 QString Rate(double bitsPerPixel) {
@@ -102,7 +103,7 @@ QHBoxLayout* PicturePair::Row() {
                 SetMethod(side, methods[i]);
               } else if (i < methods.size() + kCoders.size()) {
                 const zonal::Coder coder = kCoders[i - methods.size()];
-                SetCoder(side, coder, DefaultParameter(coder));
+                SetCoder(side, coder, DefaultParameter(coder, sweeps_.BlockSize()));
               } else {
                 ShowMask(side);  // the learner's own mask, last
               }
@@ -127,7 +128,9 @@ void PicturePair::ShowChoice(int side) {
   if (const std::optional<zonal::Coder> coder = coders_[Side(side)]) {
     box->setCurrentIndex(static_cast<int>(methods.size()) + static_cast<int>(*coder));
     if (IsBudget(*coder)) {
-      parameter->setRange(zonal::kMinBudget, zonal::kMaxBudget);
+      // 0 … 16 bits a coefficient.
+      const int n = sweeps_.BlockSize();
+      parameter->setRange(zonal::kMinBudget, 16 * n * n);
       parameter->setPrefix(QStringLiteral("B = "));
     } else {
       parameter->setRange(zonal::kMinQuality, zonal::kMaxQuality);
@@ -165,15 +168,20 @@ bool PicturePair::SameSize() {
   const std::optional<zonal::Coder> right = coders_[1];
   if (!coders_[0] || !right) return false;
   const BusyCursor busy;
-  const zonal::CodingAnalysis& coding = sweeps_.Coding();
+  const zonal::CodingAnalysis& coding =
+      IsBudget(*right) ? sweeps_.AllocationCoding() : sweeps_.Coding();
   // Every budget, its rate from its bits alone; or every quality, from the rate curve's rows
   // (Q = 1 … 100, whose rates need neither SSIM nor, for jpeg, the rows rebuilt: any rows made
   // for the chart will do).
+  // At another block size the core gives allocation's rates only for the rate table's budgets
+  // (B = 0 … 8 n² in steps of max(1, n²/8)): the nearest of those.
+  const bool everyBudget = IsBudget(*right) && sweeps_.BlockSize() == 8;
+  const RateCurve curve = IsBudget(*right)                ? RateCurve::kAllocation
+                          : *right == zonal::Coder::kJpeg ? RateCurve::kJpeg
+                                                          : RateCurve::kLibjpeg;
   const std::vector<zonal::RatePoint> rates =
-      IsBudget(*right) ? zonal::AllocationRates(coding.area(), coding.statistics())
-                       : zonal::RowRates(sweeps_.RateRows(
-                             *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg,
-                             zonal::kDefaultQuality, false, 0));
+      everyBudget ? zonal::AllocationRates(coding.area(), coding.statistics())
+                  : zonal::RowRates(sweeps_.RateRows(curve, zonal::kDefaultQuality, false, 0));
   SetCoder(1, *right, zonal::NearestRateParameter(rates, rows_[0].bitsPerPixel));
   return true;
 }
@@ -250,6 +258,13 @@ const QImage& PicturePair::Picture(int side) const {
   return pictures_[Side(side)]->Picture();
 }
 
+void PicturePair::BlockSizeChanged() {
+  // An allocation's budget runs to 16 n²; the pictures are made again by Update.
+  for (int side = 0; side < 2; ++side) {
+    if (boxes_[Side(side)] != nullptr && coders_[Side(side)]) ShowChoice(side);
+  }
+}
+
 void PicturePair::Update(int k) {
   k_ = k;
   UpdatePicture(0);
@@ -257,26 +272,42 @@ void PicturePair::Update(int k) {
 }
 
 void PicturePair::UpdatePicture(int side) {
+  refusals_[Side(side)].clear();
   if (coders_[Side(side)]) {
     UpdateCoded(side);
   } else if (showsMask_[Side(side)] && sweeps_.Mask()) {
     // The learner's own mask, whatever K: zonal-cli --select mask --mask HEX.
+    // A mask is of 8 × 8 blocks, whatever the block size.
     const CustomMask mask = *sweeps_.Mask();
-    const zonal::AreaAnalysis& analysis = sweeps_.Analysis(mask.transform);
+    const zonal::AreaAnalysis& analysis = sweeps_.MaskAnalysis();
     SetLevels(side, analysis, analysis.MaskResult(mask.bits));
     const MethodFigures& f = figures_[Side(side)] = *sweeps_.MaskFigures();
     parameters_[Side(side)] = f.kept;
-    captions_[Side(side)]->setText(QStringLiteral("K = %1, your mask").arg(f.kept));
+    captions_[Side(side)]->setText(sweeps_.BlockSize() == 8
+                                       ? QStringLiteral("K = %1, your mask").arg(f.kept)
+                                       : QStringLiteral("K = %1, your mask (8 × 8)").arg(f.kept));
     figureLabels_[Side(side)]->setText(FiguresText(side));
   } else {
     const zonal::Method method = methods_[Side(side)];
-    const zonal::AreaAnalysis& analysis = sweeps_.Analysis(method.transform);
+    const zonal::AreaAnalysis* refused = sweeps_.Analysis(method.transform);
+    if (refused == nullptr) {
+      // The KLT short of blocks at this size: no picture, and the core's reason.
+      ShowRefusal(side, sweeps_.Refusal(method.transform));
+      UpdateRates();
+      return;
+    }
+    const zonal::AreaAnalysis& analysis = *refused;
+    captions_[Side(side)]->setToolTip(QString());
     int parameter = k_;
     if (method.rule == Rule::kZone) {
       // The largest zone that keeps no more than K; none of them (N = −1) keeps nothing.
       parameter = -1;
-      for (int n = 0; n <= analysis.basis().maxFrequency(); ++n) {
-        if (analysis.basis().ZoneKept(n) <= k_) parameter = n;
+      const bool eight = analysis.blockSize() == 8;
+      const int largest =
+          eight ? analysis.basis().maxFrequency() : analysis.sizedBasis().maxFrequency();
+      for (int n = 0; n <= largest; ++n) {
+        const int kept = eight ? analysis.basis().ZoneKept(n) : analysis.sizedBasis().ZoneKept(n);
+        if (kept <= k_) parameter = n;
       }
     }
     parameters_[Side(side)] = parameter;
@@ -288,6 +319,19 @@ void PicturePair::UpdatePicture(int side) {
     figureLabels_[Side(side)]->setText(FiguresText(side));
   }
   UpdateRates();
+}
+
+void PicturePair::ShowRefusal(int side, const QString& reason) {
+  QImage blank(zonal::kPassArea, zonal::kPassArea, QImage::Format_Grayscale8);
+  blank.fill(Qt::white);
+  pictures_[Side(side)]->SetPicture(blank);
+  figures_[Side(side)] = MethodFigures{};
+  figures_[Side(side)].method = methods_[Side(side)];
+  parameters_[Side(side)] = k_;
+  captions_[Side(side)]->setText(QStringLiteral("no picture at %1 × %1").arg(sweeps_.BlockSize()));
+  captions_[Side(side)]->setToolTip(reason);
+  refusals_[Side(side)] = reason;
+  figureLabels_[Side(side)]->setText(reason);
 }
 
 void PicturePair::SetLevels(int side, const zonal::AreaAnalysis& analysis,
@@ -305,7 +349,8 @@ void PicturePair::UpdateCoded(int side) {
   const zonal::Coder coder = *coders_[Side(side)];
   const int parameter = CoderParameter(side);
   const BusyCursor busy;
-  const zonal::CodingAnalysis& coding = sweeps_.Coding();
+  const zonal::CodingAnalysis& coding =
+      IsBudget(coder) ? sweeps_.AllocationCoding() : sweeps_.Coding();
   const zonal::CodedArea coded = coding.Code({coder, parameter, zonal::kAllCoefficients, false});
   bits_[Side(side)] = coded.bits;
   const zonal::RdRow& row = rows_[Side(side)] =
@@ -322,6 +367,7 @@ void PicturePair::UpdateCoded(int side) {
 }
 
 QString PicturePair::FiguresText(int side) const {
+  if (!refusals_[Side(side)].isEmpty()) return refusals_[Side(side)];
   if (coders_[Side(side)]) {
     const zonal::RdRow& row = rows_[Side(side)];
     // Allocation writes no file: its size is its bits, whole bytes.

@@ -71,6 +71,9 @@ class PicturePair : public QObject {
   // it shows the new mask (or the method it showed before).
   void MaskChanged();
 
+  // After the sweeps' block size has changed: an allocation's budget box takes its new range
+  // (Update then makes the pictures again).
+  void BlockSizeChanged();
   // Makes both pictures again for `k` coefficients kept per block.
   void Update(int k);
 
@@ -83,6 +86,8 @@ class PicturePair : public QObject {
                  const std::vector<std::uint8_t>& levels);
   void UpdateRates();
   void ShowChoice(int side);
+  // A method refused at the block size: a white picture and the core's reason under it.
+  void ShowRefusal(int side, const QString& reason);
 
   QWidget& window_;
   Sweeps& sweeps_;
@@ -99,6 +104,7 @@ class PicturePair : public QObject {
   std::array<std::uint64_t, 2> bits_{};  // a coder side's bits
   std::array<QSpinBox*, 2> parameterBoxes_{};
   std::array<bool, 2> showsMask_{};  // the side shows the learner's mask
+  std::array<QString, 2> refusals_;  // why a side has no picture at the block size, if so
   QPushButton* sameSize_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <exception>
 
 #include "filter/pass.h"
 
@@ -59,29 +60,57 @@ void Sweeps::SetSource(const zonal::Picture* picture) {
       for (int x = 0; x < width; ++x) source_.setPixel(x, y, picture->pixel(x, y));
     }
   }
-  for (auto& analysis : analyses_) analysis.reset();
+  analyses_.clear();
   sweeps_.clear();
   maskFigures_.reset();
-  coding_.reset();
+  coding_.clear();
   rates_.clear();
+  blockRows_.clear();
 }
 
-const zonal::AreaAnalysis& Sweeps::Analysis(zonal::Transform transform) {
-  auto& analysis = analyses_[static_cast<std::size_t>(transform)];
-  if (!analysis) analysis = std::make_unique<zonal::AreaAnalysis>(source_, transform);
-  return *analysis;
+Sweeps::AnalysisAtSize& Sweeps::AnalysisAt(zonal::Transform transform, int n) {
+  AnalysisAtSize& at = analyses_[{n, static_cast<int>(transform)}];
+  if (!at.analysis && at.refusal.isEmpty()) {
+    try {
+      at.analysis = std::make_unique<zonal::AreaAnalysis>(source_, transform, false, n);
+    } catch (const std::exception& refused) {
+      // The KLT learns its basis from the blocks: at a large size the area has too few.
+      at.refusal = QString::fromStdString(refused.what());
+    }
+  }
+  return at;
+}
+
+const zonal::AreaAnalysis* Sweeps::Analysis(zonal::Transform transform) {
+  return AnalysisAt(transform, blockSize_).analysis.get();
+}
+
+QString Sweeps::Refusal(zonal::Transform transform) {
+  return AnalysisAt(transform, blockSize_).refusal;
 }
 
 const std::vector<zonal::MethodFigures>& Sweeps::Sweep(zonal::Method method, bool ssim) {
-  SweepFigures& sweep = sweeps_[Key(method)];
+  SweepFigures& sweep =
+      sweeps_[{blockSize_, static_cast<int>(method.transform), static_cast<int>(method.rule)}];
   if (sweep.figures.empty() || (ssim && !sweep.ssim)) {
+    const zonal::AreaAnalysis* analysis = Analysis(method.transform);
+    if (analysis == nullptr) return sweep.figures;  // refused: no figures
     // A curve with its SSIMs takes a tenth of a second or so: long enough to show that the window
     // is busy, not stuck.
     const BusyCursor busy;
-    sweep.figures = Analysis(method.transform).Sweep(method.rule, nullptr, ssim);
+    sweep.figures = analysis->Sweep(method.rule, nullptr, ssim);
     sweep.ssim = ssim;
   }
   return sweep.figures;
+}
+
+std::string Sweeps::CompareText() {
+  std::vector<zonal::MethodFigures> rows;
+  for (const zonal::Method& m : AllMethods()) {
+    const std::vector<zonal::MethodFigures>& sweep = Sweep(m);
+    rows.insert(rows.end(), sweep.begin(), sweep.end());
+  }
+  return zonal::MethodTable(rows);
 }
 
 void Sweeps::SetMask(std::optional<CustomMask> mask) {
@@ -90,10 +119,28 @@ void Sweeps::SetMask(std::optional<CustomMask> mask) {
   maskFigures_.reset();
 }
 
+const zonal::AreaAnalysis& Sweeps::MaskAnalysis() {
+  return *AnalysisAt(mask_ ? mask_->transform : zonal::Transform::kDct, 8).analysis;
+}
+
 const zonal::MethodFigures* Sweeps::MaskFigures() {
   if (!mask_) return nullptr;
-  if (!maskFigures_) maskFigures_ = Analysis(mask_->transform).MaskFigures(mask_->bits);
+  if (!maskFigures_) maskFigures_ = MaskAnalysis().MaskFigures(mask_->bits);
   return &*maskFigures_;
+}
+
+const std::vector<zonal::BlockSweepRow>& Sweeps::BlockRows(zonal::Rule rule, int d, bool ssim) {
+  BlockFigures& figures = blockRows_[{static_cast<int>(rule), d}];
+  if (figures.rows.empty() || (ssim && !figures.ssim)) {
+    const BusyCursor busy;
+    figures.rows = zonal::BlockSweep(source_, rule, 1.0 / d, false);
+    figures.ssim = true;
+  }
+  return figures.rows;
+}
+
+std::string Sweeps::BlockSweepText(zonal::Rule rule, int d) {
+  return zonal::BlockSweepTable(BlockRows(rule, d, true));
 }
 
 }  // namespace compare
@@ -101,16 +148,25 @@ const zonal::MethodFigures* Sweeps::MaskFigures() {
 namespace compare {
 
 const zonal::CodingAnalysis& Sweeps::Coding() {
-  if (!coding_) {
-    coding_ = std::make_unique<zonal::CodingAnalysis>(zonal::ReadArea(source_, false));
+  std::unique_ptr<zonal::CodingAnalysis>& coding = coding_[8];
+  if (!coding) coding = std::make_unique<zonal::CodingAnalysis>(zonal::ReadArea(source_, false));
+  return *coding;
+}
+
+const zonal::CodingAnalysis& Sweeps::AllocationCoding() {
+  if (blockSize_ == 8) return Coding();
+  std::unique_ptr<zonal::CodingAnalysis>& coding = coding_[blockSize_];
+  if (!coding) {
+    coding = std::make_unique<zonal::CodingAnalysis>(zonal::ReadArea(source_, false), blockSize_);
   }
-  return *coding_;
+  return *coding;
 }
 
 const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuality, bool ssim,
                                                   double measuredUpTo) {
   const int quality = curve == RateCurve::kZone ? zoneQuality : 0;
-  RateFigures& figures = rates_[{static_cast<int>(curve), quality}];
+  const bool allocation = curve == RateCurve::kAllocation;
+  RateFigures& figures = rates_[{static_cast<int>(curve), quality, allocation ? blockSize_ : 8}];
   std::vector<zonal::RdRow>& rows = figures.rows;
   if (!rows.empty() && (figures.ssim || !ssim) && figures.measuredUpTo >= measuredUpTo) {
     return rows;
@@ -122,8 +178,9 @@ const std::vector<zonal::RdRow>& Sweeps::RateRows(RateCurve curve, int zoneQuali
   // The curves are the table's, in the same order.
   static constexpr zonal::RdCurve kCurves[] = {zonal::RdCurve::kJpeg, zonal::RdCurve::kLibjpeg,
                                                zonal::RdCurve::kAllocation, zonal::RdCurve::kZone};
-  rows = Coding().CurveRows(kCurves[static_cast<int>(curve)], zoneQuality, false, ssim, nullptr,
-                            measuredUpTo);
+  const zonal::CodingAnalysis& coding = allocation ? AllocationCoding() : Coding();
+  rows = coding.CurveRows(kCurves[static_cast<int>(curve)], zoneQuality, false, ssim, nullptr,
+                          measuredUpTo);
   return rows;
 }
 

@@ -1,7 +1,8 @@
 // What the Compare window's chart and pictures are worked out from: a copy of the source picture's
-// part in the 400 × 400 area, its analysis by each transform, and each method's figures at every
-// parameter (its sweep). Each is made when first asked for and kept until the next picture. Also
-// the list of methods in the method table's order and their names, which both parts show.
+// part in the 400 × 400 area, its analysis by each transform at each block size, each method's
+// figures at every parameter (its sweep), the coders' rows and the block sweep's. Each is made
+// when first asked for and kept until the next picture. Also the list of methods in the method
+// table's order and their names, which both parts show.
 #pragma once
 
 #include <QString>
@@ -49,28 +50,50 @@ class Sweeps {
   // Takes the part of `picture` in the 400 × 400 area (none: white, as "Process" reads it) and
   // forgets everything worked out from the last picture.
   void SetSource(const zonal::Picture* picture);
-  const zonal::AreaAnalysis& Analysis(zonal::Transform transform);
-  // A method's figures at every parameter, as the method table lists them. Without `ssim` they
-  // may lack their SSIM, which costs as much as the rest: it is worked out only when asked for.
+
+  // The block size n of the analyses, the sweeps and the allocation rows: 8 at first. What was
+  // worked out at another size is kept for when it comes back.
+  int BlockSize() const { return blockSize_; }
+  void SetBlockSize(int n) { blockSize_ = n; }
+  // The area's analysis by `transform` at the block size; null where the transform can't be had
+  // at that size (the KLT short of blocks), Refusal() then saying why in the core's words.
+  const zonal::AreaAnalysis* Analysis(zonal::Transform transform);
+  QString Refusal(zonal::Transform transform);
+  // A method's figures at every parameter at the block size, as the method table lists them
+  // (empty where its transform is refused). Without `ssim` they may lack their SSIM, which costs
+  // as much as the rest: it is worked out only when asked for.
   const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
+  // What zonal-cli --compare --block n prints for the area at the block size.
+  std::string CompareText();
+
+  // The rows of zonal-cli --block-sweep --select `rule` --fraction 1/`d`: every transform at every
+  // block size. Without `ssim` they may lack their SSIM, worked out only when asked for.
+  const std::vector<zonal::BlockSweepRow>& BlockRows(zonal::Rule rule, int d, bool ssim = true);
+  // That command's text.
+  std::string BlockSweepText(zonal::Rule rule, int d);
 
   // The learner's own mask, if any (kept across pictures), and its figures on this picture: the
-  // mask rule's, with SSIM, made when first asked for; null without a mask.
+  // mask rule's, with SSIM, made when first asked for; null without a mask. A mask is of 8 × 8
+  // blocks whatever the block size, and so is its analysis.
   void SetMask(std::optional<CustomMask> mask);
   const std::optional<CustomMask>& Mask() const { return mask_; }
   const zonal::MethodFigures* MaskFigures();
+  const zonal::AreaAnalysis& MaskAnalysis();
 
-  // The coders' view of the same area (ReadArea of the copy: what zonal-cli reads).
+  // The coders' view of the same area (ReadArea of the copy: what zonal-cli reads), in 8 × 8
+  // blocks for jpeg and libjpeg, and at the block size for allocation.
   const zonal::CodingAnalysis& Coding();
+  const zonal::CodingAnalysis& AllocationCoding();
   // A rate curve's rows, each as CodingAnalysis::RdTable makes it (Code, then Measure), in the
-  // table's order; `zoneQuality` counts for kZone only. Without `ssim` they may lack their SSIM,
-  // worked out only when asked for, as for the sweeps. A chart whose axis ends at `measuredUpTo`
-  // bits per pixel needs no rows far past it rebuilt: they come unmeasured (CurveRows), to be
-  // worked out when a wider end asks for them.
+  // table's order; `zoneQuality` counts for kZone only, the block size for kAllocation only.
+  // Without `ssim` they may lack their SSIM, worked out only when asked for, as for the sweeps. A
+  // chart whose axis ends at `measuredUpTo` bits per pixel needs no rows far past it rebuilt: they
+  // come unmeasured (CurveRows), to be worked out when a wider end asks for them.
   const std::vector<zonal::RdRow>& RateRows(
       RateCurve curve, int zoneQuality, bool ssim = true,
       double measuredUpTo = std::numeric_limits<double>::infinity());
-  // What zonal-cli --rd --quality `zoneQuality` prints for the area, from the curves' rows.
+  // What zonal-cli --rd --block n --quality `zoneQuality` prints for the area, from the curves'
+  // rows.
   std::string RdText(int zoneQuality);
 
  private:
@@ -78,18 +101,31 @@ class Sweeps {
     std::vector<zonal::MethodFigures> figures;
     bool ssim = false;  // whether they hold their SSIM
   };
+  // An analysis, or why there is none.
+  struct AnalysisAtSize {
+    std::unique_ptr<zonal::AreaAnalysis> analysis;
+    QString refusal;
+  };
+  AnalysisAtSize& AnalysisAt(zonal::Transform transform, int n);
+
   zonal::Picture source_;  // a copy of the picture's part in the 400 × 400 area
-  std::array<std::unique_ptr<zonal::AreaAnalysis>, zonal::kTransforms.size()> analyses_;
-  std::map<std::pair<int, int>, SweepFigures> sweeps_;
+  int blockSize_ = 8;
+  std::map<std::pair<int, int>, AnalysisAtSize> analyses_;  // by block size, transform
+  std::map<std::array<int, 3>, SweepFigures> sweeps_;       // by size, transform, rule
   std::optional<CustomMask> mask_;
   std::optional<zonal::MethodFigures> maskFigures_;
-  std::unique_ptr<zonal::CodingAnalysis> coding_;
+  std::map<int, std::unique_ptr<zonal::CodingAnalysis>> coding_;  // by block size
+  struct BlockFigures {
+    std::vector<zonal::BlockSweepRow> rows;
+    bool ssim = false;
+  };
+  std::map<std::pair<int, int>, BlockFigures> blockRows_;  // by rule and share
   struct RateFigures {
     std::vector<zonal::RdRow> rows;
     bool ssim = false;        // whether they hold their SSIM
     double measuredUpTo = 0;  // the rate up to which they are all measured
   };
-  std::map<std::pair<int, int>, RateFigures> rates_;  // by curve and zone quality
+  std::map<std::array<int, 3>, RateFigures> rates_;  // by curve, zone quality and block size
 };
 
 }  // namespace compare

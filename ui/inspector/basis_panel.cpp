@@ -10,21 +10,27 @@ namespace inspector {
 
 namespace {
 
-// The DCT's basis pattern of coefficient [u][v] at pixel (x, y).
-double DctBasis(int u, int v, int x, int y) {
-  return std::cos((2 * x + 1) * u * std::numbers::pi / 16.0) *
-         std::cos((2 * y + 1) * v * std::numbers::pi / 16.0);
+// The DCT's basis pattern of coefficient [u][v] at pixel (x, y) of an n × n block.
+double DctBasis(int u, int v, int x, int y, int n) {
+  return std::cos((2 * x + 1) * u * std::numbers::pi / (2.0 * n)) *
+         std::cos((2 * y + 1) * v * std::numbers::pi / (2.0 * n));
 }
 
 }  // namespace
 
-double BasisPanel::PatternValue(const std::optional<zonal::Basis>& basis, int u, int v, int x,
-                                int y) {
-  if (!basis) return DctBasis(u, v, x, y);
-  double largest = 0;
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) largest = std::max(largest, std::abs(basis->at(u, v, i, j)));
+double BasisPanel::PatternValue(const std::optional<zonal::Basis>& eight,
+                                const std::optional<zonal::SizedBasis>& basis, int u, int v, int x,
+                                int y, int n) {
+  if (n == 8 && eight) {
+    double largest = 0;
+    for (int i = 0; i < 8; ++i) {
+      for (int j = 0; j < 8; ++j) largest = std::max(largest, std::abs(eight->at(u, v, i, j)));
+    }
+    return largest > 0 ? eight->at(u, v, x, y) / largest : 0.0;
   }
+  if (n == 8 || !basis) return DctBasis(u, v, x, y, n);
+  double largest = 0;
+  for (double value : basis->image(u, v)) largest = std::max(largest, std::abs(value));
   return largest > 0 ? basis->at(u, v, x, y) / largest : 0.0;
 }
 
@@ -34,6 +40,7 @@ void BasisPanel::Paint(QPainter& painter, const PanelContext& context) {
   const int line = geometry.line;
   const int descent = painter.fontMetrics().descent();
   painter.setPen(context.palette.color(QPalette::WindowText));
+  const int n = context.shown.size;
   if (!context.hovered) {
     painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent), tr("Basis pattern"));
     painter.drawText(QPoint(origin.x(), origin.y() - 4 - descent), tr("Point at a coefficient"));
@@ -45,17 +52,19 @@ void BasisPanel::Paint(QPainter& painter, const PanelContext& context) {
   const int v = context.hovered->y();
   painter.drawText(QPoint(origin.x(), origin.y() - line - 4 - descent),
                    tr("Basis u = %1, v = %2").arg(u).arg(v));
-  painter.drawText(QPoint(origin.x(), origin.y() - 4 - descent),
-                   tr("%1[%2][%3] = %4")
-                       .arg(zonal::IsExactMethod(context.inspection.method) ? QStringLiteral("F")
-                                                                            : QStringLiteral("c"))
-                       .arg(u)
-                       .arg(v)
-                       .arg(OneDecimal(context.inspection.block.coefficients[u][v])));
-  for (int x = 0; x < 8; ++x) {
-    for (int y = 0; y < 8; ++y) {
-      painter.fillRect(geometry.CellRect(Panel::Basis, x, y),
-                       DivergingColor(PatternValue(context.basis, u, v, x, y), 1.0, false));
+  painter.drawText(
+      QPoint(origin.x(), origin.y() - 4 - descent),
+      tr("%1[%2][%3] = %4")
+          .arg(zonal::IsExactMethod(context.inspection.method) && n == 8 ? QStringLiteral("F")
+                                                                         : QStringLiteral("c"))
+          .arg(u)
+          .arg(v)
+          .arg(OneDecimal(context.shown.coefficients[static_cast<std::size_t>(u * n + v)])));
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      painter.fillRect(
+          geometry.CellRect(Panel::Basis, x, y, n),
+          DivergingColor(PatternValue(context.basis8, context.basis, u, v, x, y, n), 1.0, false));
     }
   }
 }

@@ -17,9 +17,12 @@ class BasisPanel {
 
  public:
   static void Paint(QPainter& painter, const PanelContext& context);
-  // The basis image [u][v] at (x, y) as the pattern colours it, −1 … 1: the DCT's cos·cos when
-  // `basis` is empty, any other transform's image over its largest magnitude.
-  static double PatternValue(const std::optional<zonal::Basis>& basis, int u, int v, int x, int y);
+  // The basis image [u][v] at (x, y) of an n × n block as the pattern colours it, −1 … 1: the
+  // DCT's cos·cos when `basis` is empty, any other transform's image over its largest magnitude.
+  // `eight` stands for `basis` at 8 × 8.
+  static double PatternValue(const std::optional<zonal::Basis>& eight,
+                             const std::optional<zonal::SizedBasis>& basis, int u, int v, int x,
+                             int y, int n);
 };
 
 }  // namespace inspector

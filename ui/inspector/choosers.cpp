@@ -26,6 +26,7 @@ Choosers::Choosers(QWidget* parent)
     : QWidget(parent),
       transformBox_(new QComboBox(this)),
       ruleBox_(new QComboBox(this)),
+      blockBox_(new QComboBox(this)),
       kBox_(new QSpinBox(this)),
       followBox_(new QCheckBox(tr("Follow the slider"), this)),
       resetBox_(new QPushButton(this)) {
@@ -45,9 +46,12 @@ Choosers::Choosers(QWidget* parent)
   for (const zonal::Rule r : zonal::kRules) {
     ruleBox_->addItem(QString::fromUtf8(zonal::RuleName(r)));
   }
+  for (const int n : zonal::kBlockSizes) blockBox_->addItem(tr("%1 × %1").arg(n), n);
   kBox_->setRange(0, zonal::kCoefficientCount);
   row->addWidget(label(tr("&Transform:"), transformBox_));
   row->addWidget(transformBox_);
+  row->addWidget(label(tr("Block si&ze:"), blockBox_));
+  row->addWidget(blockBox_);
   row->addWidget(label(tr("&Rule:"), ruleBox_));
   row->addWidget(ruleBox_);
   kLabel_ = label(tr("&K:"), kBox_);
@@ -80,6 +84,10 @@ Choosers::Choosers(QWidget* parent)
     ShowChoice();
     emit Chosen();
   });
+  connect(blockBox_, &QComboBox::activated, this, [this](int index) {
+    SetBlockSize(blockBox_->itemData(index).toInt());
+    emit Chosen();
+  });
   connect(kBox_, &QSpinBox::valueChanged, this, [this](int k) {
     if (kBox_->signalsBlocked()) return;
     if (coder_) {
@@ -103,8 +111,11 @@ void Choosers::ShowChoice() {
   const QSignalBlocker quietRule(ruleBox_);
   const QSignalBlocker quietFollow(followBox_);
   const QSignalBlocker quietK(kBox_);
+  const QSignalBlocker quietBlock(blockBox_);
   // "mask" is a rule of the chooser only while the custom mask is in use.
   const bool mask = method_.rule == zonal::Rule::kMask && !coder_;
+  blockBox_->setCurrentIndex(blockBox_->findData(ChosenBlockSize()));
+  blockBox_->setEnabled(!coder_ && !mask);
   const int rules = static_cast<int>(zonal::kRules.size());
   if (mask && ruleBox_->count() == rules) {
     ruleBox_->addItem(QString::fromUtf8(zonal::RuleName(zonal::Rule::kMask)));
@@ -130,7 +141,8 @@ void Choosers::ShowChoice() {
   }
   kLabel_->setText(tr("&K:"));
   ruleBox_->setEnabled(true);
-  kBox_->setRange(0, zonal::kCoefficientCount);
+  const int n = ChosenBlockSize();
+  kBox_->setRange(0, n * n);
   if (!followK_) kBox_->setValue(k_);
   transformBox_->setCurrentIndex(static_cast<int>(
       std::find(zonal::kTransforms.begin(), zonal::kTransforms.end(), method_.transform) -
@@ -146,6 +158,18 @@ void Choosers::ShowChoice() {
 
 void Choosers::ShowZone(int n) {
   resetBox_->setText(tr("Reset to zone %1").arg(n));
+}
+
+int Choosers::ChosenBlockSize() const {
+  return coder_ || method_.rule == zonal::Rule::kMask ? 8 : blockSize_;
+}
+
+void Choosers::SetBlockSize(int n) {
+  if (!zonal::IsBlockSize(n)) return;
+  // A K set here keeps within the block: 0 … n².
+  if (!followK_) k_ = std::min(k_, n * n);
+  blockSize_ = n;
+  ShowChoice();
 }
 
 int Choosers::CoderParameter() const {

@@ -1,6 +1,6 @@
-// The row of choosers over the block inspector's panels: the transform, the rule and, outside the
-// zone rule, K with "Follow the slider". It holds the choice; the window reads it from here and
-// hears of the learner's changes through its signals.
+// The row of choosers over the block inspector's panels: the transform, the block size, the rule
+// and, outside the zone rule, K with "Follow the slider". It holds the choice; the window reads it
+// from here and hears of the learner's changes through its signals.
 #pragma once
 
 #include <QWidget>
@@ -42,6 +42,10 @@ class Choosers : public QWidget {
   void SetCoder(std::optional<zonal::Coder> coder, int parameter);
   // The "Reset to zone N" button, shown while the rule is the custom mask, names the slider's N.
   void ShowZone(int n);
+  // The block size n chosen (8 at first): K then runs to n². The coders and the custom mask are
+  // of 8 × 8 blocks: while one is chosen the size is 8, and its chooser waits.
+  int ChosenBlockSize() const;
+  void SetBlockSize(int n);
 
  signals:
   // The learner chose another transform or rule, or to follow the slider or not.
@@ -63,9 +67,11 @@ class Choosers : public QWidget {
   int quality_ = 75;
   int budget_ = 64;
   int k_ = 0;  // K as last set, while it does not follow the slider
+  int blockSize_ = 8;
   QLabel* kLabel_ = nullptr;
   QComboBox* transformBox_;
   QComboBox* ruleBox_;
+  QComboBox* blockBox_;
   QSpinBox* kBox_;
   QCheckBox* followBox_;
   QPushButton* resetBox_;

@@ -71,9 +71,10 @@ void BlockInspectorWindow::ShowZone(int n) {
 }
 
 void BlockInspectorWindow::mousePressEvent(QMouseEvent* event) {
+  // The mask is of 8 × 8 blocks: clicks make one only there.
   const std::optional<QPoint> cell =
-      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint());
-  if (event->button() != Qt::LeftButton || !cell || coded_) {
+      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint(), shown_.size);
+  if (event->button() != Qt::LeftButton || !cell || coded_ || sized_ || !refusal_.isEmpty()) {
     QWidget::mousePressEvent(event);
     return;
   }
@@ -166,13 +167,45 @@ void BlockInspectorWindow::SetInspection(const zonal::BlockInspection& inspectio
   ShowBlock(inspection);
 }
 
+void BlockInspectorWindow::SetTitle(int x0, int y0, int n) {
+  const QString size = n == 8 ? QString() : QStringLiteral(" (%1 × %1)").arg(n);
+  setWindowTitle(QStringLiteral("Block %1, %2").arg(x0).arg(y0) + size + captionNote_);
+}
+
 void BlockInspectorWindow::ShowBlock(const zonal::BlockInspection& inspection) {
   zonal::MethodBlockInspection zonalDct;
   zonalDct.block = inspection;
   inspection_ = zonalDct;
   basis_.reset();
-  setWindowTitle(QStringLiteral("Block %1, %2").arg(inspection.x0).arg(inspection.y0) +
-                 captionNote_);
+  basis8_.reset();
+  // The 8 × 8 numbers laid out flat as every size's are, to be painted the one way.
+  zonal::SizedBlockInspection flat;
+  flat.size = 8;
+  flat.x0 = inspection.x0;
+  flat.y0 = inspection.y0;
+  flat.parameter = inspection.n;
+  flat.source.resize(64);
+  flat.result.resize(64);
+  flat.coefficients.resize(64);
+  flat.kept.resize(64);
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) {
+      const auto at = static_cast<std::size_t>(j * 8 + i);  // [i][j] as (x, y) and as (u, v)
+      const auto coefficient = static_cast<std::size_t>(i * 8 + j);
+      flat.source[at] = inspection.source[i][j];
+      flat.result[at] = inspection.result[i][j];
+      flat.coefficients[coefficient] = inspection.coefficients[i][j];
+      flat.kept[coefficient] = inspection.kept[i][j];
+    }
+  }
+  flat.keptCount = inspection.keptCount;
+  flat.energyKeptPercent = inspection.energyKeptPercent;
+  flat.mse = inspection.mse;
+  flat.psnr = inspection.psnr;
+  shown_ = std::move(flat);
+  sized_ = false;
+  refusal_.clear();
+  SetTitle(inspection.x0, inspection.y0, 8);
   choosers_->ShowKept(inspection.keptCount);
   update();
 }
@@ -181,16 +214,89 @@ void BlockInspectorWindow::SetInspection(const zonal::MethodBlockInspection& ins
                                          const zonal::Basis& basis) {
   SetInspection(inspection.block);
   inspection_ = inspection;
+  shown_.positionBits = inspection.positionBits;
+  if (basis.transform() != zonal::Transform::kDct) basis8_ = basis;
+}
+
+void BlockInspectorWindow::SetInspection(const zonal::SizedBlockInspection& inspection,
+                                         const zonal::SizedBasis& basis) {
+  if (coded_) {
+    coded_.reset();
+    UpdateGeometry();
+  }
+  inspection_ = zonal::MethodBlockInspection{};
+  inspection_.method = {inspection.transform, inspection.rule};
+  shown_ = inspection;
+  sized_ = inspection.size != 8;
+  refusal_.clear();
+  basis_.reset();
+  basis8_.reset();
   if (basis.transform() != zonal::Transform::kDct) basis_ = basis;
+  if (hovered_ && (hovered_->x() >= inspection.size || hovered_->y() >= inspection.size)) {
+    hovered_.reset();
+  }
+  SetTitle(inspection.x0, inspection.y0, inspection.size);
+  choosers_->ShowKept(inspection.keptCount);
+  update();
+}
+
+void BlockInspectorWindow::ShowRefusal(zonal::Method method, int x0, int y0, int n,
+                                       const QString& reason) {
+  if (coded_) {
+    coded_.reset();
+    UpdateGeometry();
+  }
+  inspection_ = zonal::MethodBlockInspection{};
+  inspection_.method = method;
+  zonal::SizedBlockInspection none;
+  none.transform = method.transform;
+  none.rule = method.rule;
+  none.size = n;
+  none.x0 = x0;
+  none.y0 = y0;
+  const auto count = static_cast<std::size_t>(n * n);
+  none.source.assign(count, 0);
+  none.result.assign(count, 0);
+  none.coefficients.assign(count, 0.0);
+  none.kept.assign(count, false);
+  shown_ = std::move(none);
+  sized_ = n != 8;
+  refusal_ = reason;
+  basis_.reset();
+  basis8_.reset();
+  hovered_.reset();
+  SetTitle(x0, y0, n);
+  update();
+}
+
+int BlockInspectorWindow::ChosenBlockSize() const {
+  return choosers_->ChosenBlockSize();
+}
+
+void BlockInspectorWindow::SetBlockSize(int n) {
+  choosers_->SetBlockSize(n);
+  Chosen();
 }
 
 double BlockInspectorWindow::BasisPatternValue(int u, int v, int x, int y) const {
-  return inspector::BasisPanel::PatternValue(basis_, u, v, x, y);
+  return inspector::BasisPanel::PatternValue(basis8_, basis_, u, v, x, y, shown_.size);
+}
+
+std::optional<std::pair<BlockInspectorWindow::Panel, QPoint>> BlockInspectorWindow::PointedCell()
+    const {
+  if (!pointed_) return std::nullopt;
+  return std::make_pair(pointedPanel_, *pointed_);
 }
 
 void BlockInspectorWindow::CopyText() const {
-  QApplication::clipboard()->setText(QString::fromStdString(
-      coded_ ? zonal::CodedBlockText(*coded_) : zonal::MethodBlockInspectionText(inspection_)));
+  if (!refusal_.isEmpty()) {
+    QApplication::clipboard()->setText(refusal_ + QLatin1Char('\n'));
+    return;
+  }
+  QApplication::clipboard()->setText(
+      QString::fromStdString(coded_   ? zonal::CodedBlockText(*coded_)
+                             : sized_ ? zonal::SizedBlockInspectionText(shown_)
+                                      : zonal::MethodBlockInspectionText(inspection_)));
 }
 
 void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
@@ -201,12 +307,14 @@ void BlockInspectorWindow::paintEvent(QPaintEvent* event) {
   QRegion background = asked;
   for (const Panel panel :
        {Panel::Source, Panel::Result, Panel::Difference, Panel::Coefficients, Panel::Basis}) {
-    background -= CellRect(panel, 0, 0).united(CellRect(panel, 7, 7));
+    background -= geometry_.CellRect(panel, 0, 0).united(geometry_.CellRect(panel, 7, 7));
   }
   const QColor window = palette().color(QPalette::Window);
   for (const QRect& part : background) painter.fillRect(part, window);
-  const inspector::PanelContext context{inspection_, basis_, hovered_, geometry_,
-                                        palette(),   font(), texts_,   coded_ ? &*coded_ : nullptr};
+  const inspector::PanelContext context{
+      inspection_,   shown_,    basis8_,   basis_, hovered_, pointed_,
+      pointedPanel_, geometry_, palette(), font(), texts_,   coded_ ? &*coded_ : nullptr,
+      refusal_};
   for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
     if (asked.intersects(PanelRect(panel))) inspector::LevelPanels::Paint(painter, context, panel);
   }
@@ -245,11 +353,33 @@ void BlockInspectorWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void BlockInspectorWindow::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int n = shown_.size;
   const std::optional<QPoint> hovered =
-      inspector::CoefficientPanel::CellAt(geometry_, event->position().toPoint());
+      refusal_.isEmpty() ? inspector::CoefficientPanel::CellAt(geometry_, point, n) : std::nullopt;
   if (hovered != hovered_) {
     hovered_ = hovered;
     update(PanelRect(Panel::Basis));
+    // Cells too small for numbers: the value under the pointer is in the coefficients' title.
+    if (!inspector::ShowsNumbers(n)) update(PanelRect(Panel::Coefficients));
+  }
+  // At 16 and 32 a pixel panel's title gives the value under the pointer.
+  std::optional<QPoint> pointed;
+  Panel pointedPanel = pointedPanel_;
+  if (!inspector::ShowsNumbers(n) && refusal_.isEmpty()) {
+    for (const Panel panel : {Panel::Source, Panel::Result, Panel::Difference}) {
+      pointed = inspector::GridCellAt(geometry_, panel, point, n);
+      if (pointed) {
+        pointedPanel = panel;
+        break;
+      }
+    }
+  }
+  if (pointed != pointed_ || (pointed && pointedPanel != pointedPanel_)) {
+    if (pointed_) update(PanelRect(pointedPanel_));
+    pointed_ = pointed;
+    pointedPanel_ = pointedPanel;
+    if (pointed_) update(PanelRect(pointedPanel_));
   }
 }
 
@@ -257,6 +387,11 @@ void BlockInspectorWindow::leaveEvent(QEvent*) {
   if (hovered_) {
     hovered_.reset();
     update(PanelRect(Panel::Basis));
+    update(PanelRect(Panel::Coefficients));
+  }
+  if (pointed_) {
+    pointed_.reset();
+    update(PanelRect(pointedPanel_));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "coding/block_coding.h"
 #include "filter/block_inspection.h"
@@ -47,6 +48,16 @@ class BlockInspectorWindow : public QWidget {
   void SetInspection(const zonal::BlockInspection& inspection);
   // Shows an inspection by any method, whose transform has `basis`.
   void SetInspection(const zonal::MethodBlockInspection& inspection, const zonal::Basis& basis);
+  // Shows an inspection at a block size other than 8, whose transform has `basis`.
+  void SetInspection(const zonal::SizedBlockInspection& inspection, const zonal::SizedBasis& basis);
+  // Shows the block (x0, y0) of size n refused by `method` in the core's words (the KLT short of
+  // blocks): no numbers, the reason where the figures go.
+  void ShowRefusal(zonal::Method method, int x0, int y0, int n, const QString& reason);
+  // The numbers painted, at the block's size (at 8 those of Inspection()).
+  const zonal::SizedBlockInspection& Shown() const { return shown_; }
+  // The block size chosen in the window (8 at first, and while a coder or the mask is chosen).
+  int ChosenBlockSize() const;
+  void SetBlockSize(int n);
   // Shows a block through a coder: its levels, coefficients and figures as any method's, with
   // the coder's grids in a row of their own.
   void SetInspection(const zonal::CodedBlock& coded);
@@ -71,6 +82,9 @@ class BlockInspectorWindow : public QWidget {
   // The hovered basis image's value at (x, y) as the pattern colours it, −1 … 1: the DCT's
   // cos·cos, any other transform's image over its largest magnitude.
   double BasisPatternValue(int u, int v, int x, int y) const;
+  // The pixel cell (x, y) under the pointer in a pixel panel at 16 × 16 and 32 × 32, whose value
+  // shows beside the panel's title.
+  std::optional<std::pair<Panel, QPoint>> PointedCell() const;
 
   // The custom mask, while the rule is the mask: bit v·8 + u keeps (u, v) in every block. A click
   // on a coefficient adds it or takes it out; the first starts from what the block keeps.
@@ -83,9 +97,10 @@ class BlockInspectorWindow : public QWidget {
   // What the caption says after "Block x0, y0": " (luma)" while the passes read the luma.
   void SetCaptionNote(const QString& note);
 
-  // Where a cell of a panel is drawn, in the window's logical coordinates.
+  // Where a cell of a panel is drawn at the shown block's size, in the window's logical
+  // coordinates.
   QRect CellRect(Panel panel, int column, int row) const {
-    return geometry_.CellRect(panel, column, row);
+    return geometry_.CellRect(panel, column, row, shown_.size);
   }
   // A panel's grid with its titles and index labels.
   QRect PanelRect(Panel panel) const { return geometry_.PanelRect(panel); }
@@ -122,6 +137,7 @@ class BlockInspectorWindow : public QWidget {
   void UpdateGeometry();
   // Shows the block's levels, coefficients and figures, titled by its place.
   void ShowBlock(const zonal::BlockInspection& inspection);
+  void SetTitle(int x0, int y0, int n);
   // After a choice in the window: the arrow keys and Ctrl+C go back to the window.
   void Chosen();
 
@@ -129,8 +145,14 @@ class BlockInspectorWindow : public QWidget {
   std::optional<zonal::CodedBlock> coded_;
   std::optional<std::uint64_t> mask_;
   QString captionNote_;
-  zonal::Method beforeMask_;           // the method the mask was started from
-  std::optional<zonal::Basis> basis_;  // the inspected transform's, but for the DCT
+  zonal::Method beforeMask_;                // the method the mask was started from
+  std::optional<zonal::Basis> basis8_;      // the inspected transform's at 8, but for the DCT
+  std::optional<zonal::SizedBasis> basis_;  // the same at another size
+  zonal::SizedBlockInspection shown_;       // what is painted
+  bool sized_ = false;                      // shown_ is of a size other than 8 (Ctrl+C's text)
+  QString refusal_;                         // why there are no numbers, if so
+  std::optional<QPoint> pointed_;           // a pixel cell under the pointer, at 16 and 32
+  Panel pointedPanel_ = Panel::Source;
   inspector::Choosers* choosers_;
   inspector::Geometry geometry_;
   QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};

@@ -7,7 +7,7 @@
 
 namespace inspector {
 
-QRect Geometry::CellRect(Panel panel, int column, int row) const {
+QRect Geometry::CellRect(Panel panel, int column, int row, int n) const {
   int width = pixelCell;
   int height = pixelCell;
   if (panel == Panel::Coefficients) {
@@ -16,8 +16,13 @@ QRect Geometry::CellRect(Panel panel, int column, int row) const {
   } else if (panel == Panel::Basis) {
     width = height = basisCell;
   }
+  // The grid of 8 × 8 cells cut into n × n: at 8 exactly its cells, otherwise cells whose edges
+  // fall on whole pixels, each within one of the others' size.
   const QPoint at = Origin(panel);
-  return QRect(at.x() + column * width, at.y() + row * height, width, height);
+  const auto edge = [n](int i, int size) { return i * 8 * size / n; };
+  const int x = edge(column, width);
+  const int y = edge(row, height);
+  return QRect(at.x() + x, at.y() + y, edge(column + 1, width) - x, edge(row + 1, height) - y);
 }
 
 QRect Geometry::PanelRect(Panel panel) const {

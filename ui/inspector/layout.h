@@ -14,7 +14,9 @@ class QFontMetrics;
 
 namespace inspector {
 
-// The window's panels, each a grid of 8 × 8 cells: column x (or u) across, row y (or v) down.
+// The window's panels, each a grid of n × n cells (n the block size): column x (or u) across, row
+// y (or v) down. A grid takes the room of 8 × 8 cells whatever n, so that the window keeps its
+// size: smaller blocks get larger cells, and 16 × 16 or 32 × 32 cells too small for numbers.
 enum class Panel { Source, Result, Difference, Coefficients, Basis };
 
 // The cells' sizes. Pixel cells are square; coefficient cells may be flatter than wide.
@@ -43,8 +45,8 @@ struct Geometry {
 
   // Top-left of a panel's grid.
   QPoint Origin(Panel panel) const { return origin[static_cast<int>(panel)]; }
-  // Where a cell of a panel is drawn.
-  QRect CellRect(Panel panel, int column, int row) const;
+  // Where a cell of a panel's grid of n × n is drawn.
+  QRect CellRect(Panel panel, int column, int row, int n = 8) const;
   // A panel's grid with its titles and index labels.
   QRect PanelRect(Panel panel) const;
   // A cell of the coder's grid `grid`, and that grid with its title.

@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "threads/threads.h"
+
 TApplication* Application = nullptr;
 
 QString ApplicationTitleFromPath(const QString& path) {
@@ -27,6 +29,8 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const TErrorBox& box, QWidget* parent)
 }
 
 TApplication::TApplication(int& argc, char** argv) : qt_(argc, argv) {
+  // The window's work runs on its UI thread, the core's included: no batch threads.
+  zonal::UseCallingThreadOnly();
   title_ = ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
   if (QFile::exists(QStringLiteral(":/MAINICON"))) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));

@@ -25,11 +25,11 @@ open_tool_window compare_rd "$program" samples 3 ctrl+t Compare
 cid=$tool_window
 xdotool windowfocus --sync "$cid" 2>/dev/null || xdotool windowfocus "$cid"
 sleep 0.5
-# The figure, then the focus chain: K, its slider, "Follow the slider", the four rate curves, Q,
+# The figure, then the focus chain: the block size, K, its slider, "Follow the slider", the four rate curves, Q,
 # the axis' end, and the left picture's chooser (its parameter box appears once a coder is chosen).
 xdotool key --delay 50 alt+f Down Down Down
 sleep 2
-for ((i = 0; i < 10; ++i)); do xdotool key --delay 30 Tab; done
+for ((i = 0; i < 11; ++i)); do xdotool key --delay 30 Tab; done
 xdotool type --delay 50 j
 sleep 1
 xdotool key --delay 50 Tab ctrl+a

@@ -3,13 +3,16 @@
 // two pictures side by side, each a method at K or a coder at its Q or B, with their figures;
 // your own mask from the inspector, while it is in use, as a star on the chart and an entry at
 // the end of both pictures' choosers;
-// "Same size"; K following the slider until it is set here; and "Copy", which gives what
-// zonal-cli --compare prints (or --rd on a rate figure). The core works everything out and lays
+// "Same size"; K following the slider until it is set here; the block size n (the page's, also
+// chosen here), K running to n²; the figures against block size, a curve per transform at a rule
+// and share kept; and "Copy", which gives what zonal-cli --compare prints (--rd on a rate figure,
+// --block-sweep on a figure against block size). The core works everything out and lays
 // the chart out; this module reads the controls, hands them over and shows what comes back.
 import {$, copyText, zonal} from './page.js';
 import {drawChart} from './chart.js';
 import {showError} from './files.js';
 import {channelNote} from './luma.js';
+import {blockSize} from './methods.js';
 import {zone} from './views.js';
 
 const section = $('compare');
@@ -20,6 +23,8 @@ const followBox = $('compare-follow');
 const sameSize = $('compare-same-size');
 const qualityBox = $('compare-quality');
 const rateEndBox = $('compare-rate-end');
+const blockRuleBox = $('compare-block-rule');
+const shareBox = $('compare-share');
 
 // Both pictures' choosers list every method (transform × rule), then the coders; each starts at
 // the entry its data-first names.
@@ -57,6 +62,7 @@ const sides = ['compare-left', 'compare-right'].map((id) => {
 
 let following = true;
 let k = 64;
+let shownSize = 8; // the block size the pictures and K were last made at
 
 export function compareOpen() {
   return !section.hidden;
@@ -64,6 +70,10 @@ export function compareOpen() {
 
 function rateFigure() {
   return figureBox.value.endsWith('-rate');
+}
+
+function blockFigure() {
+  return figureBox.value.endsWith('-block');
 }
 
 // A whole number from a box, within its range; `fallback` when it holds none.
@@ -80,6 +90,8 @@ function drawCompareChart() {
     rates: Array.from(section.querySelectorAll('[data-rate]:checked'), (box) => box.dataset.rate),
     quality: boxValue(qualityBox, 75),
     rateEnd: Number(rateEndBox.value) || 2,
+    blockRule: blockRuleBox.value,
+    share: Number(shareBox.value),
     k,
     zone: zone(),
   });
@@ -136,11 +148,13 @@ function showParameterBox(side) {
   side.parameterLabel.hidden = !coder;
   if (!coder) return;
   const budget = coder === 'allocation';
+  // Allocation codes n × n blocks, 0 … 16 n² bits each.
+  const most = 16 * blockSize() * blockSize();
   side.letter.textContent = budget ? 'B' : 'Q';
   side.parameter.min = budget ? '0' : '1';
-  side.parameter.max = budget ? '1024' : '100';
+  side.parameter.max = budget ? String(most) : '100';
   side.parameter.setAttribute('aria-label', budget
-    ? 'Budget B, bits a block, 0 to 1024' : 'Quality Q, 1 to 100');
+    ? `Budget B, bits a block, 0 to ${most}` : 'Quality Q, 1 to 100');
 }
 
 // A side's chooser: a coder brings its Q or B box, at the coder's first value.
@@ -149,7 +163,7 @@ function choiceChanged(index) {
   const coder = coderOf(side);
   if (side.choice.value !== 'mask') side.method = side.choice.value;
   showParameterBox(side);
-  if (coder) side.parameter.value = coder === 'allocation' ? '64' : '75';
+  if (coder) side.parameter.value = coder === 'allocation' ? String(blockSize() ** 2) : '75';
   showSide(index);
 }
 
@@ -203,10 +217,29 @@ export function refreshCompare() {
   showPictures();
 }
 
-// The method choosers or your own mask changed: the mask's star and the pictures showing it.
+// K's box and slider run to n².
+function showKRange() {
+  const count = String(blockSize() ** 2);
+  kBox.max = kSlider.max = count;
+}
+
+// The method choosers or your own mask changed: the mask's star and the pictures showing it. A
+// new block size makes K (its share of the block, or the slider's zone at n) and both pictures
+// again.
 export function compareMethodChanged() {
   if (!compareOpen()) return;
   const changed = showMaskEntries();
+  if (blockSize() !== shownSize) {
+    const count = blockSize() ** 2;
+    k = following ? zonal.keptCount(zone()) : Math.round((k * count) / (shownSize * shownSize));
+    shownSize = blockSize();
+    showKRange();
+    for (const side of sides) showParameterBox(side);
+    kBox.value = kSlider.value = String(k);
+    drawCompareChart();
+    showPictures();
+    return;
+  }
   drawCompareChart();
   for (const index of changed) showSide(index);
 }
@@ -223,6 +256,8 @@ export function compareFollowsZone() {
 
 function openCompare() {
   section.hidden = false;
+  shownSize = blockSize();
+  showKRange();
   if (following) {
     k = zonal.keptCount(zone());
     kBox.value = kSlider.value = String(k);
@@ -239,10 +274,13 @@ $('compare-close').addEventListener('click', () => {
   $('compare-open').focus();
 });
 figureBox.addEventListener('change', () => {
-  $('compare-methods').hidden = rateFigure();
+  $('compare-methods').hidden = rateFigure() || blockFigure();
   $('compare-rates').hidden = !rateFigure();
+  $('compare-block').hidden = !blockFigure();
   drawCompareChart();
 });
+blockRuleBox.addEventListener('change', drawCompareChart);
+shareBox.addEventListener('change', drawCompareChart);
 for (const box of section.querySelectorAll('[data-method], [data-rate]')) {
   box.addEventListener('change', drawCompareChart);
 }
@@ -273,7 +311,9 @@ sameSize.addEventListener('click', () => {
   showSide(1);
 });
 $('compare-copy').addEventListener('click', () => {
-  copyText(rateFigure() ? zonal.compareRdText(boxValue(qualityBox, 75)) : zonal.compareText());
+  copyText(rateFigure() ? zonal.compareRdText(boxValue(qualityBox, 75))
+    : blockFigure() ? zonal.compareBlockSweepText(blockRuleBox.value, Number(shareBox.value))
+      : zonal.compareText());
 });
 section.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') {

@@ -3,10 +3,12 @@
 // figures and the numbers as text), opened by a click or Enter on a view, moved by the arrows,
 // closed by Escape, copied by Ctrl+C. The frames on the views mark the block inspected. A click
 // on a coefficient (or Space on the one chosen with the arrows in the grid) puts it into your own
-// mask or takes it out, as on the desktop.
-import {$, BLOCK, LAST_BLOCK, VIEW, copyText, zonal} from './page.js';
+// mask or takes it out, as on the desktop. The grids are n × n at the block size n in the room of
+// 8 × 8; from 16 × 16 up their cells are too small for numbers, and the value under the pointer
+// shows in the panel's caption.
+import {$, VIEW, copyText, lastBlock, zonal} from './page.js';
 import {channelNote} from './luma.js';
-import {keep, toggleMask} from './methods.js';
+import {blockSize, keep, toggleMask} from './methods.js';
 import {views, zone} from './views.js';
 
 const frames = Array.from(document.querySelectorAll('.view .frame'));
@@ -17,19 +19,29 @@ let cursor = {x0: 0, y0: 0}; // the block Enter inspects
 let hovered = null; // {u, v} under the pointer in the coefficients
 let shown = null; // what the core gave for the block shown
 
+// The size of the block shown (the coders' are 8 × 8 whatever the choice).
+const shownBlockSize = () => (shown && shown.size) || 8;
+// Whether cells are large enough for their numbers: up to 8 × 8.
+const numbered = (n) => n <= 8;
+
 function blockAt(canvas, event) {
   const box = canvas.getBoundingClientRect();
   const x = Math.floor(((event.clientX - box.left) * VIEW) / box.width);
   const y = Math.floor(((event.clientY - box.top) * VIEW) / box.height);
-  const origin = (v) => Math.min(LAST_BLOCK, Math.max(0, Math.floor(v / BLOCK) * BLOCK));
+  const n = blockSize();
+  const origin = (v) => Math.min(lastBlock(n), Math.max(0, Math.floor(v / n) * n));
   return {x0: origin(x), y0: origin(y)};
 }
 
-function cells(grid, count) {
+// A grid's n × n cells, made anew when n changes.
+function cells(grid, n) {
+  const count = n * n;
   if (grid.children.length !== count) {
     grid.textContent = '';
     for (let i = 0; i < count; ++i) grid.appendChild(document.createElement('div'));
   }
+  grid.style.setProperty('--n', String(n));
+  grid.classList.toggle('small', !numbered(n));
   return grid.children;
 }
 
@@ -48,19 +60,49 @@ function diverging(value, limit, logarithmic) {
 const css = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 const textOn = (c) => (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2] < 140 ? '#fff' : '#000');
 
+const levelText = (value, signed) => (signed && value > 0 ? `+${value}` : String(value));
+
 function paintLevels(grid, values, signed) {
-  const boxes = cells(grid, 64);
+  const n = shownBlockSize();
+  const boxes = cells(grid, n);
   values.forEach((value, i) => {
     const colour = signed ? diverging(value, 255, true) : [value, value, value];
     boxes[i].style.backgroundColor = css(colour);
     boxes[i].style.color = textOn(colour);
-    boxes[i].textContent = signed && value > 0 ? `+${value}` : String(value);
+    boxes[i].dataset.value = levelText(value, signed);
+    boxes[i].dataset.x = String(i % n);
+    boxes[i].dataset.y = String(Math.floor(i / n));
+    boxes[i].textContent = numbered(n) ? levelText(value, signed) : '';
   });
+}
+
+// From 16 × 16 up: the value under the pointer in a level panel's caption.
+const levelTitles = {'panel-source': 'Source', 'panel-result': 'Result',
+  'panel-difference': 'Difference, result − source'};
+for (const [id, title] of Object.entries(levelTitles)) {
+  const grid = document.querySelector(`#${id} .grid`);
+  const caption = document.querySelector(`#${id} figcaption`);
+  grid.addEventListener('pointerover', (event) => {
+    const box = event.target.closest('.levels > div');
+    if (!box || numbered(shownBlockSize())) return;
+    caption.textContent = `${id === 'panel-difference' ? 'Difference' : title} at x ${box.dataset.x}, ` +
+      `y ${box.dataset.y}: ${box.dataset.value}`;
+  });
+  grid.addEventListener('pointerleave', () => (caption.textContent = title));
+}
+
+// Whether the block shown is the zonal DCT's exact filter (or a coder's, which quantizes its
+// coefficients), whose coefficients are F[u][v]; any other method's are c[u][v].
+function exactFilter(n) {
+  const transform = $('transform').value;
+  return ['jpeg', 'libjpeg', 'allocation'].includes(transform) ||
+    (n === 8 && transform === 'dct' && $('rule').value === 'zone');
 }
 
 function paintBasis() {
   const grid = document.querySelector('#panel-basis .grid');
-  const boxes = cells(grid, 64);
+  const n = shownBlockSize();
+  const boxes = cells(grid, n);
   const caption = $('basis-caption');
   if (!hovered || !inspected) {
     caption.innerHTML = 'Basis pattern<br>Point at a coefficient';
@@ -69,10 +111,11 @@ function paintBasis() {
   }
   const pattern = zonal.basis(hovered.u, hovered.v);
   pattern.forEach((value, i) => (boxes[i].style.backgroundColor = css(diverging(value, 1, false))));
-  const text = inspectorSection.dataset.coefficientTexts.split(' ')[hovered.v * 8 + hovered.u];
+  const text = inspectorSection.dataset.coefficientTexts.split(' ')[hovered.v * n + hovered.u];
   caption.innerHTML = '';
+  const letter = exactFilter(n) ? 'F' : 'c';
   caption.append(`Basis u = ${hovered.u}, v = ${hovered.v}`, document.createElement('br'),
-    `F[${hovered.u}][${hovered.v}] = ${text}`);
+    `${letter}[${hovered.u}][${hovered.v}] = ${text}`);
 }
 
 // A coder's row under the coefficients: for jpeg the normalization array Z, the quantized values q
@@ -96,7 +139,7 @@ function paintCoder(b) {
   grids.forEach((grid, k) => {
     const figure = row.children[k];
     figure.firstChild.textContent = grid.title;
-    const boxes = cells(figure.lastChild, 64);
+    const boxes = cells(figure.lastChild, 8);
     grid.cells.forEach((value, i) => {
       const colour = diverging(value, grid.limit, grid.logarithmic);
       boxes[i].style.backgroundColor = css(colour);
@@ -110,32 +153,38 @@ function paintCoder(b) {
 }
 
 function paintInspector(b) {
-  $('inspector-title').textContent = `Block ${b.x0}, ${b.y0}`;
+  shown = b;
+  const n = shownBlockSize();
+  $('inspector-title').textContent = `Block ${b.x0}, ${b.y0}` + (n === 8 ? '' : ` (${n} × ${n})`);
+  if (hovered && (hovered.u >= n || hovered.v >= n)) hovered = null;
   paintLevels(document.querySelector('#panel-source .grid'), b.source, false);
   paintLevels(document.querySelector('#panel-result .grid'), b.result, false);
   paintLevels(document.querySelector('#panel-difference .grid'),
     b.result.map((r, i) => r - b.source[i]), true);
 
-  shown = b;
   $('kept-caption').textContent = b.keptCaption + channelNote();
-  const boxes = cells(document.querySelector('#panel-coefficients .grid'), 64);
-  for (let i = 0; i < 64; ++i) {
-    const u = i % 8, v = Math.floor(i / 8);
-    const colour = diverging(b.coefficients[i], 2040, true);
+  const title = document.querySelector('#panel-coefficients figcaption').firstChild;
+  title.textContent = exactFilter(n) ? 'Coefficients F[u][v], u across, v down'
+    : `${$('transform').value.toUpperCase()} coefficients c[u][v], u across, v down`;
+  const boxes = cells(document.querySelector('#panel-coefficients .grid'), n);
+  for (let i = 0; i < n * n; ++i) {
+    const u = i % n, v = Math.floor(i / n);
+    // |c| ≤ n · 255 for an orthonormal transform: 2040 at 8.
+    const colour = diverging(b.coefficients[i], 255 * n, true);
     const box = boxes[i];
     box.dataset.u = u;
     box.dataset.v = v;
-    box.textContent = b.coefficientTexts[i];
+    box.textContent = numbered(n) ? b.coefficientTexts[i] : '';
     box.className = '';
     if (b.kept[i]) {
       box.style.backgroundColor = css(colour);
       box.style.color = textOn(colour);
       // The kept set's edge, wherever a kept cell meets one left out: the zone's staircase, or
       // the outline of each kept group under the other rules.
-      if (u < 7 && !b.kept[i + 1]) box.classList.add('edge-right');
-      if (v < 7 && !b.kept[i + 8]) box.classList.add('edge-bottom');
+      if (u < n - 1 && !b.kept[i + 1]) box.classList.add('edge-right');
+      if (v < n - 1 && !b.kept[i + n]) box.classList.add('edge-bottom');
       if (u > 0 && !b.kept[i - 1]) box.classList.add('edge-left');
-      if (v > 0 && !b.kept[i - 8]) box.classList.add('edge-top');
+      if (v > 0 && !b.kept[i - n]) box.classList.add('edge-top');
     } else {
       box.classList.add('out');
       box.style.backgroundColor = css(mix(colour, [255, 255, 255], 0.75));
@@ -164,13 +213,18 @@ function placeFrames() {
     const scale = views[i].getBoundingClientRect().width / VIEW || 1;
     frame.style.left = `${(inspected.x0 - 1) * scale}px`;
     frame.style.top = `${(inspected.y0 - 1) * scale}px`;
-    frame.style.width = frame.style.height = `${(BLOCK + 2) * scale}px`;
+    frame.style.width = frame.style.height = `${(shownBlockSize() + 2) * scale}px`;
   });
 }
 
 export function refreshInspector() {
   if (!inspected || !zonal) return;
-  paintInspector(zonal.inspect(inspected.x0, inspected.y0, zone(), keep()));
+  // A new block size: the block of that size holding the one inspected.
+  const b = zonal.inspect(inspected.x0, inspected.y0, zone(), keep());
+  inspected = {x0: b.x0, y0: b.y0};
+  cursor = {...inspected};
+  paintInspector(b);
+  placeFrames();
 }
 
 function inspect(x0, y0, focus) {
@@ -193,9 +247,10 @@ function closeInspector() {
 }
 
 function step(dx, dy) {
-  const clamp = (v) => Math.min(LAST_BLOCK, Math.max(0, v));
+  const n = shownBlockSize();
+  const clamp = (v) => Math.min(lastBlock(n), Math.max(0, v));
   const at = inspected || cursor;
-  inspect(clamp(at.x0 + dx * BLOCK), clamp(at.y0 + dy * BLOCK), false);
+  inspect(clamp(at.x0 + dx * n), clamp(at.y0 + dy * n), false);
 }
 
 const arrows = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
@@ -278,7 +333,8 @@ coefficientGrid.addEventListener('keydown', (event) => {
     event.stopPropagation();
     const [du, dv] = arrows[event.key];
     const at = hovered || {u: 0, v: 0};
-    hover(Math.min(7, Math.max(0, at.u + du)), Math.min(7, Math.max(0, at.v + dv)));
+    const last = shownBlockSize() - 1;
+    hover(Math.min(last, Math.max(0, at.u + du)), Math.min(last, Math.max(0, at.v + dv)));
   } else if ((event.key === ' ' || event.key === 'Enter') && hovered) {
     event.preventDefault();
     event.stopPropagation();

@@ -9,7 +9,7 @@ import {markCurve, refreshCurve} from './curve.js';
 import {openPicture, pictureOpens, showError} from './files.js';
 import {refreshInspector} from './inspector.js';
 import {lumaChanges} from './luma.js';
-import {keepChanges, methodChanges} from './methods.js';
+import {keepChanges, methodChanges, refusal, sizeRefusals} from './methods.js';
 import './progress.js';
 import './save.js';
 import {showResult, zoneChanged, zoneChanges} from './views.js';
@@ -28,6 +28,7 @@ keepChanges.listen(() => {
   refreshInspector();
   markCurve();
 });
+sizeRefusals.listen(() => showError(refusal()));
 coderChanges.listen(() => {
   refreshInspector();
   markCurve();

@@ -6,8 +6,12 @@
 // core; its modules move bytes in and pixels out, and draw.
 
 export const VIEW = 400; // both views, and the area the pass covers
-export const BLOCK = 8;
-export const LAST_BLOCK = VIEW - BLOCK;
+
+// The origin of the last block of size n across the area: 392 at 8, 384 at 32 (whose blocks
+// reach into the padding past 400).
+export function lastBlock(n) {
+  return Math.floor((VIEW - 1) / n) * n;
+}
 
 export const $ = (id) => document.getElementById(id);
 

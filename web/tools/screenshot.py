@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
 390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
-32, 40 inspected; Compare opened at N = 3 (K = 10), at 1280 x 800 and on the phone; and Colour
-opened at Q = 50, 4:2:0, at 1280 x 800, on the phone and at 1280 x 800 on a 2x screen.
+32, 40 inspected, and with the block of 16 x 16 at 32, 32; Compare opened at N = 3 (K = 10), at
+1280 x 800 and on the phone, and showing "Error against block size"; and Colour opened at Q = 50,
+4:2:0, at 1280 x 800, on the phone and at 1280 x 800 on a 2x screen.
 
     web/tools/screenshot.py [OUT_DIR [NAME...]]   (default docs/, every picture; needs
                                                   scripts/web --build first)
 
-NAMEs (page, page-inspector, page-phone, page-compare, page-compare-phone, page-colour,
-page-colour-phone, page-colour-2x) take only those pictures.
+NAMEs (page, page-inspector, page-phone, page-compare, page-compare-phone, page-inspector-16,
+page-compare-block, page-colour, page-colour-phone, page-colour-2x) take only those pictures.
 """
 import functools
 import http.server
@@ -24,6 +25,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SITE = ROOT / "build-web" / "site"
@@ -37,7 +39,8 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def shoot(url, width, height, out, inspect=True, compare=False, colour=False, scale=1):
+def shoot(url, width, height, out, inspect=True, compare=False, colour=False, scale=1,
+          size=None, figure=None):
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
@@ -55,6 +58,8 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
             if driver.execute_script("return document.body.dataset.shownAt"):
                 break
             time.sleep(0.05)
+        if size:
+            Select(driver.find_element(By.ID, "block-size")).select_by_value(str(size))
         driver.find_element(By.ID, "n").send_keys(Keys.HOME, Keys.RIGHT, Keys.RIGHT)
         driver.find_element(By.ID, "process").click()
         if colour:
@@ -82,6 +87,8 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
                 if driver.execute_script("return document.body.dataset.compareShown"):
                     break
                 time.sleep(0.05)
+            if figure:
+                Select(driver.find_element(By.ID, "compare-figure")).select_by_value(figure)
             driver.execute_script("document.activeElement.blur();"
                                   "document.getElementById('compare').scrollIntoView();")
             time.sleep(0.3)
@@ -97,7 +104,8 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
         ActionChains(driver).move_to_element_with_offset(
             source, int(36 * scale - source.rect["width"] / 2),
             int(44 * scale - source.rect["height"] / 2)).click().perform()
-        cell = driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[1 * 8 + 2]
+        n = size or 8
+        cell = driver.find_elements(By.CSS_SELECTOR, "#panel-coefficients .grid > div")[1 * n + 2]
         ActionChains(driver).move_to_element(cell).perform()
         driver.execute_script("document.activeElement.blur();")
         time.sleep(0.3)
@@ -119,6 +127,8 @@ def main():
         "page-phone": (390, 844, {"inspect": False}),
         "page-compare": (1280, 800, {"compare": True}),
         "page-compare-phone": (390, 844, {"compare": True}),
+        "page-inspector-16": (1280, 800, {"size": 16}),
+        "page-compare-block": (1280, 800, {"compare": True, "figure": "error-block"}),
         "page-colour": (1280, 800, {"colour": True}),
         "page-colour-phone": (390, 844, {"colour": True}),
         "page-colour-2x": (1280, 800, {"colour": True, "scale": 2}),
