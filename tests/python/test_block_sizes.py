@@ -9,24 +9,22 @@ from conftest import PHOTO, PICTURES, cli_picture, run_cli, table_text
 from test_against_cli import coder_row, method_row
 
 SIZES = [2, 4, 16, 32]
+METHODS = [("dct", "zone", 3), ("wht", "variance", None), ("haar", "largest", None),
+           ("dft", "zigzag", None), ("klt", "variance", None)]
+# The KLT at n needs n^2 blocks: the area has 169 of 32 x 32 and the photograph, whole, 150 of
+# 16 x 16 (too few: a refusal, tested with the others).
+METHOD_CASES = [(name, n, *method) for name in PICTURES for n in SIZES for method in METHODS
+                if not (method[0] == "klt" and (n == 32 or (n == 16 and name == "photo")))]
 
 
-@pytest.mark.parametrize("name", PICTURES)
-@pytest.mark.parametrize("n", SIZES)
-@pytest.mark.parametrize("transform,select,parameter",
-                         [("dct", "zone", 3), ("wht", "variance", None), ("haar", "largest", None),
-                          ("dft", "zigzag", None), ("klt", "variance", None)])
+@pytest.mark.parametrize("name,n,transform,select,parameter", METHOD_CASES)
 def test_a_method_at_n_is_zonal_clis(name, n, transform, select, parameter, greys, tmp_path):
-    if transform == "klt" and n == 32:
-        return  # too few blocks: a refusal, tested with the others
     whole = name == "photo"
     keep = None if parameter is not None else max(1, n * n // 4)
     args = ["--transform", transform, "--select", select, "--block", n]
     args += ["--zone", parameter] if parameter is not None else ["--keep", keep]
     if whole:
         args.append("--whole")
-    if transform == "klt" and whole and n == 16:
-        return  # the photograph has 150 blocks of 16 x 16, fewer than 256
     out = tmp_path / "out.png"
     report = run_cli(*args, "--report", PICTURES[name], out).stdout.splitlines()
     result = zonal.method(greys[name], transform, select, zone=parameter, keep=keep, block=n,
