@@ -198,6 +198,8 @@ def call_each(function, positional, keywords):
                 pass
 
 
+# numpy warns that an empty array's truth value (junk passed as whole=) will be an error one day.
+@pytest.mark.filterwarnings("ignore:The truth value of an empty array:DeprecationWarning")
 def test_nothing_passed_crashes_the_interpreter(tmp_path):
     small = GREY[:40, :48]
     call_each(zonal.read, [DEMO], {"channel": "red"})
