@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "coding/entropy_count.h"
+
 namespace zonal {
 namespace {
 
@@ -36,78 +38,6 @@ std::array<std::uint8_t, 256> CodeLengths(const HuffmanTable& table) {
   return lengths;
 }
 
-constexpr std::uint8_t kZrl = 0xF0;
-constexpr std::uint8_t kEob = 0x00;
-
-// A table's canonical codes: the lengths as CodeLengths gives them, and each symbol's code (the
-// codes of one length consecutive, in the order of their symbols, each length's first the last
-// length's next code doubled).
-struct HuffmanCodes {
-  std::array<std::uint8_t, 256> length{};
-  std::array<std::uint16_t, 256> code{};
-};
-
-HuffmanCodes Codes(const HuffmanTable& table) {
-  HuffmanCodes codes;
-  std::size_t at = 0;
-  unsigned next = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (int k = 0; k < table.counts[length - 1]; ++k) {
-      const std::uint8_t symbol = table.symbols[at++];
-      codes.length[symbol] = static_cast<std::uint8_t>(length);
-      codes.code[symbol] = static_cast<std::uint16_t>(next++);
-    }
-    next <<= 1;
-  }
-  return codes;
-}
-
-// Each symbol's code and length in one word, code · 256 + length (0 for a symbol without a code).
-std::array<std::uint32_t, 256> PackedCodes(const HuffmanTable& table) {
-  const HuffmanCodes codes = Codes(table);
-  std::array<std::uint32_t, 256> packed{};
-  for (std::size_t s = 0; s < 256; ++s)
-    packed[s] = std::uint32_t{codes.code[s]} << 8 | codes.length[s];
-  return packed;
-}
-
-// The magnitude bits of a value of category `size`: the value itself when positive, value − 1
-// (its ones' complement) when negative, in `size` bits.
-std::uint64_t MagnitudeBits(int value, int size) {
-  const int bits = value + (value >> 31);  // value − 1 for a negative value
-  return static_cast<std::uint64_t>(static_cast<unsigned>(bits) & ((1u << size) - 1));
-}
-
-// Each value from −kValues to kValues − 1 (an AC value that baseline JPEG codes lies well inside)
-// with its category and magnitude bits in one word, category · 65536 + bits: read from a table
-// instead of worked out for every value.
-constexpr int kValues = 2048;
-std::array<std::uint32_t, 2 * kValues> ValueCodes() {
-  std::array<std::uint32_t, 2 * kValues> codes{};
-  for (int value = -kValues; value < kValues; ++value) {
-    const int size = MagnitudeCategory(value);
-    codes[static_cast<std::size_t>(value + kValues)] =
-        static_cast<std::uint32_t>(size) << 16 |
-        static_cast<std::uint32_t>(MagnitudeBits(value, size));
-  }
-  return codes;
-}
-
-// How many of the eight bytes of `word` are 0xFF, one by one.
-[[gnu::noinline]] int CountFullBytes(std::uint64_t word) {
-  int count = 0;
-  for (int shift = 0; shift < 64; shift += 8) count += ((word >> shift) & 0xFF) == 0xFF;
-  return count;
-}
-
-// The same: none, most of the time, which one test finds.
-[[gnu::always_inline]] inline int FullBytes(std::uint64_t word) {
-  const std::uint64_t inverted = ~word;
-  constexpr std::uint64_t kLow = 0x0101010101010101u;
-  if (((inverted - kLow) & ~inverted & (kLow << 7)) == 0) return 0;
-  return CountFullBytes(word);
-}
-
 std::array<std::uint8_t, 64> ZigzagOfTransposed() {
   std::array<std::uint8_t, 64> positions{};
   for (int k = 0; k < 64; ++k) {
@@ -138,6 +68,40 @@ const HuffmanTable kStandardDcLuminance = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 
 const HuffmanTable kStandardAcLuminance = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
                                            kAcSymbols};
 
+PackedHuffmanCodes PackHuffmanCodes(const HuffmanTable& table) {
+  PackedHuffmanCodes packed{};
+  std::size_t at = 0;
+  unsigned next = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int k = 0; k < table.counts[static_cast<std::size_t>(length - 1)]; ++k) {
+      packed[table.symbols[at++]] = next++ << 8 | static_cast<unsigned>(length);
+    }
+    next <<= 1;
+  }
+  return packed;
+}
+
+const std::array<std::uint32_t, 2 * kCountedValues>& CountedValueCodes() {
+  static const std::array<std::uint32_t, 2 * kCountedValues> codes = [] {
+    std::array<std::uint32_t, 2 * kCountedValues> table{};
+    for (int value = -kCountedValues; value < kCountedValues; ++value) {
+      const int size = MagnitudeCategory(value);
+      const int bits = value + (value >> 31);  // value − 1 for a negative value
+      table[static_cast<std::size_t>(value + kCountedValues)] =
+          static_cast<std::uint32_t>(size) << 16 |
+          (static_cast<std::uint32_t>(bits) & ((1u << size) - 1));
+    }
+    return table;
+  }();
+  return codes;
+}
+
+[[gnu::noinline]] int CountFullBytes(std::uint64_t word) {
+  int count = 0;
+  for (int shift = 0; shift < 64; shift += 8) count += ((word >> shift) & 0xFF) == 0xFF;
+  return count;
+}
+
 int MagnitudeCategory(int value) {
   return std::bit_width(static_cast<unsigned>(std::abs(value)));
 }
@@ -166,14 +130,14 @@ std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks) {
         ++run;
         continue;
       }
-      for (; run > 15; run -= 16) total += ac[kZrl];
+      for (; run > 15; run -= 16) total += ac[kZrlSymbol];
       const int size = MagnitudeCategory(value);
       const std::uint8_t length = ac[(run << 4) | size];
       if (length == 0) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
       total += length + size;
       run = 0;
     }
-    if (run > 0) total += ac[kEob];
+    if (run > 0) total += ac[kEobSymbol];
     bits[b] = total;
   }
   return bits;
@@ -181,60 +145,23 @@ std::vector<std::uint32_t> BlockBits(std::span<const QuantizedBlock> blocks) {
 
 namespace {
 
-// The bit buffer of ScanByteCounter as local values, which stay in registers.
-struct BitBuffer {
-  std::uint64_t buffer;
-  int free;
-  std::uint64_t bytes;
-
-  [[gnu::always_inline]] void put(std::uint64_t code, int length) {
-    if (length <= free) {
-      buffer = buffer << length | code;
-      free -= length;
-      return;
-    }
-    // The buffer fills up: its 64 bits go out as eight bytes, and the code's last bits stay.
-    const int rest = length - free;
-    const std::uint64_t full = buffer << free | code >> rest;
-    bytes += 8 + static_cast<std::uint64_t>(FullBytes(full));
-    buffer = code;
-    free = 64 - rest;
+// What the greyscale counter throws for a value beyond baseline JPEG; it takes its masks as given.
+struct GreyFail {
+  [[noreturn]] void beyond() const {
+    throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
   }
+  void zeroMarked() const {}
 };
 
 }  // namespace
 
 void ScanByteCounter::add(const std::int16_t* values, int dc, std::uint64_t zigzag) {
-  static const std::array<std::uint32_t, 256> dcCodes = PackedCodes(kStandardDcLuminance);
-  static const std::array<std::uint32_t, 256> acCodes = PackedCodes(kStandardAcLuminance);
-  static const std::array<std::uint32_t, 2 * kValues> valueCodes = ValueCodes();
-  BitBuffer out{buffer_, free_, bytes_};
-  const int difference = dc - previousDc_;
-  const int dcSize = MagnitudeCategory(difference);
-  if (dcSize > 11) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-  const std::uint32_t dcCode = dcCodes[static_cast<std::size_t>(dcSize)];
-  out.put(std::uint64_t{dcCode >> 8} << dcSize | MagnitudeBits(difference, dcSize),
-          static_cast<int>(dcCode & 0xFF) + dcSize);
-  const std::uint32_t zrl = acCodes[kZrl];
-  int last = 0;
-  for (std::uint64_t rest = zigzag & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
-    const int k = std::countr_zero(rest);
-    int run = k - last - 1;
-    last = k;
-    for (; run > 15; run -= 16) out.put(zrl >> 8, static_cast<int>(zrl & 0xFF));
-    const int value = values[kTransposedOfZigzag[static_cast<std::size_t>(k)]];
-    if (value < -kValues || value >= kValues) {
-      throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-    }
-    const std::uint32_t bits = valueCodes[static_cast<std::size_t>(value + kValues)];
-    const int size = static_cast<int>(bits >> 16);
-    // Every run 0 … 15 with a category 1 … 10 has its code.
-    if (size > 10) throw std::invalid_argument("BlockBits: a value beyond baseline JPEG");
-    const std::uint32_t code = acCodes[static_cast<std::size_t>((run << 4) | size)];
-    out.put(std::uint64_t{code >> 8} << size | (bits & 0xFFFF),
-            static_cast<int>(code & 0xFF) + size);
-  }
-  if (last != 63) out.put(acCodes[kEob] >> 8, static_cast<int>(acCodes[kEob] & 0xFF));
+  static const ComponentCodes codes{PackHuffmanCodes(kStandardDcLuminance),
+                                    PackHuffmanCodes(kStandardAcLuminance)};
+  static const std::uint32_t* const valueCodes = CountedValueCodes().data();
+  BitCounter out{buffer_, free_, bytes_};
+  CountBlock(out, codes, valueCodes, values, dc - previousDc_, zigzag, kTransposedOfZigzag.data(),
+             GreyFail{});
   buffer_ = out.buffer;
   free_ = out.free;
   bytes_ = out.bytes;
@@ -242,17 +169,7 @@ void ScanByteCounter::add(const std::int16_t* values, int dc, std::uint64_t zigz
 }
 
 std::uint64_t ScanByteCounter::finish() {
-  // The bits left, filled with 1s up to a whole byte, go out byte by byte.
-  int bits = 64 - free_;
-  const int padding = (8 - bits % 8) % 8;
-  const std::uint64_t held = bits == 0 ? 0 : buffer_ << (64 - bits);
-  const std::uint64_t ones =
-      padding == 0 ? 0 : ((std::uint64_t{1} << padding) - 1) << (64 - bits - padding);
-  const std::uint64_t last = held | ones;
-  bits += padding;
-  for (int shift = 56; shift >= 64 - bits; shift -= 8) {
-    bytes_ += ((last >> shift) & 0xFF) == 0xFF ? 2 : 1;
-  }
+  bytes_ = BitCounter{buffer_, free_, bytes_}.finish();
   buffer_ = 0;
   free_ = 64;
   return bytes_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coding/entropy_bits.h"
+#include "coding/entropy_count.h"
 #include "coding/jpeg_file.h"
 #include "colour/colour_jpeg.h"
 
@@ -35,51 +36,11 @@ const HuffmanTable kStandardDcChrominance = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0
 const HuffmanTable kStandardAcChrominance = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
                                              kChromaAcSymbols};
 
-constexpr std::uint8_t kZrl = 0xF0;
-constexpr std::uint8_t kEob = 0x00;
-
-// Each symbol's canonical code and its length in one word, code · 256 + length (0 for a symbol
-// without a code): the codes of one length consecutive, in the order of their symbols, each
-// length's first the last length's next code doubled.
-using PackedCodes = std::array<std::uint32_t, 256>;
-PackedCodes Pack(const HuffmanTable& table) {
-  PackedCodes packed{};
-  std::size_t at = 0;
-  unsigned next = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (int k = 0; k < table.counts[static_cast<std::size_t>(length - 1)]; ++k) {
-      packed[table.symbols[at++]] = next++ << 8 | static_cast<unsigned>(length);
-    }
-    next <<= 1;
-  }
-  return packed;
-}
-
-// A component's two tables.
-struct Tables {
-  PackedCodes dc;
-  PackedCodes ac;
-};
-
-// Each value from −kValues to kValues − 1 with its category and magnitude bits in one word,
-// category · 65536 + bits (the value itself when positive, its ones' complement when negative).
-constexpr int kValues = 2048;
-std::vector<std::uint32_t> ValueCodes() {
-  std::vector<std::uint32_t> codes(2 * kValues);
-  for (int value = -kValues; value < kValues; ++value) {
-    const int size = MagnitudeCategory(value);
-    const int bits = value + (value >> 31);
-    codes[static_cast<std::size_t>(value + kValues)] =
-        static_cast<std::uint32_t>(size) << 16 |
-        (static_cast<std::uint32_t>(bits) & ((1u << size) - 1));
-  }
-  return codes;
-}
-
 struct Codes {
-  Tables luma{Pack(kStandardDcLuminance), Pack(kStandardAcLuminance)};
-  Tables chroma{Pack(kStandardDcChrominance), Pack(kStandardAcChrominance)};
-  std::vector<std::uint32_t> values = ValueCodes();
+  ComponentCodes luma{PackHuffmanCodes(kStandardDcLuminance),
+                      PackHuffmanCodes(kStandardAcLuminance)};
+  ComponentCodes chroma{PackHuffmanCodes(kStandardDcChrominance),
+                        PackHuffmanCodes(kStandardAcChrominance)};
 };
 
 const Codes& TheCodes() {
@@ -87,102 +48,32 @@ const Codes& TheCodes() {
   return codes;
 }
 
-[[noreturn]] void BeyondBaseline() {
-  throw JpegCodingError("a quantized value beyond baseline JPEG");
-}
-
-// How many of the eight bytes of `word` are 0xFF: none, most of the time, which one test finds.
-[[gnu::noinline]] int CountFullBytes(std::uint64_t word) {
-  int count = 0;
-  for (int shift = 0; shift < 64; shift += 8) count += ((word >> shift) & 0xFF) == 0xFF;
-  return count;
-}
-
-[[gnu::always_inline]] inline int FullBytes(std::uint64_t word) {
-  const std::uint64_t inverted = ~word;
-  constexpr std::uint64_t kLow = 0x0101010101010101u;
-  if (((inverted - kLow) & ~inverted & (kLow << 7)) == 0) return 0;
-  return CountFullBytes(word);
-}
-
-// The scan's bits as they would go out: the lowest 64 − free of `buffer` not yet counted as
-// bytes, the first the highest; each full 64 bits counted as eight bytes and one more per 0xFF.
-struct BitCounter {
-  std::uint64_t buffer = 0;
-  int free = 64;
-  std::uint64_t bytes = 0;
-
-  [[gnu::always_inline]] void put(std::uint64_t code, int length) {
-    if (length <= free) {
-      buffer = buffer << length | code;
-      free -= length;
-      return;
-    }
-    const int rest = length - free;
-    const std::uint64_t full = buffer << free | code >> rest;
-    bytes += 8 + static_cast<std::uint64_t>(FullBytes(full));
-    buffer = code;
-    free = 64 - rest;
+// What the colour counter throws: a value beyond baseline JPEG as the writer would refuse it, and
+// a zero marked non-zero as the caller's fault.
+struct ColourFail {
+  [[noreturn]] void beyond() const {
+    throw JpegCodingError("a quantized value beyond baseline JPEG");
   }
-
-  // The bits left, filled with 1s up to a whole byte, go out byte by byte.
-  std::uint64_t finish() {
-    int bits = 64 - free;
-    const int padding = (8 - bits % 8) % 8;
-    const std::uint64_t held = bits == 0 ? 0 : buffer << (64 - bits);
-    const std::uint64_t ones =
-        padding == 0 ? 0 : ((std::uint64_t{1} << padding) - 1) << (64 - bits - padding);
-    const std::uint64_t last = held | ones;
-    bits += padding;
-    std::uint64_t total = bytes;
-    for (int shift = 56; shift >= 64 - bits; shift -= 8) {
-      total += ((last >> shift) & 0xFF) == 0xFF ? 2 : 1;
-    }
-    return total;
+  [[noreturn]] void zeroMarked() const {
+    throw std::invalid_argument("StandardColourFileBytes: a zero marked non-zero");
   }
 };
 
-// One block: its DC difference from `previousDc`, then its non-zero AC values with their runs
-// (ZRL for each 16 zeros), and EOB unless the last value was at position 63.
-[[gnu::always_inline]] inline void CodeBlock(BitCounter& out, const Tables& tables,
+// One block: its DC difference from `previousDc`, then its AC values.
+[[gnu::always_inline]] inline void CodeBlock(BitCounter& out, const ComponentCodes& codes,
                                              const std::uint32_t* valueCodes,
                                              const std::int16_t* values, std::uint64_t zigzag,
                                              const std::uint8_t* order, int& previousDc) {
   const int dc = values[order[0]];
   const int difference = dc - previousDc;
   previousDc = dc;
-  const int dcSize = MagnitudeCategory(difference);
-  if (dcSize > 11) BeyondBaseline();
-  const std::uint32_t dcCode = tables.dc[static_cast<std::size_t>(dcSize)];
-  const int dcBits = difference + (difference >> 31);
-  out.put(std::uint64_t{dcCode >> 8} << dcSize |
-              (static_cast<std::uint64_t>(static_cast<unsigned>(dcBits)) & ((1u << dcSize) - 1)),
-          static_cast<int>(dcCode & 0xFF) + dcSize);
-  const std::uint32_t zrl = tables.ac[kZrl];
-  int last = 0;
-  for (std::uint64_t rest = zigzag & ~std::uint64_t{1}; rest != 0; rest &= rest - 1) {
-    const int k = std::countr_zero(rest);
-    int run = k - last - 1;
-    last = k;
-    for (; run > 15; run -= 16) out.put(zrl >> 8, static_cast<int>(zrl & 0xFF));
-    const int value = values[order[k]];
-    if (value < -kValues || value >= kValues) BeyondBaseline();
-    const std::uint32_t bits = valueCodes[value + kValues];
-    const int size = static_cast<int>(bits >> 16);
-    // Every run 0 … 15 with a category 1 … 10 has its code.
-    if (size > 10) BeyondBaseline();
-    if (size == 0) throw std::invalid_argument("StandardColourFileBytes: a zero marked non-zero");
-    const std::uint32_t code = tables.ac[static_cast<std::size_t>((run << 4) | size)];
-    out.put(std::uint64_t{code >> 8} << size | (bits & 0xFFFF),
-            static_cast<int>(code & 0xFF) + size);
-  }
-  if (last != 63) out.put(tables.ac[kEob] >> 8, static_cast<int>(tables.ac[kEob] & 0xFF));
+  CountBlock(out, codes, valueCodes, values, difference, zigzag, order, ColourFail{});
 }
 
 // A partial MCU's padding block: the DC of the block before (a difference of 0), no AC.
-[[gnu::always_inline]] inline void CodePadding(BitCounter& out, const Tables& tables) {
-  out.put(tables.dc[0] >> 8, static_cast<int>(tables.dc[0] & 0xFF));
-  out.put(tables.ac[kEob] >> 8, static_cast<int>(tables.ac[kEob] & 0xFF));
+[[gnu::always_inline]] inline void CodePadding(BitCounter& out, const ComponentCodes& codes) {
+  out.put(codes.dc[0] >> 8, static_cast<int>(codes.dc[0] & 0xFF));
+  out.put(codes.ac[kEobSymbol] >> 8, static_cast<int>(codes.ac[kEobSymbol] & 0xFF));
 }
 
 // The blocks across and down of each plane of a width × height picture at `subsampling`.
@@ -217,7 +108,7 @@ std::uint64_t ScanBytes(int width, int height, Subsampling subsampling,
     }
   }
   const Codes& codes = TheCodes();
-  const std::uint32_t* valueCodes = codes.values.data();
+  const std::uint32_t* valueCodes = CountedValueCodes().data();
   const int hf = HorizontalFactor(subsampling);
   const int vf = VerticalFactor(subsampling);
   // Y's own blocks; those past them in the last MCUs are padding.
