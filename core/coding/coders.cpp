@@ -8,11 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "coding/entropy_bits.h"
+#include "coding/entropy_count.h"
 #include "coding/jpeg_file.h"
 #include "coding/kernels.h"
 #include "coding/sized_allocation.h"
@@ -242,27 +239,6 @@ std::vector<RdRow> CodingAnalysis::CurveRows(RdCurve curve, int zoneQuality, boo
 }
 
 namespace {
-
-// The indices u·8 + v of a block's non-zero values (bit u·8 + v).
-std::uint64_t NonzeroValues(const std::int16_t* q) {
-#if defined(__SSE2__)
-  std::uint64_t mask = 0;
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) {
-    // Saturation keeps every non-zero value non-zero.
-    const __m128i bytes =
-        _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8)));
-    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-    mask |= std::uint64_t{~zeros & 0xFFFFu} << i;
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{q[i] != 0} << i;
-  return mask;
-#endif
-}
 
 // A mask of coefficients (bit NaturalIndex(u, v)) with bit u·8 + v for each instead.
 std::uint64_t Transposed(CoefficientMask mask) {

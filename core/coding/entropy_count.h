@@ -8,9 +8,35 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "coding/entropy_bits.h"
 
 namespace zonal {
+
+// The indices of a block's non-zero values: bit i set for each q[i] that is not zero (for
+// values by index u·8 + v, what ZigzagOfTransposedMask turns into a scan's zig-zag mask).
+inline std::uint64_t NonzeroValues(const std::int16_t* q) {
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    // Saturation keeps every non-zero value non-zero.
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8)));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    mask |= std::uint64_t{~zeros & 0xFFFFu} << i;
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{q[i] != 0} << i;
+  return mask;
+#endif
+}
 
 // Each symbol's canonical code and its length in one word, code · 256 + length (0 for a symbol
 // without a code): the codes of one length consecutive, in the order of their symbols, each

@@ -10,12 +10,9 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "coding/area.h"
 #include "coding/entropy_bits.h"
+#include "coding/entropy_count.h"
 #include "coding/kernels.h"
 #include "colour/colour_scan.h"
 #include "filter/whole_pass.h"
@@ -45,27 +42,6 @@ constexpr int kAllTermsFrom = 40;
 // the figures' sums.
 constexpr std::size_t kPieceBlocks = 256;
 constexpr std::size_t kPiecePixels = 65536;
-
-// Bit i set for each q[i] that is not zero.
-std::uint64_t NonzeroValues(const std::int16_t* q) {
-#if defined(__SSE2__)
-  std::uint64_t mask = 0;
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) {
-    // Saturation keeps every non-zero value non-zero.
-    const __m128i bytes =
-        _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8)));
-    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-    mask |= std::uint64_t{~zeros & 0xFFFFu} << i;
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{q[i] != 0} << i;
-  return mask;
-#endif
-}
 
 // Where CodePlane puts a block's quantized values: in natural order (QuantizedBlock's, what the
 // file holds), or as they come, by index u·8 + v (what StandardColourFileBytes reads as quickly).
