@@ -12,12 +12,11 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "coding/entropy_bits.h"
 #include "coding/jpeg_errors.h"
+#include "coding/jpeg_support.h"
 #include "picture/picture.h"
 
 namespace zonal {
@@ -25,6 +24,7 @@ namespace {
 
 using jpeg_errors::ErrorScope;
 using jpeg_errors::SetUpErrors;
+using jpeg_support::CheckSize;
 
 // What a step needs, in one plain struct.
 struct CompressJob {
@@ -59,15 +59,8 @@ struct DecompressJob {
 // Creates `job`'s compressor writing to memory, set up for one grey component of the job's size
 // with libjpeg-turbo's defaults. Called after the step's setjmp, so that its errors land there.
 j_compress_ptr StartGreyCompress(CompressJob* job) {
-  jpeg_create_compress(&job->cinfo);
-  j_compress_ptr cinfo = &job->cinfo;
-  jpeg_mem_dest(cinfo, &job->buffer, &job->size);
-  cinfo->image_width = static_cast<JDIMENSION>(job->width);
-  cinfo->image_height = static_cast<JDIMENSION>(job->height);
-  cinfo->input_components = 1;
-  cinfo->in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(cinfo);
-  return cinfo;
+  return jpeg_support::StartCompress(&job->cinfo, &job->buffer, &job->size, job->width, job->height,
+                                     1, JCS_GRAYSCALE);
 }
 
 // Writes the file of `job`'s blocks; false on an error, with the message in the job.
@@ -78,26 +71,15 @@ bool WriteCoefficientsStep(CompressJob* job) {
     return false;
   }
   j_compress_ptr cinfo = StartGreyCompress(job);
-  unsigned int table[64];
-  for (int i = 0; i < 64; ++i) table[i] = job->table[i];
-  // Scale 100 with baseline limits keeps every entry as given (they are 1 … 255 already).
-  jpeg_add_quant_table(cinfo, 0, table, 100, TRUE);
+  jpeg_support::AddQuantTable(cinfo, 0, job->table);
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
 
   const JDIMENSION across = (cinfo->image_width + 7) / 8;
   const JDIMENSION down = (cinfo->image_height + 7) / 8;
   jvirt_barray_ptr arrays[1];
-  arrays[0] = (*cinfo->mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                                 TRUE, across, down, 1);
+  arrays[0] = jpeg_support::RequestBlocks(cinfo, across, down, 1);
   jpeg_write_coefficients(cinfo, arrays);
-  for (JDIMENSION row = 0; row < down; ++row) {
-    JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                         arrays[0], row, 1, TRUE);
-    for (JDIMENSION column = 0; column < across; ++column) {
-      const QuantizedBlock& q = job->blocks[static_cast<std::size_t>(row) * across + column];
-      for (int i = 0; i < 64; ++i) rows[0][column][i] = q[i];
-    }
-  }
+  jpeg_support::PutBlocks(cinfo, arrays[0], job->blocks, across, down);
   jpeg_finish_compress(cinfo);
   jpeg_destroy_compress(cinfo);
   return true;
@@ -112,14 +94,7 @@ bool CompressLevelsStep(CompressJob* job) {
   j_compress_ptr cinfo = StartGreyCompress(job);
   jpeg_set_quality(cinfo, job->quality, TRUE);
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
-  jpeg_start_compress(cinfo, TRUE);
-  while (cinfo->next_scanline < cinfo->image_height) {
-    JSAMPROW row =
-        const_cast<JSAMPROW>(job->levels + static_cast<std::size_t>(cinfo->next_scanline) *
-                                               static_cast<std::size_t>(job->width));
-    jpeg_write_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_compress(cinfo);
+  jpeg_support::WriteRows(cinfo, job->levels, static_cast<std::size_t>(job->width));
   jpeg_destroy_compress(cinfo);
   return true;
 }
@@ -131,9 +106,7 @@ bool ReadHeaderStep(DecompressJob* job) {
     jpeg_destroy_decompress(&job->cinfo);
     return false;
   }
-  jpeg_create_decompress(&job->cinfo);
-  jpeg_mem_src(&job->cinfo, job->file, job->size);
-  jpeg_read_header(&job->cinfo, TRUE);
+  jpeg_support::StartDecompress(&job->cinfo, job->file, job->size);
   job->width = static_cast<int>(job->cinfo.image_width);
   job->height = static_cast<int>(job->cinfo.image_height);
   job->components = job->cinfo.num_components;
@@ -148,13 +121,7 @@ bool DecodeStep(DecompressJob* job, std::uint8_t* out) {
   }
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->out_color_space = JCS_GRAYSCALE;
-  jpeg_start_decompress(cinfo);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out + static_cast<std::size_t>(cinfo->output_scanline) *
-                             static_cast<std::size_t>(job->width);
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(cinfo);
+  jpeg_support::ReadRows(cinfo, out, static_cast<std::size_t>(job->width));
   jpeg_destroy_decompress(cinfo);
   return true;
 }
@@ -171,34 +138,14 @@ bool ReadCoefficientsStep(DecompressJob* job, QuantizedBlock* out, std::size_t c
   jpeg_component_info* component = &cinfo->comp_info[0];
   job->blocksAcross = static_cast<int>(component->width_in_blocks);
   job->blocksDown = static_cast<int>(component->height_in_blocks);
-  const JQUANT_TBL* table = component->quant_table;
-  for (int i = 0; i < 64; ++i) job->table[i] = table ? table->quantval[i] : 0;
+  jpeg_support::GetQuantTable(component, job->table);
   const std::size_t across = component->width_in_blocks;
   if (across * component->height_in_blocks <= capacity) {
-    for (JDIMENSION row = 0; row < component->height_in_blocks; ++row) {
-      JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                           arrays[0], row, 1, FALSE);
-      for (JDIMENSION column = 0; column < component->width_in_blocks; ++column) {
-        for (int i = 0; i < 64; ++i) out[row * across + column][i] = rows[0][column][i];
-      }
-    }
+    jpeg_support::GetBlocks(cinfo, arrays[0], out, across, component->height_in_blocks);
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
   return true;
-}
-
-std::vector<std::uint8_t> TakeBuffer(CompressJob& job) {
-  std::vector<std::uint8_t> bytes(job.buffer, job.buffer + job.size);
-  std::free(job.buffer);
-  job.buffer = nullptr;
-  return bytes;
-}
-
-void CheckSize(int width, int height) {
-  if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) {
-    throw JpegCodingError("a JPEG file's sides are 1 to 65500 pixels");
-  }
 }
 
 // The job stays where it is: libjpeg keeps pointers into it.
@@ -223,12 +170,7 @@ std::vector<std::uint8_t> WriteJpegCoefficients(int width, int height,
   job.blocks = blocks.data();
   job.table = table.data();
   job.optimize = optimize;
-  const bool ok = WriteCoefficientsStep(&job);
-  if (!ok) {
-    std::free(job.buffer);
-    throw JpegCodingError(job.scope.message);
-  }
-  return TakeBuffer(job);
+  return jpeg_support::RunCompress(job, WriteCoefficientsStep);
 }
 
 std::uint64_t StandardJpegFileBytes(int width, int height, std::uint64_t scanBytes) {
@@ -259,12 +201,7 @@ std::vector<std::uint8_t> CompressGreyJpeg(std::span<const std::uint8_t> levels,
   job.levels = levels.data();
   job.quality = quality;
   job.optimize = optimize;
-  const bool ok = CompressLevelsStep(&job);
-  if (!ok) {
-    std::free(job.buffer);
-    throw JpegCodingError(job.scope.message);
-  }
-  return TakeBuffer(job);
+  return jpeg_support::RunCompress(job, CompressLevelsStep);
 }
 
 GreyImage DecompressGreyJpeg(std::span<const std::uint8_t> file) {

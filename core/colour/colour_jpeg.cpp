@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 
 #include "coding/jpeg_errors.h"
+#include "coding/jpeg_support.h"
 #include "isa/isa.h"
 #include "picture/picture.h"
 
@@ -23,6 +23,7 @@ namespace {
 
 using jpeg_errors::ErrorScope;
 using jpeg_errors::SetUpErrors;
+using jpeg_support::CheckSize;
 
 struct ColourCompressJob {
   jpeg_compress_struct cinfo;
@@ -61,15 +62,8 @@ struct ColourDecompressJob {
 // defaults for an RGB input (JFIF, YCbCr, tables 0 for Y and 1 for Cb and Cr) and Y's sampling
 // factors the job's.
 j_compress_ptr StartColourCompress(ColourCompressJob* job) {
-  jpeg_create_compress(&job->cinfo);
-  j_compress_ptr cinfo = &job->cinfo;
-  jpeg_mem_dest(cinfo, &job->buffer, &job->size);
-  cinfo->image_width = static_cast<JDIMENSION>(job->width);
-  cinfo->image_height = static_cast<JDIMENSION>(job->height);
-  cinfo->input_components = 3;
-  cinfo->in_color_space = JCS_RGB;
-  jpeg_set_defaults(cinfo);
-  return cinfo;
+  return jpeg_support::StartCompress(&job->cinfo, &job->buffer, &job->size, job->width, job->height,
+                                     3, JCS_RGB);
 }
 
 void SetFactors(ColourCompressJob* job) {
@@ -90,31 +84,19 @@ bool WriteColourCoefficientsStep(ColourCompressJob* job) {
     return false;
   }
   j_compress_ptr cinfo = StartColourCompress(job);
-  for (int t = 0; t < 2; ++t) {
-    unsigned int table[64];
-    for (int i = 0; i < 64; ++i) table[i] = job->tables[t][i];
-    // Scale 100 with baseline limits keeps every entry as given (they are 1 … 255 already).
-    jpeg_add_quant_table(cinfo, t, table, 100, TRUE);
-  }
+  for (int t = 0; t < 2; ++t) jpeg_support::AddQuantTable(cinfo, t, job->tables[t]);
   SetFactors(job);
   jvirt_barray_ptr arrays[3];
   for (int c = 0; c < 3; ++c) {
-    arrays[c] = (*cinfo->mem->request_virt_barray)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, TRUE,
-        static_cast<JDIMENSION>(job->blocksAcross[c]), static_cast<JDIMENSION>(job->blocksDown[c]),
-        static_cast<JDIMENSION>(c == 0 ? job->vFactor : 1));
+    arrays[c] = jpeg_support::RequestBlocks(cinfo, static_cast<JDIMENSION>(job->blocksAcross[c]),
+                                            static_cast<JDIMENSION>(job->blocksDown[c]),
+                                            static_cast<JDIMENSION>(c == 0 ? job->vFactor : 1));
   }
   jpeg_write_coefficients(cinfo, arrays);
   for (int c = 0; c < 3; ++c) {
-    const auto across = static_cast<std::size_t>(job->blocksAcross[c]);
-    for (int row = 0; row < job->blocksDown[c]; ++row) {
-      JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
-          reinterpret_cast<j_common_ptr>(cinfo), arrays[c], static_cast<JDIMENSION>(row), 1, TRUE);
-      const QuantizedBlock* from = job->blocks[c] + static_cast<std::size_t>(row) * across;
-      for (std::size_t column = 0; column < across; ++column) {
-        std::memcpy(rows[0][column], from[column].data(), sizeof(JBLOCK));
-      }
-    }
+    jpeg_support::PutBlocks(cinfo, arrays[c], job->blocks[c],
+                            static_cast<std::size_t>(job->blocksAcross[c]),
+                            static_cast<JDIMENSION>(job->blocksDown[c]));
   }
   jpeg_finish_compress(cinfo);
   jpeg_destroy_compress(cinfo);
@@ -130,13 +112,7 @@ bool CompressRgbStep(ColourCompressJob* job) {
   j_compress_ptr cinfo = StartColourCompress(job);
   jpeg_set_quality(cinfo, job->quality, TRUE);
   SetFactors(job);
-  jpeg_start_compress(cinfo, TRUE);
-  while (cinfo->next_scanline < cinfo->image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(job->rgb + static_cast<std::size_t>(cinfo->next_scanline) *
-                                                       static_cast<std::size_t>(job->width) * 3);
-    jpeg_write_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_compress(cinfo);
+  jpeg_support::WriteRows(cinfo, job->rgb, static_cast<std::size_t>(job->width) * 3);
   jpeg_destroy_compress(cinfo);
   return true;
 }
@@ -147,9 +123,7 @@ bool ReadColourHeaderStep(ColourDecompressJob* job) {
     jpeg_destroy_decompress(&job->cinfo);
     return false;
   }
-  jpeg_create_decompress(&job->cinfo);
-  jpeg_mem_src(&job->cinfo, job->file, job->size);
-  jpeg_read_header(&job->cinfo, TRUE);
+  jpeg_support::StartDecompress(&job->cinfo, job->file, job->size);
   job->width = static_cast<int>(job->cinfo.image_width);
   job->height = static_cast<int>(job->cinfo.image_height);
   job->components = job->cinfo.num_components;
@@ -170,13 +144,7 @@ bool DecodeRgbStep(ColourDecompressJob* job, std::uint8_t* out) {
   }
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->out_color_space = JCS_RGB;
-  jpeg_start_decompress(cinfo);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = out + static_cast<std::size_t>(cinfo->output_scanline) *
-                             static_cast<std::size_t>(job->width) * 3;
-    jpeg_read_scanlines(cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(cinfo);
+  jpeg_support::ReadRows(cinfo, out, static_cast<std::size_t>(job->width) * 3);
   jpeg_destroy_decompress(cinfo);
   return true;
 }
@@ -222,17 +190,10 @@ bool ReadComponentsStep(ColourDecompressJob* job, JpegComponents* out) {
   for (int c = 0; c < cinfo->num_components; ++c) {
     jpeg_component_info* component = &cinfo->comp_info[c];
     JpegComponent& into = out->components[static_cast<std::size_t>(c)];
-    const JQUANT_TBL* table = component->quant_table;
-    for (int i = 0; i < 64; ++i) into.table[i] = table ? table->quantval[i] : 0;
-    const auto across = static_cast<std::size_t>(into.blocksAcross);
-    for (int row = 0; row < into.blocksDown; ++row) {
-      JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
-          reinterpret_cast<j_common_ptr>(cinfo), arrays[c], static_cast<JDIMENSION>(row), 1, FALSE);
-      for (std::size_t column = 0; column < across; ++column) {
-        std::memcpy(into.blocks[static_cast<std::size_t>(row) * across + column].data(),
-                    rows[0][column], sizeof(JBLOCK));
-      }
-    }
+    jpeg_support::GetQuantTable(component, into.table.data());
+    jpeg_support::GetBlocks(cinfo, arrays[c], into.blocks.data(),
+                            static_cast<std::size_t>(into.blocksAcross),
+                            static_cast<JDIMENSION>(into.blocksDown));
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
@@ -271,19 +232,6 @@ ZONAL_ISA_LEVELS(void, Deinterleave,
                  (const std::uint8_t* rgb, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
                   std::size_t n),
                  (rgb, r, g, b, n))
-
-std::vector<std::uint8_t> TakeBuffer(ColourCompressJob& job) {
-  std::vector<std::uint8_t> bytes(job.buffer, job.buffer + job.size);
-  std::free(job.buffer);
-  job.buffer = nullptr;
-  return bytes;
-}
-
-void CheckSize(int width, int height) {
-  if (width < 1 || height < 1 || width > kMaxJpegSide || height > kMaxJpegSide) {
-    throw JpegCodingError("a JPEG file's sides are 1 to 65500 pixels");
-  }
-}
 
 // The job stays where it is: libjpeg keeps pointers into it. Refuses a picture past kMaxPixels.
 void StartReading(ColourDecompressJob& job, std::span<const std::uint8_t> file) {
@@ -336,11 +284,7 @@ std::vector<std::uint8_t> WriteColourJpegCoefficients(int width, int height,
   job.tables[0] = coded.lumaTable.data();
   job.tables[1] = coded.chromaTable.data();
   job.optimize = optimize;
-  if (!WriteColourCoefficientsStep(&job)) {
-    std::free(job.buffer);
-    throw JpegCodingError(job.scope.message);
-  }
-  return TakeBuffer(job);
+  return jpeg_support::RunCompress(job, WriteColourCoefficientsStep);
 }
 
 std::vector<std::uint8_t> CompressColourJpeg(const RgbArea& area, int quality,
@@ -363,11 +307,7 @@ std::vector<std::uint8_t> CompressColourJpeg(const RgbArea& area, int quality,
   job.rgb = rgb.data();
   job.quality = quality;
   job.optimize = optimize;
-  if (!CompressRgbStep(&job)) {
-    std::free(job.buffer);
-    throw JpegCodingError(job.scope.message);
-  }
-  return TakeBuffer(job);
+  return jpeg_support::RunCompress(job, CompressRgbStep);
 }
 
 RgbArea DecompressColourJpeg(std::span<const std::uint8_t> file) {
