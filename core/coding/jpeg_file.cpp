@@ -1,8 +1,8 @@
 // The libjpeg-turbo side of the coders. libjpeg reports an error by calling error_exit, which must
-// not return: here it longjmps back into the step that called the library. Each step is a
-// function that holds no C++ object with a destructor (only the job, a plain struct owned by its
-// caller), so the jump skips nothing that needed cleaning up; the caller reads the outcome from
-// the job and turns a failure into an exception.
+// not return: here it longjmps back into the runner of the step that called the library
+// (jpeg_support.h). Each step is a function that holds no C++ object with a destructor (only the
+// job, a plain struct owned by its caller), so the jump skips nothing that needed cleaning up; the
+// caller reads the outcome from the job and turns a failure into an exception.
 #include "coding/jpeg_file.h"
 
 // clang-format off
@@ -11,7 +11,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <csetjmp>
 #include <utility>
 
 #include "coding/entropy_bits.h"
@@ -23,7 +22,6 @@ namespace zonal {
 namespace {
 
 using jpeg_errors::ErrorScope;
-using jpeg_errors::SetUpErrors;
 using jpeg_support::CheckSize;
 
 // What a step needs, in one plain struct.
@@ -64,12 +62,7 @@ j_compress_ptr StartGreyCompress(CompressJob* job) {
 }
 
 // Writes the file of `job`'s blocks; false on an error, with the message in the job.
-bool WriteCoefficientsStep(CompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    return false;
-  }
+void WriteCoefficientsStep(CompressJob* job) {
   j_compress_ptr cinfo = StartGreyCompress(job);
   jpeg_support::AddQuantTable(cinfo, 0, job->table);
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
@@ -82,57 +75,35 @@ bool WriteCoefficientsStep(CompressJob* job) {
   jpeg_support::PutBlocks(cinfo, arrays[0], job->blocks, across, down);
   jpeg_finish_compress(cinfo);
   jpeg_destroy_compress(cinfo);
-  return true;
 }
 
-bool CompressLevelsStep(CompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    return false;
-  }
+void CompressLevelsStep(CompressJob* job) {
   j_compress_ptr cinfo = StartGreyCompress(job);
   jpeg_set_quality(cinfo, job->quality, TRUE);
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
   jpeg_support::WriteRows(cinfo, job->levels, static_cast<std::size_t>(job->width));
   jpeg_destroy_compress(cinfo);
-  return true;
 }
 
 // Reads the header; a greyscale-or-not file of bounded size.
-bool ReadHeaderStep(DecompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void ReadHeaderStep(DecompressJob* job) {
   jpeg_support::StartDecompress(&job->cinfo, job->file, job->size);
   job->width = static_cast<int>(job->cinfo.image_width);
   job->height = static_cast<int>(job->cinfo.image_height);
   job->components = job->cinfo.num_components;
-  return true;
 }
 
 // Decodes to grey levels into `out` (width × height); the header step came first.
-bool DecodeStep(DecompressJob* job, std::uint8_t* out) {
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void DecodeStep(DecompressJob* job, std::uint8_t* out) {
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->out_color_space = JCS_GRAYSCALE;
   jpeg_support::ReadRows(cinfo, out, static_cast<std::size_t>(job->width));
   jpeg_destroy_decompress(cinfo);
-  return true;
 }
 
 // Reads the first component's quantized values into `out` (blocksAcross × blocksDown blocks,
 // which the caller sized from the header); sets the table.
-bool ReadCoefficientsStep(DecompressJob* job, QuantizedBlock* out, std::size_t capacity) {
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void ReadCoefficientsStep(DecompressJob* job, QuantizedBlock* out, std::size_t capacity) {
   j_decompress_ptr cinfo = &job->cinfo;
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(cinfo);
   jpeg_component_info* component = &cinfo->comp_info[0];
@@ -145,14 +116,14 @@ bool ReadCoefficientsStep(DecompressJob* job, QuantizedBlock* out, std::size_t c
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  return true;
 }
 
 // The job stays where it is: libjpeg keeps pointers into it.
 void StartReading(DecompressJob& job, std::span<const std::uint8_t> file) {
   job.file = file.data();
   job.size = static_cast<unsigned long>(file.size());
-  if (!ReadHeaderStep(&job)) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::FirstDecompressStep(&job, ReadHeaderStep))
+    throw JpegCodingError(job.scope.message);
 }
 
 }  // namespace
@@ -216,7 +187,8 @@ GreyImage DecompressGreyJpeg(std::span<const std::uint8_t> file) {
   image.width = job.width;
   image.height = job.height;
   image.levels.resize(static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.height));
-  if (!DecodeStep(&job, image.levels.data())) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::DecompressStep(&job, DecodeStep, image.levels.data()))
+    throw JpegCodingError(job.scope.message);
   return image;
 }
 
@@ -231,7 +203,7 @@ JpegCoefficients ReadJpegCoefficients(std::span<const std::uint8_t> file) {
   }
   // Room for the first component at full size, the most it can have.
   std::vector<QuantizedBlock> blocks(static_cast<std::size_t>(across * down));
-  if (!ReadCoefficientsStep(&job, blocks.data(), blocks.size())) {
+  if (!jpeg_support::DecompressStep(&job, ReadCoefficientsStep, blocks.data(), blocks.size())) {
     throw JpegCodingError(job.scope.message);
   }
   JpegCoefficients read;

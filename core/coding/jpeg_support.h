@@ -4,13 +4,15 @@
 // Include it after jpeglib.h.
 //
 // The functions that call the library are plain C-style helpers owning no C++ object with a
-// destructor: they run inside a step's setjmp scope (jpeg_errors.h), and libjpeg's error exit may
-// longjmp out of them back into the step.
+// destructor: they run inside a step's setjmp scope (the runners below, with jpeg_errors.h), and
+// libjpeg's error exit may longjmp out of them back into the runner.
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "coding/jpeg_errors.h"
@@ -119,11 +121,51 @@ inline void ReadRows(j_decompress_ptr cinfo, std::uint8_t* out, std::size_t rowB
   jpeg_finish_decompress(cinfo);
 }
 
-// The file a compress job wrote, run by `step` (false on an error, with libjpeg's message in
-// job.scope): its bytes, libjpeg's buffer freed either way.
+// The step runners. Each runs `body`, the library calls of one step, with libjpeg's error exit
+// landing back here: true when the body ran through; false, with the library's object destroyed
+// and its message in job->scope, when the error exit jumped back. A runner and its body own no
+// C++ object with a destructor, so the jump skips nothing that needed cleaning up. The job (a
+// plain struct with `cinfo` and `scope`) stays where it is: libjpeg keeps pointers into it.
+
+// A compress job's one step, its error exit set up first.
 template <typename Job>
-std::vector<std::uint8_t> RunCompress(Job& job, bool (*step)(Job*)) {
-  if (!step(&job)) {
+bool CompressStep(Job* job, void (*body)(Job*)) {
+  jpeg_errors::SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_compress(&job->cinfo);
+    return false;
+  }
+  body(job);
+  return true;
+}
+
+// A decompress job's first step (its header), its error exit set up first.
+template <typename Job>
+bool FirstDecompressStep(Job* job, void (*body)(Job*)) {
+  jpeg_errors::SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_decompress(&job->cinfo);
+    return false;
+  }
+  body(job);
+  return true;
+}
+
+// A decompress job's later step, with the body's other arguments.
+template <typename Job, typename... Args>
+bool DecompressStep(Job* job, void (*body)(Job*, Args...), std::type_identity_t<Args>... args) {
+  if (setjmp(job->scope.jump)) {
+    jpeg_destroy_decompress(&job->cinfo);
+    return false;
+  }
+  body(job, args...);
+  return true;
+}
+
+// The file a compress job's `body` writes: its bytes, libjpeg's buffer freed either way.
+template <typename Job>
+std::vector<std::uint8_t> RunCompress(Job& job, void (*body)(Job*)) {
+  if (!CompressStep(&job, body)) {
     std::free(job.buffer);
     throw JpegCodingError(job.scope.message);
   }

@@ -1,7 +1,7 @@
 // The libjpeg-turbo side of the colour coders. As in coding/jpeg_file.cpp, each step that calls
 // the library is a function holding no C++ object with a destructor (only its job, a plain
-// struct owned by the caller), so that libjpeg's error exit may longjmp back into it; the caller
-// turns a failure into JpegCodingError.
+// struct owned by the caller), run by one of jpeg_support.h's runners, so that libjpeg's error
+// exit may longjmp back out of it; the caller turns a failure into JpegCodingError.
 #include "colour/colour_jpeg.h"
 
 // clang-format off
@@ -10,7 +10,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 
 #include "coding/jpeg_errors.h"
@@ -22,7 +21,6 @@ namespace zonal {
 namespace {
 
 using jpeg_errors::ErrorScope;
-using jpeg_errors::SetUpErrors;
 using jpeg_support::CheckSize;
 
 struct ColourCompressJob {
@@ -77,12 +75,7 @@ void SetFactors(ColourCompressJob* job) {
   cinfo->optimize_coding = job->optimize ? TRUE : FALSE;
 }
 
-bool WriteColourCoefficientsStep(ColourCompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    return false;
-  }
+void WriteColourCoefficientsStep(ColourCompressJob* job) {
   j_compress_ptr cinfo = StartColourCompress(job);
   for (int t = 0; t < 2; ++t) jpeg_support::AddQuantTable(cinfo, t, job->tables[t]);
   SetFactors(job);
@@ -100,29 +93,17 @@ bool WriteColourCoefficientsStep(ColourCompressJob* job) {
   }
   jpeg_finish_compress(cinfo);
   jpeg_destroy_compress(cinfo);
-  return true;
 }
 
-bool CompressRgbStep(ColourCompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_compress(&job->cinfo);
-    return false;
-  }
+void CompressRgbStep(ColourCompressJob* job) {
   j_compress_ptr cinfo = StartColourCompress(job);
   jpeg_set_quality(cinfo, job->quality, TRUE);
   SetFactors(job);
   jpeg_support::WriteRows(cinfo, job->rgb, static_cast<std::size_t>(job->width) * 3);
   jpeg_destroy_compress(cinfo);
-  return true;
 }
 
-bool ReadColourHeaderStep(ColourDecompressJob* job) {
-  SetUpErrors(job, reinterpret_cast<j_common_ptr>(&job->cinfo));
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void ReadColourHeaderStep(ColourDecompressJob* job) {
   jpeg_support::StartDecompress(&job->cinfo, job->file, job->size);
   job->width = static_cast<int>(job->cinfo.image_width);
   job->height = static_cast<int>(job->cinfo.image_height);
@@ -133,29 +114,19 @@ bool ReadColourHeaderStep(ColourDecompressJob* job) {
     job->vFactor[c] = job->cinfo.comp_info[c].v_samp_factor;
     job->id[c] = job->cinfo.comp_info[c].component_id;
   }
-  return true;
 }
 
 // Decodes to interleaved RGB into `out` (width × height × 3).
-bool DecodeRgbStep(ColourDecompressJob* job, std::uint8_t* out) {
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void DecodeRgbStep(ColourDecompressJob* job, std::uint8_t* out) {
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->out_color_space = JCS_RGB;
   jpeg_support::ReadRows(cinfo, out, static_cast<std::size_t>(job->width) * 3);
   jpeg_destroy_decompress(cinfo);
-  return true;
 }
 
 // Decodes the components without upsampling or conversion into the three planes, whose sizes
 // the caller set from the header (each a whole number of the component's iMCU rows).
-bool DecodeRawStep(ColourDecompressJob* job, GreyArea* planes[3]) {
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void DecodeRawStep(ColourDecompressJob* job, GreyArea* planes[3]) {
   j_decompress_ptr cinfo = &job->cinfo;
   cinfo->raw_data_out = TRUE;
   cinfo->out_color_space = JCS_YCbCr;
@@ -176,15 +147,10 @@ bool DecodeRawStep(ColourDecompressJob* job, GreyArea* planes[3]) {
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  return true;
 }
 
 // Reads every component's quantized values into `out`, sized by the caller from the header.
-bool ReadComponentsStep(ColourDecompressJob* job, JpegComponents* out) {
-  if (setjmp(job->scope.jump)) {
-    jpeg_destroy_decompress(&job->cinfo);
-    return false;
-  }
+void ReadComponentsStep(ColourDecompressJob* job, JpegComponents* out) {
   j_decompress_ptr cinfo = &job->cinfo;
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(cinfo);
   for (int c = 0; c < cinfo->num_components; ++c) {
@@ -197,7 +163,6 @@ bool ReadComponentsStep(ColourDecompressJob* job, JpegComponents* out) {
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
-  return true;
 }
 
 // Three planes into R, G, B bytes a pixel and back: moves only, built for every level so that
@@ -237,7 +202,8 @@ ZONAL_ISA_LEVELS(void, Deinterleave,
 void StartReading(ColourDecompressJob& job, std::span<const std::uint8_t> file) {
   job.file = file.data();
   job.size = static_cast<unsigned long>(file.size());
-  if (!ReadColourHeaderStep(&job)) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::FirstDecompressStep(&job, ReadColourHeaderStep))
+    throw JpegCodingError(job.scope.message);
   if (job.width > kMaxJpegSide || job.height > kMaxJpegSide ||
       static_cast<std::int64_t>(job.width) * job.height > kMaxPixels || job.components < 1 ||
       job.components > 4) {
@@ -315,7 +281,8 @@ RgbArea DecompressColourJpeg(std::span<const std::uint8_t> file) {
   StartReading(job, file);
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(job.width) *
                                 static_cast<std::size_t>(job.height) * 3);
-  if (!DecodeRgbStep(&job, rgb.data())) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::DecompressStep(&job, DecodeRgbStep, rgb.data()))
+    throw JpegCodingError(job.scope.message);
   RgbArea area;
   area.width = job.width;
   area.height = job.height;
@@ -347,7 +314,8 @@ YCbCrPlanes DecompressColourPlanes(std::span<const std::uint8_t> file) {
     all[c]->height = c == 0 ? height : height / vf;
     all[c]->levels.assign(all[c]->pixels(), 0);
   }
-  if (!DecodeRawStep(&job, all)) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::DecompressStep(&job, DecodeRawStep, all))
+    throw JpegCodingError(job.scope.message);
   // The decoder writes each component's own blocks (⌈its samples / 8⌉ across and down); the rest
   // of the coded size repeats their last column and row.
   for (int c = 0; c < 3; ++c) {
@@ -408,7 +376,8 @@ JpegComponents ReadJpegComponents(std::span<const std::uint8_t> file) {
     component.blocks.resize(static_cast<std::size_t>(component.blocksAcross) *
                             static_cast<std::size_t>(component.blocksDown));
   }
-  if (!ReadComponentsStep(&job, &read)) throw JpegCodingError(job.scope.message);
+  if (!jpeg_support::DecompressStep(&job, ReadComponentsStep, &read))
+    throw JpegCodingError(job.scope.message);
   return read;
 }
 
