@@ -11,6 +11,7 @@
 #include "filter/pass.h"
 #include "methods/kernels.h"
 #include "picture/picture.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -155,12 +156,16 @@ void AreaAnalysis::Sized::GatherLevels(std::size_t b, std::uint8_t* levels) cons
 
 void AreaAnalysis::Sized::Paint(std::size_t b, const double* samples,
                                 std::vector<std::uint8_t>& result) const {
+  Paint(b, samples, result.data());
+}
+
+void AreaAnalysis::Sized::Paint(std::size_t b, const double* samples, std::uint8_t* result) const {
   const int x0 = static_cast<int>(b % static_cast<std::size_t>(across)) * n;
   const int y0 = static_cast<int>(b / static_cast<std::size_t>(across)) * n;
   const int columns = std::min(n, width - x0);
   const int rows = std::min(n, height - y0);
   for (int y = 0; y < rows; ++y) {
-    std::uint8_t* out = result.data() + static_cast<std::size_t>(y0 + y) * width + x0;
+    std::uint8_t* out = result + static_cast<std::size_t>(y0 + y) * width + x0;
     for (int x = 0; x < columns; ++x) out[x] = sized::Level(samples[y * n + x]);
   }
 }
@@ -227,53 +232,96 @@ MethodFigures AreaAnalysis::Sized::Measure(Rule rule, std::int32_t parameter, in
   return f;
 }
 
-std::vector<MethodFigures> AreaAnalysis::Sized::Sweep(Rule rule, ProgressIndicator* progress,
+std::vector<MethodFigures> AreaAnalysis::Sized::Sweep(Rule rule, std::span<const int> parameters,
+                                                      ProgressIndicator* progress,
                                                       bool ssim) const {
+  std::vector<int> counts;
+  for (int parameter : parameters) {
+    counts.push_back(Kept(rule, parameter));
+    if (counts.size() > 1 && counts.back() < counts[counts.size() - 2]) {
+      throw std::invalid_argument("a sweep's parameters must not keep fewer");
+    }
+  }
   NoProgress quiet;
   ProgressIndicator& steps = progress ? *progress : quiet;
   SourceSimilarity similarity(source, width, height);
   std::vector<MethodFigures> all;
-  const std::vector<int> parameters = SweepParameters(*basis, rule);
   const auto c = static_cast<std::size_t>(count);
+  const std::size_t all_blocks = blocks();
+  const bool largest = rule == Rule::kLargest;
+  if (largest) Largest();  // made once, before the threads read it
   // The klt adds its terms one after the other, so each block keeps running sums and gains the
   // terms of each step; a separable basis rebuilds each step from the set kept.
   const bool dense = !basis->values().separable();
-  std::vector<double> sums(dense ? blocks() * c : 0, 0.0);
-  std::vector<double> samples(c);
-  std::vector<double> blockEnergy(rule == Rule::kLargest ? blocks() : 0, 0.0);
-  std::vector<std::uint8_t> result(source.size());
+  std::vector<double> sums(dense ? all_blocks * c : 0, 0.0);
+  std::vector<double> blockEnergy(largest ? all_blocks : 0, 0.0);
+  // The pictures are made a group of parameters at a time: the blocks go to the core's threads,
+  // each block through the group's steps, then the group's pictures are measured side by side. A
+  // group holds as many pictures as fit in kSweepBytes.
+  constexpr std::size_t kSweepBytes = std::size_t{16} << 20;
+  const std::size_t picture = std::max<std::size_t>(source.size(), 1);
+  const std::size_t group =
+      std::clamp<std::size_t>(kSweepBytes / picture, 1, std::max<std::size_t>(counts.size(), 1));
+  // Every level of a group's pictures is painted before it is read: no need to clear them.
+  const std::unique_ptr<std::uint8_t[]> held(new std::uint8_t[group * source.size()]);
+  // Each block's kept energy after each step of the group, added over the blocks afterwards in
+  // block order whatever the split.
+  std::vector<double> stepEnergy(largest ? all_blocks * group : 0, 0.0);
   double keptEnergy = 0.0;
   int done = 0;
-  for (int parameter : parameters) {
-    const int k = Kept(rule, parameter);
-    double stepEnergy = 0.0;
-    for (std::size_t b = 0; b < blocks(); ++b) {
-      const std::uint16_t* order = Order(rule, b);
-      const double* v = coefficients.get() + b * c;
-      if (dense) {
-        sized::AddTerms(basis->values(), v, order, done, k, sums.data() + b * c);
-        Paint(b, sums.data() + b * c, result);
-      } else {
-        sized::Inverse(basis->values(), v, order, k, samples.data());
-        Paint(b, samples.data(), result);
+  for (std::size_t start = 0; start < counts.size(); start += group) {
+    const std::size_t size = std::min(group, counts.size() - start);
+    ParallelFor(all_blocks, 16, [&](std::size_t first, std::size_t last) {
+      std::vector<double> samples(c);
+      for (std::size_t b = first; b < last; ++b) {
+        const std::uint16_t* order = Order(rule, b);
+        const double* v = coefficients.get() + b * c;
+        int from = done;
+        for (std::size_t i = 0; i < size; ++i) {
+          const int k = counts[start + i];
+          std::uint8_t* result = held.get() + i * source.size();
+          if (dense) {
+            sized::AddTerms(basis->values(), v, order, from, k, sums.data() + b * c);
+            Paint(b, sums.data() + b * c, result);
+          } else {
+            sized::Inverse(basis->values(), v, order, k, samples.data());
+            Paint(b, samples.data(), result);
+          }
+          if (largest) {
+            for (int j = from; j < k; ++j) blockEnergy[b] += v[order[j]] * v[order[j]];
+            stepEnergy[b * group + i] = blockEnergy[b];
+          }
+          from = k;
+        }
       }
-      if (rule == Rule::kLargest) {
-        for (int i = done; i < k; ++i) blockEnergy[b] += v[order[i]] * v[order[i]];
-        stepEnergy += blockEnergy[b];
+    });
+    std::vector<double> shares(size, 1.0);
+    for (std::size_t i = 0; i < size; ++i) {
+      const int k = counts[start + i];
+      if (totalEnergy != 0.0) {
+        if (largest) {
+          double kept = 0.0;
+          for (std::size_t b = 0; b < all_blocks; ++b) kept += stepEnergy[b * group + i];
+          shares[i] = kept / totalEnergy;
+        } else {
+          for (int j = done; j < k; ++j) keptEnergy += energy[Order(rule, 0)[j]];
+          shares[i] = keptEnergy / totalEnergy;
+        }
       }
+      done = k;
     }
-    double energyShare = 1.0;
-    if (totalEnergy != 0.0) {
-      if (rule == Rule::kLargest) {
-        energyShare = stepEnergy / totalEnergy;
-      } else {
-        for (int j = done; j < k; ++j) keptEnergy += energy[Order(rule, 0)[j]];
-        energyShare = keptEnergy / totalEnergy;
+    std::vector<MethodFigures> measured(size);
+    ParallelFor(size, 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        measured[i] =
+            Measure(rule, parameters[start + i], counts[start + i],
+                    {held.get() + i * source.size(), source.size()}, shares[i], similarity, ssim);
       }
+    });
+    for (const MethodFigures& f : measured) {
+      all.push_back(f);
+      steps.Step();
     }
-    done = k;
-    all.push_back(Measure(rule, parameter, k, result, energyShare, similarity, ssim));
-    steps.Step();
   }
   return all;
 }
