@@ -63,38 +63,50 @@ AreaAnalysis::Sized::Sized(const Picture& picture, Transform t, bool w, int size
   if (transform == Transform::kKlt) {
     if (all < KltBlocksNeeded(n)) throw TooFewBlocks(n, KltBlocksNeeded(n), all);
     std::vector<std::uint8_t> levels(all * c);
-    for (std::size_t b = 0; b < all; ++b) GatherLevels(b, levels.data() + b * c);
+    ParallelFor(all, 256, [&](std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) GatherLevels(b, levels.data() + b * c);
+    });
     basis = SizedKltBasis(levels, n);
   } else {
     basis = SizedBasis::Fixed(transform, n);
   }
-  // The blocks a few at a time through one buffer, which stays in the cache.
+  // The blocks a few at a time through one buffer, which stays in the cache; the chunks on the
+  // core's threads, each writing its own blocks' coefficients.
   coefficients.reset(new double[all * c]);  // every one written below
-  std::vector<double> samples(kChunk * c);
-  for (std::size_t b0 = 0; b0 < all; b0 += kChunk) {
-    const std::size_t chunk = std::min(kChunk, all - b0);
-    for (std::size_t j = 0; j < chunk; ++j) Gather(b0 + j, samples.data() + j * c);
-    sized::Forward(basis->values(), samples.data(), chunk, coefficients.get() + b0 * c);
-  }
+  const std::size_t chunks = (all + kChunk - 1) / kChunk;
+  ParallelFor(chunks, 4, [&](std::size_t first, std::size_t last) {
+    std::vector<double> samples(kChunk * c);
+    for (std::size_t at = first; at < last; ++at) {
+      const std::size_t b0 = at * kChunk;
+      const std::size_t chunk = std::min(kChunk, all - b0);
+      for (std::size_t j = 0; j < chunk; ++j) Gather(b0 + j, samples.data() + j * c);
+      sized::Forward(basis->values(), samples.data(), chunk, coefficients.get() + b0 * c);
+    }
+  });
+  // Each coefficient's sums over the blocks in block order, runs of coefficients on the threads.
   energy.assign(c, 0.0);
   variance.assign(c, 0.0);
-  std::vector<double> mean(c, 0.0);
-  for (std::size_t b = 0; b < all; ++b) {
-    const double* k = coefficients.get() + b * c;
-    for (std::size_t r = 0; r < c; ++r) {
-      energy[r] += k[r] * k[r];
-      mean[r] += k[r];
-    }
-  }
-  for (double e : energy) totalEnergy += e;
-  if (all > 0) {
-    for (double& m : mean) m /= static_cast<double>(all);
+  ParallelFor(c, 8, [&](std::size_t first, std::size_t last) {
+    std::vector<double> sum(last - first, 0.0);
     for (std::size_t b = 0; b < all; ++b) {
       const double* k = coefficients.get() + b * c;
-      for (std::size_t r = 0; r < c; ++r) variance[r] += (k[r] - mean[r]) * (k[r] - mean[r]);
+      for (std::size_t r = first; r < last; ++r) {
+        energy[r] += k[r] * k[r];
+        sum[r - first] += k[r];
+      }
     }
-    for (double& v : variance) v /= static_cast<double>(all);
-  }
+    if (all == 0) return;
+    for (double& m : sum) m /= static_cast<double>(all);
+    for (std::size_t b = 0; b < all; ++b) {
+      const double* k = coefficients.get() + b * c;
+      for (std::size_t r = first; r < last; ++r) {
+        const double d = k[r] - sum[r - first];
+        variance[r] += d * d;
+      }
+    }
+    for (std::size_t r = first; r < last; ++r) variance[r] /= static_cast<double>(all);
+  });
+  for (double e : energy) totalEnergy += e;
   zigzag.resize(c);
   for (std::size_t r = 0; r < c; ++r) zigzag[r] = static_cast<std::uint16_t>(r);
   std::vector<std::int64_t> key(c);
@@ -107,9 +119,11 @@ const std::vector<std::uint16_t>& AreaAnalysis::Sized::Largest() const {
   std::call_once(largestMade, [&] {
     const auto c = static_cast<std::size_t>(count);
     largest.resize(blocks() * c);
-    for (std::size_t b = 0; b < blocks(); ++b) {
-      LargestOf(coefficients.get() + b * c, count, count, largest.data() + b * c);
-    }
+    ParallelFor(blocks(), 64, [&](std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) {
+        LargestOf(coefficients.get() + b * c, count, count, largest.data() + b * c);
+      }
+    });
   });
   return largest;
 }
@@ -173,25 +187,30 @@ void AreaAnalysis::Sized::Paint(std::size_t b, const double* samples, std::uint8
 std::vector<std::uint8_t> AreaAnalysis::Sized::Result(Rule rule, int k) const {
   std::vector<std::uint8_t> result(source.size());
   const auto c = static_cast<std::size_t>(count);
-  std::vector<double> samples(kChunk * c);
   const bool largest = rule == Rule::kLargest && k > 0;
-  std::vector<std::uint16_t> own(largest ? kChunk * c : 0);
-  for (std::size_t b0 = 0; b0 < blocks(); b0 += kChunk) {
-    const std::size_t chunk = std::min(kChunk, blocks() - b0);
-    const std::uint16_t* orders = Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
-    std::size_t stride = 0;
-    if (largest) {
-      // Only each block's first k: found here rather than by ranking all n².
-      for (std::size_t j = 0; j < chunk; ++j) {
-        LargestOf(coefficients.get() + (b0 + j) * c, count, k, own.data() + j * c);
+  // The chunks of blocks on the core's threads, each painting its own blocks.
+  const std::size_t chunks = (blocks() + kChunk - 1) / kChunk;
+  ParallelFor(chunks, 4, [&](std::size_t firstChunk, std::size_t lastChunk) {
+    std::vector<double> samples(kChunk * c);
+    std::vector<std::uint16_t> own(largest ? kChunk * c : 0);
+    for (std::size_t at = firstChunk; at < lastChunk; ++at) {
+      const std::size_t b0 = at * kChunk;
+      const std::size_t chunk = std::min(kChunk, blocks() - b0);
+      const std::uint16_t* orders = Order(rule == Rule::kLargest ? Rule::kZigzag : rule, 0);
+      std::size_t stride = 0;
+      if (largest) {
+        // Only each block's first k: found here rather than by ranking all n².
+        for (std::size_t j = 0; j < chunk; ++j) {
+          LargestOf(coefficients.get() + (b0 + j) * c, count, k, own.data() + j * c);
+        }
+        orders = own.data();
+        stride = c;
       }
-      orders = own.data();
-      stride = c;
+      sized::InverseBlocks(basis->values(), coefficients.get() + b0 * c, orders, stride, k, chunk,
+                           samples.data());
+      for (std::size_t j = 0; j < chunk; ++j) Paint(b0 + j, samples.data() + j * c, result);
     }
-    sized::InverseBlocks(basis->values(), coefficients.get() + b0 * c, orders, stride, k, chunk,
-                         samples.data());
-    for (std::size_t j = 0; j < chunk; ++j) Paint(b0 + j, samples.data() + j * c, result);
-  }
+  });
   return result;
 }
 
@@ -199,15 +218,20 @@ double AreaAnalysis::Sized::Energy(Rule rule, int k) const {
   if (totalEnergy == 0.0) return 1.0;
   double kept = 0.0;
   if (rule == Rule::kLargest) {
+    // Each block's sum on the core's threads, the blocks' sums added afterwards in block order.
     const auto c = static_cast<std::size_t>(count);
-    std::vector<std::uint16_t> own(c);
-    for (std::size_t b = 0; b < blocks(); ++b) {
-      const double* v = coefficients.get() + b * c;
-      LargestOf(v, count, k, own.data());
-      double sum = 0.0;
-      for (int i = 0; i < k; ++i) sum += v[own[i]] * v[own[i]];
-      kept += sum;
-    }
+    std::vector<double> sums(blocks());
+    ParallelFor(blocks(), 64, [&](std::size_t first, std::size_t last) {
+      std::vector<std::uint16_t> own(c);
+      for (std::size_t b = first; b < last; ++b) {
+        const double* v = coefficients.get() + b * c;
+        LargestOf(v, count, k, own.data());
+        double sum = 0.0;
+        for (int i = 0; i < k; ++i) sum += v[own[i]] * v[own[i]];
+        sums[b] = sum;
+      }
+    });
+    for (double sum : sums) kept += sum;
   } else {
     const std::uint16_t* order = Order(rule, 0);
     for (int i = 0; i < k; ++i) kept += energy[order[i]];
