@@ -192,15 +192,24 @@ TEST(BlockSizes, SweepAtChosenParametersIsTheFullSweepsRows) {
   }
   EXPECT_EQ(CurveParameters(dct16, Rule::kZigzag, 3), (std::vector<int>{0, 85, 170, 255, 256}));
 
-  const Picture photo = test::MadeUpPhoto(400, 400, 7);
-  for (int n : {8, 16, 32}) {
-    for (Transform t : kTransforms) {
-      if (t == Transform::kKlt && n == 32) continue;  // too few blocks in the area
-      const AreaAnalysis analysis(photo, t, false, n);
+  // Every transform at 16, the exact and the dense 8 × 8 paths, two transforms at 32 (where the
+  // klt has too few blocks); SSIM on one transform at 8 and 16, as it costs most.
+  const Picture photo = test::MadeUpPhoto(256, 256, 7);  // whole: 256 blocks of 16 × 16
+  struct Case {
+    int n;
+    std::vector<Transform> transforms;
+  };
+  const Case cases[] = {{8, {Transform::kDct, Transform::kKlt}},
+                        {16, {kTransforms.begin(), kTransforms.end()}},
+                        {32, {Transform::kDft, Transform::kHaar}}};
+  for (const auto& [n, transforms] : cases) {
+    for (Transform t : transforms) {
+      const AreaAnalysis analysis(photo, t, true, n);
+      const bool ssim = t == transforms.back() && n < 32;
       for (Rule rule : kRules) {
-        const std::vector<MethodFigures> full = analysis.Sweep(rule);
+        const std::vector<MethodFigures> full = analysis.Sweep(rule, nullptr, ssim);
         const std::vector<int> chosen = CurveParameters(analysis.sizedBasis(), rule, 5);
-        const std::vector<MethodFigures> some = analysis.SweepAt(rule, chosen);
+        const std::vector<MethodFigures> some = analysis.SweepAt(rule, chosen, nullptr, ssim);
         ASSERT_EQ(some.size(), chosen.size());
         for (std::size_t i = 0; i < chosen.size(); ++i) {
           const MethodFigures& want = full[static_cast<std::size_t>(chosen[i])];
