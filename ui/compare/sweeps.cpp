@@ -63,6 +63,7 @@ void Sweeps::SetSource(const zonal::Picture* picture) {
   }
   analyses_.clear();
   sweeps_.clear();
+  tables_.clear();
   maskFigures_.reset();
   coding_.clear();
   rates_.clear();
@@ -117,7 +118,9 @@ std::string Sweeps::CompareText() {
       const std::vector<zonal::MethodFigures>& sweep = Sweep(m);
       rows.insert(rows.end(), sweep.begin(), sweep.end());
     } else if (const zonal::AreaAnalysis* analysis = Analysis(m.transform)) {
-      const std::vector<zonal::MethodFigures> sweep = analysis->Sweep(m.rule);
+      std::vector<zonal::MethodFigures>& sweep =
+          tables_[{blockSize_, static_cast<int>(m.transform), static_cast<int>(m.rule)}];
+      if (sweep.empty()) sweep = analysis->Sweep(m.rule);
       rows.insert(rows.end(), sweep.begin(), sweep.end());
     }
   }

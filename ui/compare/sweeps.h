@@ -65,7 +65,7 @@ class Sweeps {
   // only when asked for.
   const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
   // What zonal-cli --compare --block n prints for the area at the block size: every parameter,
-  // at 16 and 32 worked out here rather than kept.
+  // at 16 and 32 worked out the first time it is asked for.
   std::string CompareText();
 
   // The rows of zonal-cli --block-sweep --select `rule` --fraction 1/`d`: every transform at every
@@ -114,6 +114,8 @@ class Sweeps {
   int blockSize_ = 8;
   std::map<std::pair<int, int>, AnalysisAtSize> analyses_;  // by block size, transform
   std::map<std::array<int, 3>, SweepFigures> sweeps_;       // by size, transform, rule
+  // Past 8 × 8 the table's full sweeps (every K, SSIM included), made for Ctrl+C.
+  std::map<std::array<int, 3>, std::vector<zonal::MethodFigures>> tables_;
   std::optional<CustomMask> mask_;
   std::optional<zonal::MethodFigures> maskFigures_;
   std::map<int, std::unique_ptr<zonal::CodingAnalysis>> coding_;  // by block size
