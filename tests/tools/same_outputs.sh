@@ -44,7 +44,7 @@ commands+=("B8 --zone 3 --report IN OUT.png" "B8 --sweep IN" "B8 --compare IN" "
            "B8 --transform dft --select variance --sweep IN")
 if [ "${SIZES:-0}" = 1 ]; then
   for n in 2 4 16 32; do
-    commands+=("--block $n --zone 3 --report --error OUT.png IN OUT.png"
+    commands+=("--block $n --zone 3 --report --error OUT-error.png IN OUT.png"
                "--block $n --compare IN" "--block $n --rd IN"
                "--block $n --compare --whole IN" "--block $n --rd --whole IN"
                "--block $n --coder allocation --budget 40 --whole --report IN OUT.png")
