@@ -61,7 +61,8 @@ fi
 
 # The colour coders, where the old build has them (a build from before them is compared on the
 # rest; the same build under two settings, NEW_ENV="ZONAL_ISA=baseline", compares them too).
-if "$old" --help | grep -q -- '--colour'; then
+# (grep reads the whole help: under pipefail, grep -q's early exit could fail the pipe.)
+if "$old" --help | grep -- '--colour' >/dev/null; then
   commands+=(
     "--coder jpeg --colour --quality 75 --report IN OUT.jpg" "--coder jpeg --colour --quality 75 IN OUT.png"
     "--coder jpeg --colour --subsampling 444 --quality 40 --whole --report IN OUT.jpg"
