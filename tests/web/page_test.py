@@ -150,7 +150,17 @@ class PageTest(unittest.TestCase):
     def url(self):
         return self.server.url if self.served else SINGLE.resolve().as_uri()
 
+    def settle(self, seconds=60):
+        """Waits until the page's worker has answered every request asked so far: the charts,
+        pictures and texts it works out are then drawn."""
+        end = time.monotonic() + seconds
+        while self.driver.execute_script("return document.body.dataset.working || '0'") != "0":
+            if time.monotonic() > end:
+                self.fail("timed out waiting for the page's worker")
+            time.sleep(0.01)
+
     def js(self, script, *args):
+        self.settle()
         return self.driver.execute_script(script, *args)
 
     def wait(self, condition, what, seconds=20):
@@ -167,6 +177,7 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: self.js("return document.body.dataset.shownAt"), "the bundled picture")
 
     def element(self, id_):
+        self.settle()
         return self.driver.find_element(By.ID, id_)
 
     def open(self, path):
