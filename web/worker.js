@@ -3,8 +3,8 @@
 // so that the page's own thread only shows what comes back and answers input meanwhile.
 //
 // A classic worker script: the served page starts it as worker.js beside zonal.js; the single
-// file starts it from a Blob of the inlined zonal.js and this script. Either way createZonal()
-// is defined before it runs, and the page hands over the wasm's bytes in its first message.
+// file starts it from a Blob of the inlined zonal.js and this script. Either way the page hands
+// over the wasm's bytes in its first message.
 //
 // Messages, each answered in the order they came:
 //   {wasm}                            start the core from these bytes
@@ -21,6 +21,9 @@
 // which the core gives as addresses in its memory, come back as bytes of their own.
 /* global createZonal */
 'use strict';
+
+// Served, zonal.js sits beside this script; in the single file it came first in the Blob.
+if (typeof createZonal === 'undefined') self.importScripts('zonal.js');
 
 let core = null;
 const waiting = [];
