@@ -19,7 +19,7 @@ let working = 0;
 let shownTimer = null;
 
 function setWorking(count) {
-  working = count;
+  working = Math.max(0, count);
   document.body.dataset.working = String(working);
   if (working > 0 && shownTimer === null && indicator.hidden) {
     shownTimer = setTimeout(() => {
@@ -134,7 +134,10 @@ export function startWorker(wasm) {
 export function change(name, args, input) {
   if (input) intoInput(input);
   const result = zonal[name](...args);
-  if (worker) post({name, args, input: input ? input.slice() : undefined});
+  if (worker) {
+    const copy = input ? input.slice() : undefined;
+    post({name, args, input: copy}, copy ? [copy.buffer] : []);
+  }
   return result;
 }
 
@@ -142,8 +145,9 @@ export function change(name, args, input) {
 // the same key made it needless.
 export function ask(key, name, ...args) {
   const request = {key, name, args};
-  if (!worker) {
-    return new Promise((resolve) => setTimeout(resolve, 0)).then(() => ownInstance(request));
-  }
-  return post(request);
+  if (worker) return post(request);
+  setWorking(working + 1);
+  const done = new Promise((resolve) => setTimeout(resolve, 0)).then(() => ownInstance(request));
+  done.finally(() => Promise.resolve().then(() => setWorking(working - 1))).catch(() => {});
+  return done;
 }
