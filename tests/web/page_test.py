@@ -1455,8 +1455,9 @@ class WorkerTest(CompareDriving):
         indicated = lambda: int(self.js("return document.body.dataset.workingShown || '0'"))
         before = indicated()
         self.open_compare()
-        # The first rate figure: the three default curves, about 0.3 s of codings in the worker;
-        # the indicator shows meanwhile, on the page's clock, and goes once they are drawn.
+        # The first rate figure with libjpeg's curve too: four curves, about half a second of
+        # codings in the worker; the indicator shows meanwhile and goes once they are drawn.
+        self.js("document.querySelector('[data-rate=\"libjpeg\"]').checked = true;")
         Select(self.element("compare-figure")).select_by_value("psnr-rate")
         self.wait(lambda: self.driver.execute_script(
             "return !document.getElementById('working').hidden"), "the progress indicator", 10)
