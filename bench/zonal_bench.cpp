@@ -75,6 +75,28 @@ void BM_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
 
+// The same pass on grey levels (RunPassOnLevels), as the Python module runs it on an array.
+void BM_PassOnLevels(benchmark::State& state) {
+  const zonal::Picture source = SourcePicture();
+  std::vector<std::uint8_t> levels(zonal::kPassArea * zonal::kPassArea);
+  for (int y = 0; y < zonal::kPassArea; ++y) {
+    for (int x = 0; x < zonal::kPassArea; ++x) {
+      levels[static_cast<std::size_t>(y) * zonal::kPassArea + x] = zonal::RedOf(source.pixel(x, y));
+    }
+  }
+  const zonal::GreyLevelView view{levels.data(), zonal::kPassArea, 1, zonal::kPassArea,
+                                  zonal::kPassArea};
+  std::vector<std::uint8_t> result(levels.size());
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state) {
+    zonal::RunPassOnLevels(view, n, result);
+    benchmark::DoNotOptimize(result.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * zonal::kPassArea * zonal::kPassArea);
+}
+BENCHMARK(BM_PassOnLevels)->Arg(1)->Arg(3)->Arg(14)->Unit(benchmark::kMicrosecond);
+
 // The same pass with the filter that evaluates every cosine afresh.
 void BM_PassLiteral(benchmark::State& state) {
   RunPassBenchmark(state, zonal::reference::LiteralDctFilterBlock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "filter/dct.h"
 #include "isa/isa.h"
@@ -166,7 +167,179 @@ void Scatter(const DctRowBlock& block, int x0, int y0, Picture& result) {
   }
 }
 
+// The pass on grey levels (RunPassOnLevels), a column of blocks at a time, built for each
+// instruction-set level: bytes widen to doubles and painted samples narrow to bytes L lanes at a
+// time (2 at the baseline level, 8 with AVX2 and AVX-512). The painting is PaintRowsWith's
+// operations on the same values, lane by lane, so every level gives GreyLevel's bits.
+template <int L>
+struct LevelLanes {
+  typedef double D __attribute__((vector_size(L * sizeof(double))));
+  typedef std::int32_t I __attribute__((vector_size(L * sizeof(std::int32_t))));
+  typedef std::uint8_t B __attribute__((vector_size(L)));
+  typedef std::uint8_t W __attribute__((vector_size(L * sizeof(std::int32_t))));  // I's bytes
+};
+
+// Eight levels as doubles.
+template <int L>
+[[gnu::always_inline]] inline void WidenLevels(const std::uint8_t* levels, double* samples) {
+  using D = typename LevelLanes<L>::D;
+  if constexpr (L == 2) {
+    using B = typename LevelLanes<L>::B;
+    for (int i = 0; i < kBlockSize; i += L) {
+      B bytes;
+      std::memcpy(&bytes, levels + i, sizeof bytes);
+      const D wide = __builtin_convertvector(bytes, D);
+      std::memcpy(samples + i, &wide, sizeof wide);
+    }
+  } else {
+    // Widened to 32-bit lanes by byte shuffles with zeros, then converted: GCC takes narrow
+    // vectors of bytes apart one lane at a time.
+    typedef std::uint8_t Bytes __attribute__((vector_size(16)));
+    typedef std::uint64_t Words __attribute__((vector_size(16)));
+    typedef std::int32_t Four __attribute__((vector_size(16)));
+    std::uint64_t word;
+    std::memcpy(&word, levels, sizeof word);
+    const Words words = {word, 0};
+    Bytes bytes;
+    std::memcpy(&bytes, &words, sizeof bytes);
+    const Bytes zero = {};
+    const Bytes low = __builtin_shufflevector(bytes, zero, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16,
+                                              16, 3, 16, 16, 16);
+    const Bytes high = __builtin_shufflevector(bytes, zero, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16,
+                                               16, 7, 16, 16, 16);
+    Four first;
+    Four second;
+    std::memcpy(&first, &low, sizeof first);
+    std::memcpy(&second, &high, sizeof second);
+    const typename LevelLanes<L>::I all =
+        __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
+    const D wide = __builtin_convertvector(all, D);
+    std::memcpy(samples, &wide, sizeof wide);
+  }
+}
+
+// GreyLevel of eight samples.
+template <int L>
+[[gnu::always_inline]] inline void NarrowSamples(const double* samples, std::uint8_t* levels) {
+  using D = typename LevelLanes<L>::D;
+  using I = typename LevelLanes<L>::I;
+  using B = typename LevelLanes<L>::B;
+  for (int i = 0; i < kBlockSize; i += L) {
+    D sample;
+    std::memcpy(&sample, samples + i, sizeof sample);
+    const D zero = {}, half = zero + 0.5, top = zero + 254.5;
+    const D kept = sample >= half ? sample : zero;  // NaN fails the test too
+    const D clamped = kept < top ? kept : top;
+    const I level = __builtin_convertvector(clamped + half, I);
+    B bytes;
+    if constexpr (L == 2) {
+      bytes = __builtin_convertvector(level, B);
+    } else {
+      // Every level is 0 … 255: the low byte of each lane, by a byte shuffle (converting the
+      // vector takes the lanes out one by one).
+      typename LevelLanes<L>::W all;
+      std::memcpy(&all, &level, sizeof all);
+      bytes = __builtin_shufflevector(all, all, 0, 4, 8, 12, 16, 20, 24, 28);
+    }
+    std::memcpy(levels + i, &bytes, sizeof bytes);
+  }
+}
+
+using LevelColumn = std::array<DctRowBlock, kPassSteps>;
+
+// Reads the column of blocks at x0: each level as a double, 255 where the view doesn't reach.
+template <int L>
+[[gnu::always_inline]] inline void GatherLevelsWith(const GreyLevelView& source, int x0,
+                                                    LevelColumn& column) {
+  for (int b = 0; b < kPassSteps; ++b) {
+    const int y0 = b * kBlockSize;
+    DctRowBlock& block = column[static_cast<std::size_t>(b)];
+    if (source.colStride == 1 && x0 + kBlockSize <= source.width &&
+        y0 + kBlockSize <= source.height) {
+      for (int j = 0; j < kBlockSize; ++j) {
+        WidenLevels<L>(source.data + (y0 + j) * source.rowStride + x0, block.rows[j].data());
+      }
+      continue;
+    }
+    for (int j = 0; j < kBlockSize; ++j) {
+      for (int i = 0; i < kBlockSize; ++i) {
+        const int x = x0 + i, y = y0 + j;
+        block.rows[j][i] = x < source.width && y < source.height
+                               ? source.data[y * source.rowStride + x * source.colStride]
+                               : 255.0;
+      }
+    }
+  }
+}
+
+// Paints the filtered column at x0 into the 400 × 400 levels.
+template <int L>
+[[gnu::always_inline]] inline void PaintLevelsWith(const LevelColumn& column, int x0,
+                                                   std::uint8_t* result) {
+  for (int b = 0; b < kPassSteps; ++b) {
+    for (int j = 0; j < kBlockSize; ++j) {
+      NarrowSamples<L>(column[static_cast<std::size_t>(b)].rows[j].data(),
+                       result + static_cast<std::size_t>(b * kBlockSize + j) * kPassArea + x0);
+    }
+  }
+}
+
+void LevelColumnBaseline(const GreyLevelView& source, int x0, std::int32_t n, LevelColumn& column,
+                         std::uint8_t* result) {
+  GatherLevelsWith<2>(source, x0, column);
+  DctFilterRows(column, n);
+  PaintLevelsWith<2>(column, x0, result);
+}
+#if ZONAL_PASS_X86_VARIANTS
+[[gnu::target("avx2")]] void LevelColumnAvx2(const GreyLevelView& source, int x0, std::int32_t n,
+                                             LevelColumn& column, std::uint8_t* result) {
+  GatherLevelsWith<8>(source, x0, column);
+  DctFilterRows(column, n);
+  PaintLevelsWith<8>(column, x0, result);
+}
+[[gnu::target("avx512f")]] void LevelColumnAvx512(const GreyLevelView& source, int x0,
+                                                  std::int32_t n, LevelColumn& column,
+                                                  std::uint8_t* result) {
+  GatherLevelsWith<8>(source, x0, column);
+  DctFilterRows(column, n);
+  PaintLevelsWith<8>(column, x0, result);
+}
+#endif
+
+using LevelColumnFunction = void (*)(const GreyLevelView&, int, std::int32_t, LevelColumn&,
+                                     std::uint8_t*);
+
+// The code of the level in use for RunPassOnLevels' columns, looked up once.
+LevelColumnFunction LevelColumnInUse() {
+#if ZONAL_PASS_X86_VARIANTS
+  static const LevelColumnFunction chosen =
+      ForIsaInUse<LevelColumnFunction>(LevelColumnBaseline, LevelColumnAvx2, LevelColumnAvx512);
+  return chosen;
+#else
+  return LevelColumnBaseline;
+#endif
+}
+
 }  // namespace
+
+void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std::uint8_t> result) {
+  if (result.size() != static_cast<std::size_t>(kPassArea) * kPassArea) {
+    throw std::invalid_argument("RunPassOnLevels: the result must hold 400 x 400 levels");
+  }
+  LevelColumn column;
+  for (int x0 = 0; x0 < kPassArea; x0 += kBlockSize) {
+    // One column of blocks: gathered, filtered together, painted.
+    LevelColumnInUse()(source, x0, n, column, result.data());
+  }
+}
+
+Isa PassOnLevelsKernelsIsa() {
+#if ZONAL_PASS_X86_VARIANTS
+  if (LevelColumnInUse() == LevelColumnAvx512) return Isa::kAvx512;
+  if (LevelColumnInUse() == LevelColumnAvx2) return Isa::kAvx2;
+#endif
+  return Isa::kBaseline;
+}
 
 Isa PaintKernelsIsa() {
 #if !defined(__wasm_simd128__) && ZONAL_PASS_X86_VARIANTS

@@ -2,7 +2,9 @@
 // filter, painted as grey into a result picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "isa/isa.h"
 #include "picture/picture.h"
@@ -30,7 +32,26 @@ std::uint8_t GreyLevel(double sample);
 // `progress` is stepped once after each column: exactly kPassSteps times, never reset.
 void RunPass(const Picture& source, Picture& result, std::int32_t n, ProgressIndicator& progress);
 
+// Grey levels held by someone else (an array of another language): `width` × `height` levels,
+// the level at (x, y) at data[y · rowStride + x · colStride], the strides in bytes (either may be
+// negative).
+struct GreyLevelView {
+  const std::uint8_t* data = nullptr;
+  std::ptrdiff_t rowStride = 0;
+  std::ptrdiff_t colStride = 1;
+  int width = 0;
+  int height = 0;
+};
+
+// RunPass on grey levels, without picture surfaces: `result` (kPassArea × kPassArea levels, rows
+// from the top) gets exactly the grey levels RunPass paints for a source whose red components are
+// `source`'s levels. Reads outside `source` give white (255), as RunPass's do. Throws
+// std::invalid_argument when `result` has another size.
+void RunPassOnLevels(const GreyLevelView& source, std::int32_t n, std::span<std::uint8_t> result);
+
 // The level of the code that paints the pass's blocks, so that tests can see the choice.
 Isa PaintKernelsIsa();
+// The same for RunPassOnLevels.
+Isa PassOnLevelsKernelsIsa();
 
 }  // namespace zonal

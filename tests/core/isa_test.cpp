@@ -145,6 +145,7 @@ TEST(Isa, EveryDispatcherRunsTheKernelsOfZonalIsa) {
       {"methods", kernels::KernelsIsa},
       {"filter", DctFilterKernelsIsa},
       {"pass", PaintKernelsIsa},
+      {"pass on grey levels", PassOnLevelsKernelsIsa},
       {"rules", rules::LargestOrderKernelsIsa},
       {"methods at other block sizes", sized::KernelsIsa},
       {"colour", ColourKernelsIsa},

@@ -160,5 +160,50 @@ TEST(Pass, StepsFiftyTimesAndRepeatsExactly) {
   EXPECT_EQ(result, first);
 }
 
+// RunPassOnLevels on the red components of a picture, read through `colStride` (1, or −1 from the
+// right-hand end of each row, mirrored back so that the same levels are read).
+std::vector<std::uint8_t> PassOnLevels(const Picture& source, std::int32_t n, bool mirrored) {
+  std::vector<std::uint8_t> reds(static_cast<std::size_t>(source.width()) * source.height());
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) {
+      const int at = mirrored ? source.width() - 1 - x : x;
+      reds[static_cast<std::size_t>(y) * source.width() + at] = RedOf(source.pixel(x, y));
+    }
+  }
+  GreyLevelView view;
+  view.width = source.width();
+  view.height = source.height();
+  view.rowStride = source.width();
+  view.colStride = mirrored ? -1 : 1;
+  view.data = reds.data() + (mirrored && source.width() > 0 ? source.width() - 1 : 0);
+  std::vector<std::uint8_t> result(kPassArea * kPassArea);
+  RunPassOnLevels(view, n, result);
+  return result;
+}
+
+TEST(PassOnLevels, PaintsTheLevelsRunPassPaints) {
+  struct Case {
+    int width, height;
+    std::int32_t n;
+  };
+  for (const Case c : {Case{400, 400, 3}, Case{400, 400, 14}, Case{100, 60, 1}, Case{640, 480, 6},
+                       Case{401, 7, 0}, Case{0, 0, 3}, Case{400, 400, -1}}) {
+    const Picture source = c.width > 0 ? RandomColours(c.width, c.height, 40 + c.n) : Picture();
+    const Picture expected = PassOf(source, c.n);
+    for (bool mirrored : {false, true}) {
+      const std::vector<std::uint8_t> levels = PassOnLevels(source, c.n, mirrored);
+      for (int y = 0; y < kPassArea; ++y) {
+        for (int x = 0; x < kPassArea; ++x) {
+          ASSERT_EQ(Grey(levels[static_cast<std::size_t>(y) * kPassArea + x]), expected.pixel(x, y))
+              << c.width << "x" << c.height << " N " << c.n << " at " << x << "," << y
+              << (mirrored ? " mirrored" : "");
+        }
+      }
+    }
+  }
+  std::vector<std::uint8_t> small(10);
+  EXPECT_THROW(RunPassOnLevels({}, 3, small), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace zonal

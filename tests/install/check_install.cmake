@@ -80,4 +80,34 @@ foreach(option IN LISTS options)
     message(FATAL_ERROR "zonal-cli(1) does not mention ${option}")
   endif()
 endforeach()
+# The Python module and its stub, importable from the installed tree; and that folder is one the
+# system's python3 searches for this prefix (Debian's /usr and /usr/local).
+if(PYTHON_DIR)
+  foreach(f ${PYTHON_DIR}/zonal.pyi share/zonal/notebooks/zonal-coding.ipynb)
+    if(NOT EXISTS "${root}/${f}")
+      message(FATAL_ERROR "not installed: ${PREFIX}/${f}")
+    endif()
+  endforeach()
+  file(GLOB module "${root}/${PYTHON_DIR}/zonal.cpython-*.so")
+  if(NOT module)
+    message(FATAL_ERROR "not installed: ${PREFIX}/${PYTHON_DIR}/zonal.cpython-*.so")
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${root}/${PYTHON_DIR}
+            ${PYTHON} -c "import zonal; print(zonal.__version__, zonal.__file__)"
+    WORKING_DIRECTORY ${DEST}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^[0-9.]+ ${root}/${PYTHON_DIR}/zonal")
+    message(FATAL_ERROR "the installed module does not import:\n${out}")
+  endif()
+  if(PREFIX STREQUAL "/usr" OR PREFIX STREQUAL "/usr/local")
+    execute_process(COMMAND ${PYTHON} -c "import sys; print(chr(10).join(sys.path))"
+                    OUTPUT_VARIABLE search_path)
+    string(REPLACE "\n" ";" search_path "${search_path}")
+    list(FIND search_path "${PREFIX}/${PYTHON_DIR}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "${PYTHON} does not search ${PREFIX}/${PYTHON_DIR}")
+    endif()
+  endif()
+endif()
 message(STATUS "installed tree complete under ${PREFIX}")

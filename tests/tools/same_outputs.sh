@@ -20,7 +20,7 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # Each line: the words after the binary; OUT stands for an output file's name (its extension
 # kept), IN for the picture.
 commands=(
-  "--report IN OUT.png" "--zone 3 --report IN OUT.bmp" "--zone 0 --error OUT.png IN OUT.png"
+  "--report IN OUT.png" "--zone 3 --report IN OUT.bmp" "--zone 0 --error OUT-error.png IN OUT.png"
   "--zone 3 --whole --report IN OUT.png" "--sweep IN" "--sweep --whole IN"
   "--compare IN" "--compare --whole IN" "--rd IN" "--rd --whole IN" "--rd --channel luma IN"
   "--channel luma --zone 2 --report IN OUT.png"
