@@ -85,7 +85,13 @@ function boxValue(box, fallback) {
   return Math.min(Number(box.max), Math.max(Number(box.min), value));
 }
 
+// How many charts were asked for: the chart shown is dimmed (after 0.2 s, style.css) until the
+// last one asked is drawn.
+let chartsAsked = 0;
+
 function drawCompareChart() {
+  const asked = ++chartsAsked;
+  $('compare-chart').classList.add('stale');
   return ask('compare-chart', 'compareChart', {
     figure: figureBox.value,
     methods: Array.from(section.querySelectorAll('[data-method]:checked'), (box) => box.dataset.method),
@@ -97,6 +103,7 @@ function drawCompareChart() {
     k,
     zone: zone(),
   }).then((chart) => {
+    if (asked === chartsAsked) $('compare-chart').classList.remove('stale');
     if (!chart) return;
     $('compare-caption').textContent = chart.title + channelNote();
     drawChart($('compare-chart'), chart);

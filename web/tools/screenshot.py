@@ -100,14 +100,20 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
                     break
                 time.sleep(0.05)
             settle(driver)
+            if working:
+                # libjpeg's curve too, so that the work lasts about half a second.
+                driver.execute_script(
+                    "document.querySelector('[data-rate=\"libjpeg\"]').checked = true;")
             if figure:
                 Select(driver.find_element(By.ID, "compare-figure")).select_by_value(figure)
             if working:
-                # While the worker is at it: the progress indicator in the corner.
+                # While the worker is at it: the progress indicator in the corner, the chart
+                # shown dimmed.
                 for _ in range(200):
                     if driver.execute_script("return !document.getElementById('working').hidden"):
                         break
                     time.sleep(0.01)
+                time.sleep(0.12)
                 driver.save_screenshot(str(out))
                 return
             settle(driver)
