@@ -6,13 +6,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "coding/area.h"
+#include "coding/entropy_bits.h"
 #include "coding/kernels.h"
+#include "colour/colour_scan.h"
 #include "filter/whole_pass.h"
 #include "quality/ssim.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -33,12 +41,45 @@ namespace {
 // From this many non-zero terms on, a block is rebuilt adding all 64 (as RebuildBlock does).
 constexpr int kAllTermsFrom = 40;
 
-// Codes one plane with jpeg: each block's quantized values (natural order) into `blocks`, and the
-// plane rebuilt from them into `rebuilt`. The coefficients are `cached`'s when given, else each
-// eight blocks' are worked out on the way (ForwardEight, as LevelShiftedCoefficients does) and
-// dropped. The same values and levels as Quantize followed by RebuildBlock of q·Z.
+// The blocks of a piece of a plane's coding on the core's threads, and the pixels of a piece of
+// the figures' sums.
+constexpr std::size_t kPieceBlocks = 256;
+constexpr std::size_t kPiecePixels = 65536;
+
+// Bit i set for each q[i] that is not zero.
+std::uint64_t NonzeroValues(const std::int16_t* q) {
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    // Saturation keeps every non-zero value non-zero.
+    const __m128i bytes =
+        _mm_packs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 8)));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    mask |= std::uint64_t{~zeros & 0xFFFFu} << i;
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= std::uint64_t{q[i] != 0} << i;
+  return mask;
+#endif
+}
+
+// Where CodePlane puts a block's quantized values: in natural order (QuantizedBlock's, what the
+// file holds), or as they come, by index u·8 + v (what StandardColourFileBytes reads as quickly).
+enum class ValueOrder { kNatural, kTransposed };
+
+// Codes one plane with jpeg: each block's quantized values into `blocks`, their zig-zag positions
+// into `zigzag` when given (ZigzagOfTransposedMask), and the plane rebuilt from them into
+// `rebuilt`. The coefficients are `cached`'s when given, else each eight blocks' are worked out on
+// the way (ForwardEight, as LevelShiftedCoefficients does) and dropped. The same values and levels
+// as Quantize followed by RebuildBlock of q·Z. With `threaded`, runs of blocks are coded on the
+// core's threads, each block alone.
 void CodePlane(const GreyArea& plane, const std::vector<TDctCoefficients>* cached,
-               const QuantTable& table, CoefficientMask keep, std::vector<QuantizedBlock>& blocks,
+               const QuantTable& table, CoefficientMask keep, ValueOrder order, bool threaded,
+               std::vector<QuantizedBlock>& blocks, std::vector<std::uint64_t>* zigzag,
                GreyArea& rebuilt) {
   alignas(64) double divisors[64];
   alignas(64) double reciprocals[64];
@@ -55,58 +96,169 @@ void CodePlane(const GreyArea& plane, const std::vector<TDctCoefficients>* cache
   const auto across = static_cast<std::size_t>(plane.blocksAcross());
   const auto width = static_cast<std::size_t>(plane.width);
   blocks.resize(count);
+  if (zigzag) zigzag->resize(count);
   rebuilt.width = plane.width;
   rebuilt.height = plane.height;
   rebuilt.levels.resize(plane.pixels());
-  alignas(64) double samples[64 * 8];  // [(x·8 + y)·8 + lane]
-  alignas(64) double out[64 * 8];      // [(u·8 + v)·8 + lane]
-  alignas(64) double coefficients[64];
-  alignas(64) double dequantized[64];
-  std::int16_t q[64];
-  TDctCoefficients terms;
-  for (std::size_t b0 = 0; b0 < count; b0 += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, count - b0);
-    if (!cached) {
-      for (std::size_t lane = 0; lane < 8; ++lane) {
-        // Lanes past the last block repeat it; their results are dropped. The plane is a whole
-        // number of blocks, so no block needs padding.
-        const std::size_t b = b0 + std::min(lane, lanes - 1);
-        const std::uint8_t* corner =
-            plane.levels.data() + (b / across) * 8 * width + (b % across) * 8;
-        for (std::size_t y = 0; y < 8; ++y) {
-          for (std::size_t x = 0; x < 8; ++x) {
-            samples[(x * 8 + y) * 8 + lane] = double(corner[y * width + x]) - 128.0;
+  // Groups of eight blocks, which ForwardEight transforms together.
+  const auto code = [&](std::size_t firstGroup, std::size_t lastGroup) {
+    alignas(64) double samples[64 * 8];  // [(x·8 + y)·8 + lane]
+    alignas(64) double out[64 * 8];      // [(u·8 + v)·8 + lane]
+    alignas(64) double coefficients[64];
+    alignas(64) double dequantized[64];
+    std::int16_t q[64];
+    TDctCoefficients terms;
+    for (std::size_t b0 = firstGroup * 8; b0 < std::min(count, lastGroup * 8); b0 += 8) {
+      const std::size_t lanes = std::min<std::size_t>(8, count - b0);
+      if (!cached) {
+        for (std::size_t lane = 0; lane < 8; ++lane) {
+          // Lanes past the last block repeat it; their results are dropped. The plane is a whole
+          // number of blocks, so no block needs padding.
+          const std::size_t b = b0 + std::min(lane, lanes - 1);
+          const std::uint8_t* corner =
+              plane.levels.data() + (b / across) * 8 * width + (b % across) * 8;
+          for (std::size_t y = 0; y < 8; ++y) {
+            for (std::size_t x = 0; x < 8; ++x) {
+              samples[(x * 8 + y) * 8 + lane] = double(corner[y * width + x]) - 128.0;
+            }
           }
         }
+        coding::ForwardEight(samples, out);
       }
-      coding::ForwardEight(samples, out);
-    }
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-      const std::size_t b = b0 + lane;
-      const double* c = coefficients;
-      if (cached) {
-        c = (*cached)[b][0].data();
-      } else {
-        for (std::size_t i = 0; i < 64; ++i) coefficients[i] = out[i * 8 + lane];
-      }
-      coding::QuantizeJpeg(c, divisors, reciprocals, kept, q, dequantized);
-      std::uint64_t nonzero = 0;
-      for (int u = 0; u < 8; ++u) {
-        for (int v = 0; v < 8; ++v) {
-          blocks[b][static_cast<std::size_t>(NaturalIndex(u, v))] = q[u * 8 + v];
-          nonzero |= std::uint64_t{q[u * 8 + v] != 0} << (u * 8 + v);
+      for (std::size_t lane = 0; lane < lanes; ++lane) {
+        const std::size_t b = b0 + lane;
+        const double* c = coefficients;
+        if (cached) {
+          c = (*cached)[b][0].data();
+        } else {
+          for (std::size_t i = 0; i < 64; ++i) coefficients[i] = out[i * 8 + lane];
+        }
+        coding::QuantizeJpeg(c, divisors, reciprocals, kept, q, dequantized);
+        const std::uint64_t nonzero = NonzeroValues(q);
+        if (order == ValueOrder::kTransposed) {
+          std::memcpy(blocks[b].data(), q, sizeof q);
+        } else {
+          for (int u = 0; u < 8; ++u) {
+            for (int v = 0; v < 8; ++v) {
+              blocks[b][static_cast<std::size_t>(NaturalIndex(u, v))] = q[u * 8 + v];
+            }
+          }
+        }
+        if (zigzag) (*zigzag)[b] = ZigzagOfTransposedMask(nonzero);
+        // What RebuildBlock does with q·Z: a zero term adds ±0, which changes no level, so the
+        // block is rebuilt from its non-zero terms, or from all 64 where most are non-zero.
+        if (std::popcount(nonzero) >= kAllTermsFrom) {
+          std::memcpy(terms[0].data(), dequantized, sizeof dequantized);
+          RebuildBlockAll(rebuilt, b, terms, rebuilt.levels);
+        } else {
+          RebuildBlockMask(rebuilt, b, dequantized, nonzero, rebuilt.levels);
         }
       }
-      // What RebuildBlock does with q·Z: a zero term adds ±0, which changes no level, so the
-      // block is rebuilt from its non-zero terms, or from all 64 where most are non-zero.
-      if (std::popcount(nonzero) >= kAllTermsFrom) {
-        std::memcpy(terms[0].data(), dequantized, sizeof dequantized);
-        RebuildBlockAll(rebuilt, b, terms, rebuilt.levels);
-      } else {
-        RebuildBlockMask(rebuilt, b, dequantized, nonzero, rebuilt.levels);
-      }
     }
+  };
+  const std::size_t groups = (count + 7) / 8;
+  if (threaded) {
+    ParallelFor(groups, kPieceBlocks / 8, code);
+  } else {
+    code(0, groups);
   }
+}
+
+// Σ over the three channels of (rebuilt − source)², exactly; with `threaded` in runs of pixels
+// on the core's threads, added in order (whole numbers: any order gives the same sum).
+std::uint64_t ColourSquaredError(const RgbArea& rebuilt, const RgbArea& source, bool threaded) {
+  const std::size_t pixels = source.pixels();
+  const auto sum = [&](std::size_t first, std::size_t last) {
+    std::uint64_t errors = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      errors += coding::SquaredError(rebuilt.channels[c].data() + first,
+                                     source.channels[c].data() + first, last - first);
+    }
+    return errors;
+  };
+  if (!threaded || pixels <= kPiecePixels) return sum(0, pixels);
+  std::vector<std::uint64_t> pieces((pixels + kPiecePixels - 1) / kPiecePixels);
+  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      pieces[p] = sum(p * kPiecePixels, std::min(pixels, (p + 1) * kPiecePixels));
+    }
+  });
+  std::uint64_t errors = 0;
+  for (const std::uint64_t piece : pieces) errors += piece;
+  return errors;
+}
+
+// The luma's squared error, likewise.
+std::uint64_t LumaSquaredError(const std::vector<std::uint8_t>& a,
+                               const std::vector<std::uint8_t>& b, bool threaded) {
+  const std::size_t pixels = a.size();
+  if (!threaded || pixels <= kPiecePixels) return coding::SquaredError(a.data(), b.data(), pixels);
+  std::vector<std::uint64_t> pieces((pixels + kPiecePixels - 1) / kPiecePixels);
+  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      const std::size_t from = p * kPiecePixels;
+      pieces[p] = coding::SquaredError(a.data() + from, b.data() + from,
+                                       std::min(pixels, from + kPiecePixels) - from);
+    }
+  });
+  std::uint64_t errors = 0;
+  for (const std::uint64_t piece : pieces) errors += piece;
+  return errors;
+}
+
+// What the figures of a row compare against: the source, its luma and its channels' SSIM, made
+// before any row is measured.
+struct Sources {
+  const RgbArea& area;
+  const std::vector<std::uint8_t>& luma;
+  const std::array<std::unique_ptr<SourceSimilarity>, 3>& similarity;
+  bool grey;
+};
+
+// The row of a rebuilt picture whose file has `bytes` bytes. With `threaded`, the sums over
+// pixels run on the core's threads (SSIM's always do).
+ColourRow MeasureRow(const Sources& sources, const ColourSettings& settings, std::uint64_t bytes,
+                     const RgbArea& rebuilt, std::vector<std::uint8_t>& luma, bool ssim,
+                     bool threaded) {
+  const RgbArea& area = sources.area;
+  const std::size_t pixels = area.pixels();
+  if (rebuilt.width != area.width || rebuilt.height != area.height) {
+    throw std::invalid_argument("ColourAnalysis::Measure: a picture of another size");
+  }
+  ColourRow row;
+  row.coder = settings.coder;
+  row.quality = settings.quality;
+  row.subsampling = settings.subsampling;
+  row.bytes = bytes;
+  row.bitsPerPixel = pixels == 0 ? 0.0 : double(8 * row.bytes) / double(pixels);
+  const std::uint64_t errors = ColourSquaredError(rebuilt, area, threaded);
+  row.mse = pixels == 0 ? 0.0 : double(errors) / double(3 * pixels);
+  row.psnr = PeakSignalToNoise(row.mse);
+  if (threaded) {
+    luma = LumaOfArea(rebuilt);
+  } else {
+    LumaOfAreaInto(rebuilt, luma);
+  }
+  const std::uint64_t lumaErrors = LumaSquaredError(luma, sources.luma, threaded);
+  row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
+  if (!ssim) return row;
+  double total = 0;
+  double first = 0;  // channel 0's
+  for (std::size_t c = 0; c < 3; ++c) {
+    // A grey picture rebuilt grey has the same source and result in every channel: the same
+    // SSIM, measured once.
+    if (c > 0 && sources.grey && rebuilt.channels[c] == rebuilt.channels[0]) {
+      total += first;
+      continue;
+    }
+    const SourceSimilarity& similarity = *sources.similarity[c];
+    if (!similarity.defined()) return row;
+    const double value = similarity.value(rebuilt.channels[c]);
+    if (c == 0) first = value;
+    total += value;
+  }
+  row.ssim = total / 3.0;
+  return row;
 }
 
 }  // namespace
@@ -169,10 +321,6 @@ const YCbCrPlanes& ColourAnalysis::planes(Subsampling subsampling) const {
 }
 
 ColourCoded ColourAnalysis::Code(const ColourSettings& settings) const {
-  return CodeWith(settings, true);
-}
-
-ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes) const {
   if (settings.quality < kMinQuality || settings.quality > kMaxQuality) {
     throw std::invalid_argument("colour coder: quality outside 1 … 100");
   }
@@ -181,7 +329,7 @@ ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes
   switch (settings.coder) {
     case Coder::kJpeg: {
       const YCbCrPlanes& source = this->planes(settings.subsampling);
-      // The coefficients Curve keeps, if it ran; else each plane's worked out on the way.
+      // The coefficients a curve keeps, if one ran; else each plane's worked out on the way.
       const auto& coefficients = data_->coefficients[Data::Index(settings.subsampling)];
       coded.quantized.lumaTable = NormalizationArray(settings.quality);
       coded.quantized.chromaTable = ChromaNormalizationArray(settings.quality);
@@ -192,7 +340,8 @@ ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes
         const auto k = static_cast<std::size_t>(c);
         CodePlane(source.plane(c), coefficients ? &(*coefficients)[k] : nullptr,
                   c == 0 ? coded.quantized.lumaTable : coded.quantized.chromaTable, settings.keep,
-                  coded.quantized.blocks[k], coded.planes.plane(c));
+                  ValueOrder::kNatural, true, coded.quantized.blocks[k], nullptr,
+                  coded.planes.plane(c));
       }
       coded.rebuilt = JoinYCbCr(coded.planes);
       coded.file = WriteColourJpegCoefficients(source.width, source.height, settings.subsampling,
@@ -203,7 +352,7 @@ ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes
       coded.file = CompressColourJpeg(data_->area, settings.quality, settings.subsampling,
                                       settings.optimize);
       coded.rebuilt = DecompressColourJpeg(coded.file);
-      if (planes) coded.planes = DecompressColourPlanes(coded.file);
+      coded.planes = DecompressColourPlanes(coded.file);
       return coded;
     }
     case Coder::kAllocation:
@@ -212,84 +361,125 @@ ColourCoded ColourAnalysis::CodeWith(const ColourSettings& settings, bool planes
   throw std::invalid_argument("colour coder: jpeg or libjpeg only");
 }
 
-ColourRow ColourAnalysis::Measure(const ColourCoded& coded, bool ssim) const {
+void ColourAnalysis::Prepare(Subsampling subsampling, bool coefficients, bool ssim) const {
+  planes(subsampling);
+  if (coefficients) {
+    auto& kept = data_->coefficients[Data::Index(subsampling)];
+    if (!kept) {
+      const YCbCrPlanes& source = planes(subsampling);
+      kept.emplace();
+      for (int c = 0; c < 3; ++c) {
+        (*kept)[static_cast<std::size_t>(c)] = LevelShiftedCoefficients(source.plane(c));
+      }
+    }
+  }
   const RgbArea& area = data_->area;
-  const std::size_t pixels = area.pixels();
-  if (coded.rebuilt.width != area.width || coded.rebuilt.height != area.height) {
-    throw std::invalid_argument("ColourAnalysis::Measure: a picture of another size");
-  }
-  ColourRow row;
-  row.coder = coded.settings.coder;
-  row.quality = coded.settings.quality;
-  row.subsampling = coded.settings.subsampling;
-  row.bytes = coded.file.size();
-  row.bitsPerPixel = pixels == 0 ? 0.0 : double(8 * row.bytes) / double(pixels);
-  std::uint64_t errors = 0;
-  for (std::size_t c = 0; c < 3; ++c) {
-    errors +=
-        coding::SquaredError(coded.rebuilt.channels[c].data(), area.channels[c].data(), pixels);
-  }
-  row.mse = pixels == 0 ? 0.0 : double(errors) / double(3 * pixels);
-  row.psnr = PeakSignalToNoise(row.mse);
   if (data_->luma.empty()) data_->luma = LumaOfArea(area);
-  const std::vector<std::uint8_t> luma = LumaOfArea(coded.rebuilt);
-  const std::uint64_t lumaErrors = coding::SquaredError(luma.data(), data_->luma.data(), pixels);
-  row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
-  if (!ssim) return row;
-  double total = 0;
-  double first = 0;  // channel 0's
-  for (std::size_t c = 0; c < 3; ++c) {
-    // A grey picture rebuilt grey has the same source and result in every channel: the same
-    // SSIM, measured once.
-    if (c > 0 && data_->grey && coded.rebuilt.channels[c] == coded.rebuilt.channels[0]) {
-      total += first;
-      continue;
+  if (ssim) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      auto& similarity = data_->similarity[c];
+      if (!similarity) {
+        similarity = std::make_unique<SourceSimilarity>(area.channels[c], area.width, area.height);
+      }
     }
-    auto& similarity = data_->similarity[c];
-    if (!similarity) {
-      similarity = std::make_unique<SourceSimilarity>(area.channels[c], area.width, area.height);
-    }
-    if (!similarity->defined()) return row;
-    const double value = similarity->value(coded.rebuilt.channels[c]);
-    if (c == 0) first = value;
-    total += value;
   }
-  row.ssim = total / 3.0;
-  return row;
+}
+
+ColourRow ColourAnalysis::Measure(const ColourCoded& coded, bool ssim) const {
+  Prepare(coded.settings.subsampling, false, ssim);
+  std::vector<std::uint8_t> luma;
+  return MeasureRow({data_->area, data_->luma, data_->similarity, data_->grey}, coded.settings,
+                    coded.file.size(), coded.rebuilt, luma, ssim, true);
+}
+
+ColourRow ColourAnalysis::Row(const ColourSettings& settings, bool ssim) const {
+  const Sources sources{data_->area, data_->luma, data_->similarity, data_->grey};
+  std::vector<std::uint8_t> luma;
+  if (settings.coder == Coder::kLibjpeg) {
+    const std::vector<std::uint8_t> file =
+        CompressColourJpeg(data_->area, settings.quality, settings.subsampling, settings.optimize);
+    return MeasureRow(sources, settings, file.size(), DecompressColourJpeg(file), luma, ssim,
+                      false);
+  }
+  const std::size_t s = Data::Index(settings.subsampling);
+  const YCbCrPlanes& source = *data_->planes[s];
+  const auto& coefficients = *data_->coefficients[s];
+  // Without optimize the file's bytes are counted from the values, which are kept as the
+  // counter reads them; with it, libjpeg-turbo writes the file with its tables.
+  const ValueOrder order = settings.optimize ? ValueOrder::kNatural : ValueOrder::kTransposed;
+  ColourBlocks quantized;
+  quantized.lumaTable = NormalizationArray(settings.quality);
+  quantized.chromaTable = ChromaNormalizationArray(settings.quality);
+  std::array<std::vector<std::uint64_t>, 3> zigzag;
+  YCbCrPlanes rebuilt;
+  rebuilt.subsampling = source.subsampling;
+  rebuilt.width = source.width;
+  rebuilt.height = source.height;
+  for (int c = 0; c < 3; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    CodePlane(source.plane(c), &coefficients[k],
+              c == 0 ? quantized.lumaTable : quantized.chromaTable, settings.keep, order, false,
+              quantized.blocks[k], settings.optimize ? nullptr : &zigzag[k], rebuilt.plane(c));
+  }
+  std::uint64_t bytes = 0;
+  if (settings.optimize) {
+    bytes = WriteColourJpegCoefficients(source.width, source.height, settings.subsampling,
+                                        quantized, true)
+                .size();
+  } else {
+    std::array<ScanPlane, 3> planes;
+    for (int c = 0; c < 3; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      planes[k] = {quantized.blocks[k].data(), zigzag[k].data(), source.plane(c).blocksAcross(),
+                   source.plane(c).blocksDown()};
+    }
+    bytes = StandardColourFileBytes(source.width, source.height, settings.subsampling, planes,
+                                    kTransposedOfZigzag);
+  }
+  RgbArea picture;
+  JoinYCbCrInto(rebuilt, picture);
+  return MeasureRow(sources, settings, bytes, picture, luma, ssim, false);
 }
 
 std::vector<ColourRow> ColourAnalysis::Curve(Coder coder, Subsampling subsampling, bool optimize,
                                              bool ssim, ProgressIndicator* progress) const {
-  std::vector<ColourRow> rows;
-  rows.reserve(kMaxQuality);
-  if (coder == Coder::kJpeg) {
-    // Every row codes the same coefficients: worked out once and kept.
-    auto& coefficients = data_->coefficients[Data::Index(subsampling)];
-    if (!coefficients) {
-      const YCbCrPlanes& source = planes(subsampling);
-      coefficients.emplace();
-      for (int c = 0; c < 3; ++c) {
-        (*coefficients)[static_cast<std::size_t>(c)] = LevelShiftedCoefficients(source.plane(c));
-      }
-    }
+  if (coder != Coder::kJpeg && coder != Coder::kLibjpeg) {
+    throw std::invalid_argument("colour coder: jpeg or libjpeg only");
   }
-  for (int q = kMinQuality; q <= kMaxQuality; ++q) {
-    rows.push_back(
-        Measure(CodeWith({coder, q, subsampling, kAllCoefficients, optimize}, false), ssim));
-    if (progress) progress->Step();
-  }
-  return rows;
+  Prepare(subsampling, coder == Coder::kJpeg, ssim);
+  const std::pair<Coder, Subsampling> curve{coder, subsampling};
+  return Rows({&curve, 1}, optimize, ssim, progress);
 }
 
 std::vector<ColourRow> ColourAnalysis::RdTable(bool optimize, ProgressIndicator* progress) const {
-  std::vector<ColourRow> rows;
-  rows.reserve(static_cast<std::size_t>(ColourRdRows()));
+  std::vector<std::pair<Coder, Subsampling>> curves;
   for (const Coder coder : kColourCoders) {
     for (const Subsampling subsampling : kSubsamplings) {
-      const std::vector<ColourRow> curve = Curve(coder, subsampling, optimize, true, progress);
-      rows.insert(rows.end(), curve.begin(), curve.end());
+      Prepare(subsampling, coder == Coder::kJpeg, true);
+      curves.emplace_back(coder, subsampling);
     }
   }
+  return Rows(curves, optimize, true, progress);
+}
+
+std::vector<ColourRow> ColourAnalysis::Rows(std::span<const std::pair<Coder, Subsampling>> curves,
+                                            bool optimize, bool ssim,
+                                            ProgressIndicator* progress) const {
+  // Every row is worked out alone, from what Prepare made: the rows of every curve side by side
+  // on the core's threads, each into its own place.
+  std::vector<ColourRow> rows(curves.size() * kMaxQuality);
+  std::mutex stepping;
+  ParallelFor(rows.size(), 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      const auto& [coder, subsampling] = curves[i / kMaxQuality];
+      const int quality = kMinQuality + static_cast<int>(i % kMaxQuality);
+      rows[i] = Row({coder, quality, subsampling, kAllCoefficients, optimize}, ssim);
+      if (progress) {
+        const std::lock_guard<std::mutex> lock(stepping);
+        progress->Step();
+      }
+    }
+  });
   return rows;
 }
 

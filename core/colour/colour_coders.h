@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coding/quantization.h"
@@ -72,6 +73,12 @@ int ColourRdRows();
 
 // A colour area, with its planes at each subsampling and its blocks' exact DCT coefficients
 // worked out when first asked for, once for every coder and quality.
+//
+// Not safe to call from two threads at once (it fills caches as it goes); inside, its batch work
+// runs on the core's threads (ParallelFor): a whole picture's conversion, blocks and sums, and the
+// rows of Curve and RdTable side by side. Every row and figure is worked out the same way whatever
+// the split, and every sum over pieces added in one order, so the results are the same bits for
+// any number of threads.
 class ColourAnalysis {
  public:
   explicit ColourAnalysis(RgbArea area);
@@ -86,8 +93,7 @@ class ColourAnalysis {
   const YCbCrPlanes& planes(Subsampling subsampling) const;
 
   // One coder on the area. Throws std::invalid_argument for a quality outside 1 … 100 or the
-  // allocation coder, JpegCodingError when libjpeg-turbo fails. Not safe to call from two
-  // threads at once (it fills caches).
+  // allocation coder, JpegCodingError when libjpeg-turbo fails.
   //
   // jpeg: each plane's blocks through the exact DCT of s − 128, Y quantized with
   // NormalizationArray(Q), Cb and Cr with ChromaNormalizationArray(Q), `keep` applied to every
@@ -96,20 +102,27 @@ class ColourAnalysis {
   // DecompressColourJpeg (and its planes by DecompressColourPlanes).
   ColourCoded Code(const ColourSettings& settings) const;
 
-  // The row of a coded area (one call at a time: SSIM uses buffers of its own). Without `ssim`
-  // the row has no SSIM.
+  // The row of a coded area. Without `ssim` the row has no SSIM.
   ColourRow Measure(const ColourCoded& coded, bool ssim = true) const;
 
   // One curve of the table: `coder` at `subsampling` for Q = 1 … 100, each row what Measure gives
-  // for what Code makes. `progress`, when given, steps once per row.
+  // for what Code makes (jpeg's bytes without `optimize` counted by StandardColourFileBytes, which
+  // gives the written file's size, rather than written). `progress`, when given, steps once per
+  // row, one step at a time, from whichever thread made the row.
   std::vector<ColourRow> Curve(Coder coder, Subsampling subsampling, bool optimize,
                                bool ssim = true, ProgressIndicator* progress = nullptr) const;
   // Every row of the table, in the order ColourRdRows counts them.
   std::vector<ColourRow> RdTable(bool optimize, ProgressIndicator* progress = nullptr) const;
 
  private:
-  // Code, with libjpeg's decoded planes only when `planes` (a row needs none).
-  ColourCoded CodeWith(const ColourSettings& settings, bool planes) const;
+  // Makes what rows at `subsampling` read: the planes, with `coefficients` their blocks'
+  // coefficients, the source's luma and, with `ssim`, its channels' SourceSimilarity.
+  void Prepare(Subsampling subsampling, bool coefficients, bool ssim) const;
+  // One row, reading only what Prepare made: safe to run beside other rows.
+  ColourRow Row(const ColourSettings& settings, bool ssim) const;
+  // The curves' rows, each curve's for Q = 1 … 100, on the core's threads.
+  std::vector<ColourRow> Rows(std::span<const std::pair<Coder, Subsampling>> curves, bool optimize,
+                              bool ssim, ProgressIndicator* progress) const;
 
   struct Data;
   std::unique_ptr<Data> data_;

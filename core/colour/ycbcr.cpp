@@ -5,9 +5,14 @@
 
 #include "filter/pass.h"
 #include "isa/isa.h"
+#include "threads/threads.h"
 
 namespace zonal {
 namespace {
+
+// The pixels of a piece of the conversions' work on the core's threads (ParallelFor): a few
+// dozen microseconds of it, well above what handing a piece to a thread costs.
+constexpr std::size_t kPiecePixels = 16384;
 
 // ⌊n / d⌋ for d > 0, n of either sign.
 constexpr std::int32_t FloorDivide(std::int32_t n, std::int32_t d) {
@@ -151,9 +156,18 @@ bool IsGrey(const RgbArea& area) {
   const std::uint8_t* r = area.channels[0].data();
   const std::uint8_t* g = area.channels[1].data();
   const std::uint8_t* b = area.channels[2].data();
-  unsigned differs = 0;
-  for (std::size_t i = 0; i < n; ++i) differs |= unsigned(r[i] ^ g[i]) | unsigned(r[i] ^ b[i]);
-  return differs == 0;
+  const std::size_t pieces = (n + kPiecePixels - 1) / kPiecePixels;
+  std::vector<unsigned char> differs(pieces, 0);
+  ParallelFor(pieces, 4, [&](std::size_t first, std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      unsigned any = 0;
+      for (std::size_t i = p * kPiecePixels; i < std::min(n, (p + 1) * kPiecePixels); ++i) {
+        any |= unsigned(r[i] ^ g[i]) | unsigned(r[i] ^ b[i]);
+      }
+      differs[p] = any != 0;
+    }
+  });
+  return std::find(differs.begin(), differs.end(), 1) == differs.end();
 }
 
 std::string_view SubsamplingName(Subsampling subsampling) {
@@ -220,68 +234,66 @@ YCbCrPlanes SplitYCbCr(const RgbArea& area, Subsampling subsampling) {
   planes.y = Plane(width, height);
   planes.cb = Plane(width / hf, height / vf);
   planes.cr = Plane(width / hf, height / vf);
-  // Full-size chroma of the padded picture, a row for each row of an MCU's chroma sample.
-  std::vector<std::uint8_t> cb(w * 2);
-  std::vector<std::uint8_t> cr(w * 2);
-  const auto& [red, green, blue] = area.channels;
-  for (int y0 = 0; y0 < height; y0 += vf) {
-    for (int dy = 0; dy < vf; ++dy) {
-      const int y = y0 + dy;
-      std::uint8_t* luma = planes.y.levels.data() + static_cast<std::size_t>(y) * w;
-      std::uint8_t* cbRow = cb.data() + static_cast<std::size_t>(dy) * w;
-      std::uint8_t* crRow = cr.data() + static_cast<std::size_t>(dy) * w;
-      if (y >= area.height) {
-        // Rows past the picture repeat its last one, whose planes are those of the row above.
-        std::copy_n(luma - w, w, luma);
-        if (dy > 0) {
-          std::copy_n(cbRow - w, w, cbRow);
-          std::copy_n(crRow - w, w, crRow);
-        }
-        continue;
+  const std::vector<std::uint8_t>& red = area.channels[0];
+  const std::vector<std::uint8_t>& green = area.channels[1];
+  const std::vector<std::uint8_t>& blue = area.channels[2];
+  const auto cw = static_cast<std::size_t>(planes.cb.width);
+  // Each chroma row and the vf luma rows it covers are a piece of their own, on the core's
+  // threads: rows past the picture repeat its last one, converted again where they fall.
+  const auto bands = static_cast<std::size_t>(planes.cb.height);
+  const std::size_t grain = std::max<std::size_t>(1, kPiecePixels / (w * vf));
+  ParallelFor(bands, grain, [&](std::size_t first, std::size_t last) {
+    // Full-size chroma of the padded picture, a row for each row of an MCU's chroma sample.
+    std::vector<std::uint8_t> cb(w * 2);
+    std::vector<std::uint8_t> cr(w * 2);
+    for (std::size_t band = first; band < last; ++band) {
+      for (int dy = 0; dy < vf; ++dy) {
+        const int y = static_cast<int>(band) * vf + dy;
+        std::uint8_t* luma = planes.y.levels.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* cbRow = cb.data() + static_cast<std::size_t>(dy) * w;
+        std::uint8_t* crRow = cr.data() + static_cast<std::size_t>(dy) * w;
+        const std::size_t from = static_cast<std::size_t>(std::min(y, area.height - 1)) * columns;
+        ToYCbCrRow(red.data() + from, green.data() + from, blue.data() + from, luma, cbRow, crRow,
+                   columns);
+        // Columns past the picture repeat its last one.
+        std::fill(luma + columns, luma + w, luma[columns - 1]);
+        std::fill(cbRow + columns, cbRow + w, cbRow[columns - 1]);
+        std::fill(crRow + columns, crRow + w, crRow[columns - 1]);
       }
-      const std::size_t from = static_cast<std::size_t>(y) * columns;
-      ToYCbCrRow(red.data() + from, green.data() + from, blue.data() + from, luma, cbRow, crRow,
-                 columns);
-      // Columns past the picture repeat its last one.
-      std::fill(luma + columns, luma + w, luma[columns - 1]);
-      std::fill(cbRow + columns, cbRow + w, cbRow[columns - 1]);
-      std::fill(crRow + columns, crRow + w, crRow[columns - 1]);
-    }
-    const auto cw = static_cast<std::size_t>(planes.cb.width);
-    const std::size_t at = static_cast<std::size_t>(y0 / vf) * cw;
-    for (int k = 0; k < 2; ++k) {
-      const std::uint8_t* full = (k == 0 ? cb : cr).data();
-      std::uint8_t* out = (k == 0 ? planes.cb : planes.cr).levels.data() + at;
-      if (hf == 1) {
-        std::copy_n(full, cw, out);
-      } else if (vf == 1) {
-        for (std::size_t x = 0; x < cw; ++x) {
-          out[x] = static_cast<std::uint8_t>((full[2 * x] + full[2 * x + 1] + 1) >> 1);
-        }
-      } else {
-        const std::uint8_t* below = full + w;
-        for (std::size_t x = 0; x < cw; ++x) {
-          out[x] = static_cast<std::uint8_t>(
-              (full[2 * x] + full[2 * x + 1] + below[2 * x] + below[2 * x + 1] + 2) >> 2);
+      const std::size_t at = band * cw;
+      for (int k = 0; k < 2; ++k) {
+        const std::uint8_t* full = (k == 0 ? cb : cr).data();
+        std::uint8_t* out = (k == 0 ? planes.cb : planes.cr).levels.data() + at;
+        if (hf == 1) {
+          std::copy_n(full, cw, out);
+        } else if (vf == 1) {
+          for (std::size_t x = 0; x < cw; ++x) {
+            out[x] = static_cast<std::uint8_t>((full[2 * x] + full[2 * x + 1] + 1) >> 1);
+          }
+        } else {
+          const std::uint8_t* below = full + w;
+          for (std::size_t x = 0; x < cw; ++x) {
+            out[x] = static_cast<std::uint8_t>(
+                (full[2 * x] + full[2 * x + 1] + below[2 * x] + below[2 * x + 1] + 2) >> 2);
+          }
         }
       }
     }
-  }
+  });
   return planes;
 }
 
-RgbArea JoinYCbCr(const YCbCrPlanes& planes) {
+namespace {
+
+// JoinYCbCr's rows first … last − 1 into `area`, sized already.
+void JoinRows(const YCbCrPlanes& planes, RgbArea& area, int first, int last) {
   const int hf = HorizontalFactor(planes.subsampling);
   const int vf = VerticalFactor(planes.subsampling);
-  RgbArea area;
-  area.width = planes.width;
-  area.height = planes.height;
   const auto columns = static_cast<std::size_t>(area.width);
-  for (auto& channel : area.channels) channel.resize(area.pixels());
   // A chroma row brought to full size, each sample repeated over the pixels it covers.
-  std::vector<std::uint8_t> cb(columns);
-  std::vector<std::uint8_t> cr(columns);
-  for (int y = 0; y < area.height; ++y) {
+  std::vector<std::uint8_t> cb(hf == 2 ? columns : 0);
+  std::vector<std::uint8_t> cr(hf == 2 ? columns : 0);
+  for (int y = first; y < last; ++y) {
     const std::uint8_t* luma =
         planes.y.levels.data() +
         static_cast<std::size_t>(y) * static_cast<std::size_t>(planes.y.width);
@@ -301,7 +313,31 @@ RgbArea JoinYCbCr(const YCbCrPlanes& planes) {
     ToRgbRow(luma, cbRow, crRow, area.channels[0].data() + at, area.channels[1].data() + at,
              area.channels[2].data() + at, columns);
   }
+}
+
+void SizeFor(const YCbCrPlanes& planes, RgbArea& area) {
+  area.width = planes.width;
+  area.height = planes.height;
+  for (auto& channel : area.channels) channel.resize(area.pixels());
+}
+
+}  // namespace
+
+RgbArea JoinYCbCr(const YCbCrPlanes& planes) {
+  RgbArea area;
+  SizeFor(planes, area);
+  const auto columns = static_cast<std::size_t>(std::max(1, area.width));
+  ParallelFor(static_cast<std::size_t>(area.height),
+              std::max<std::size_t>(1, kPiecePixels / columns),
+              [&](std::size_t first, std::size_t last) {
+                JoinRows(planes, area, static_cast<int>(first), static_cast<int>(last));
+              });
   return area;
+}
+
+void JoinYCbCrInto(const YCbCrPlanes& planes, RgbArea& area) {
+  SizeFor(planes, area);
+  JoinRows(planes, area, 0, area.height);
 }
 
 Isa ColourKernelsIsa() {
@@ -315,9 +351,17 @@ Isa ColourKernelsIsa() {
 
 std::vector<std::uint8_t> LumaOfArea(const RgbArea& area) {
   std::vector<std::uint8_t> luma(area.pixels());
+  ParallelFor(luma.size(), kPiecePixels, [&](std::size_t first, std::size_t last) {
+    LumaRow(area.channels[0].data() + first, area.channels[1].data() + first,
+            area.channels[2].data() + first, luma.data() + first, last - first);
+  });
+  return luma;
+}
+
+void LumaOfAreaInto(const RgbArea& area, std::vector<std::uint8_t>& luma) {
+  luma.resize(area.pixels());
   LumaRow(area.channels[0].data(), area.channels[1].data(), area.channels[2].data(), luma.data(),
           luma.size());
-  return luma;
 }
 
 }  // namespace zonal

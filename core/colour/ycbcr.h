@@ -111,6 +111,13 @@ RgbArea JoinYCbCr(const YCbCrPlanes& planes);
 // The luma of every pixel of an area (ToYCbCr's Y), width × height levels: what psnr_y_db compares.
 std::vector<std::uint8_t> LumaOfArea(const RgbArea& area);
 
+// SplitYCbCr, JoinYCbCr, LumaOfArea and IsGrey split their rows over the core's threads
+// (ParallelFor); every row is worked out alone, so the planes are the same whatever the threads.
+// These two do the same on the calling thread alone, into the caller's buffers (resized as
+// needed): for work that is itself one piece of many on the threads.
+void JoinYCbCrInto(const YCbCrPlanes& planes, RgbArea& area);
+void LumaOfAreaInto(const RgbArea& area, std::vector<std::uint8_t>& luma);
+
 // The level of the row conversions' kernels (SplitYCbCr, JoinYCbCr, LumaOfArea), so that tests
 // can see the choice.
 Isa ColourKernelsIsa();

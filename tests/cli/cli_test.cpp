@@ -1318,7 +1318,12 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
     cases.push_back({{"--report", "--coder", "libjpeg", "--colour", "--subsampling", "422",
                       "--quality", "30", picture, "o.bmp"},
                      {"o.bmp"}});
-    if (picture == "photo.jpg") cases.push_back({{"--rd", "--colour", "--whole", picture}, {}});
+    // The colour table's rows run side by side on the threads, their jpeg bytes counted (the
+    // photograph's partial MCUs included) or, with --optimize, their files written.
+    if (picture == "photo.jpg") {
+      cases.push_back({{"--rd", "--colour", "--whole", picture}, {}});
+      cases.push_back({{"--rd", "--colour", "--optimize", "--whole", picture}, {}});
+    }
     if (picture == "photo.jpg") {
       cases.push_back({{"--rd", "--whole", picture}, {}});
       cases.push_back(

@@ -1,15 +1,17 @@
-// The colour coders: JFIF's YCbCr worked by hand, the planes' sizes and padding, and the files
-// read back through libjpeg-turbo.
+// The colour coders: JFIF's YCbCr worked by hand, the planes' sizes and padding, the files read
+// back through libjpeg-turbo, and the curves' counted bytes against the files written.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "colour/colour_coders.h"
 #include "colour/colour_jpeg.h"
 #include "colour/ycbcr.h"
+#include "io/load.h"
 #include "test_support.h"
 
 namespace zonal {
@@ -95,6 +97,28 @@ TEST(ColourConversion, PaddingRepeatsTheLastColumnAndRow) {
   EXPECT_FALSE(ParseSubsampling("4:2:0"));
 }
 
+// A picture of four rows at 4:2:0: the rows past it (4 … 15) repeat its last, row 3, in luma and
+// chroma alike, whichever piece of the rows they fall in.
+TEST(ColourConversion, PaddingRowsRepeatTheLastRowOfAnEvenHeight) {
+  RgbArea area;
+  area.width = 2;
+  area.height = 4;
+  for (auto& channel : area.channels) channel.assign(8, 0);
+  for (std::size_t x = 0; x < 2; ++x) {
+    area.channels[2][2 * 2 + x] = 40;   // row 2: a little blue
+    area.channels[0][3 * 2 + x] = 220;  // row 3: red
+  }
+  const YCbCrPlanes planes = SplitYCbCr(area, Subsampling::k420);
+  const YCbCr last = ToYCbCr(220, 0, 0);
+  for (int y = 4; y < 16; ++y) EXPECT_EQ(planes.y.levels[static_cast<std::size_t>(y) * 16], last.y);
+  // Chroma row 1 averages rows 2 and 3; rows 2 … 7 are row 3's twice.
+  EXPECT_EQ(planes.cr.levels[8], (ToYCbCr(0, 0, 40).cr + last.cr + 1) / 2);
+  for (int y = 2; y < 8; ++y) {
+    EXPECT_EQ(planes.cr.levels[static_cast<std::size_t>(y) * 8], last.cr) << y;
+    EXPECT_EQ(planes.cb.levels[static_cast<std::size_t>(y) * 8 + 7], last.cb) << y;
+  }
+}
+
 TEST(ColourCoders, GreyPicturesAreFound) {
   EXPECT_TRUE(ColourAnalysis(FromPicture(Picture(5, 4, Grey(30)))).grey());
   Picture almost(5, 4, Grey(30));
@@ -119,6 +143,53 @@ TEST(ColourCoders, CodeIsTheSameBeforeAndAfterACurve) {
   EXPECT_EQ(ColourLine(analysis.Measure(after)), ColourLine(analysis.Measure(before)));
   const ColourCoded at42 = analysis.Code({Coder::kJpeg, 42, Subsampling::k422});
   EXPECT_EQ(ColourLine(curve[41]), ColourLine(analysis.Measure(at42)));
+}
+
+// A curve counts jpeg's bytes instead of writing each file: at every quality and subsampling the
+// count is the written file's size, on a 400 × 400 photograph and on a 227 × 149 one whose
+// sides are no whole number of MCUs (so its last MCUs hold padding blocks). With optimize the
+// curve writes the files itself. The rows are worked out on the core's threads; their figures are
+// Measure's of Code's result.
+TEST(ColourCoders, CurvesCountTheWrittenFilesBytes) {
+  for (const char* name : {"/colour/astronaut-400.bmp", "/jpeg/testorig.jpg"}) {
+    const ColourAnalysis analysis(
+        ReadColourArea(LoadPicture(std::string(ZONAL_TEST_DATA) + name), true));
+    for (const Subsampling s : kSubsamplings) {
+      const std::vector<ColourRow> curve = analysis.Curve(Coder::kJpeg, s, false, false);
+      ASSERT_EQ(curve.size(), 100u);
+      for (int q = 1; q <= 100; ++q) {
+        const ColourCoded coded = analysis.Code({Coder::kJpeg, q, s});
+        const ColourRow& row = curve[static_cast<std::size_t>(q - 1)];
+        ASSERT_EQ(row.bytes, coded.file.size()) << name << " Q " << q << " " << SubsamplingName(s);
+        if (q % 33 == 1) {
+          EXPECT_EQ(ColourLine(row), ColourLine(analysis.Measure(coded, false))) << q;
+        }
+      }
+    }
+    const std::vector<ColourRow> optimized =
+        analysis.Curve(Coder::kJpeg, Subsampling::k420, true, false);
+    for (const int q : {5, 60, 100}) {
+      EXPECT_EQ(
+          optimized[static_cast<std::size_t>(q - 1)].bytes,
+          analysis.Code({Coder::kJpeg, q, Subsampling::k420, kAllCoefficients, true}).file.size());
+    }
+  }
+}
+
+// A block the picture doesn't reach at its right and bottom edges, on the smallest pictures: one
+// pixel, a column and a row past an MCU.
+TEST(ColourCoders, CountedBytesOfPartialMcus) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {9, 17}, {17, 9}, {33, 31}}) {
+    const ColourAnalysis analysis(FromPicture(test::RandomColours(width, height, 11)));
+    for (const Subsampling s : kSubsamplings) {
+      const std::vector<ColourRow> curve = analysis.Curve(Coder::kJpeg, s, false, false);
+      for (const int q : {1, 50, 100}) {
+        EXPECT_EQ(curve[static_cast<std::size_t>(q - 1)].bytes,
+                  analysis.Code({Coder::kJpeg, q, s}).file.size())
+            << width << " x " << height << " Q " << q << " " << SubsamplingName(s);
+      }
+    }
+  }
 }
 
 TEST(ColourCoders, RowText) {
