@@ -7,8 +7,8 @@
 # Only the static library is built, as plain C: no SIMD (libjpeg-turbo's SIMD is x86/Arm assembly
 # and intrinsics), no TurboJPEG API, no Java. USE_CLZ_INTRINSIC counts a value's bits with the
 # compiler's clz instead of two 64 KB lookup tables; the bits written are the same. Built for size
-# (-Os): 12 KB less of the page's gzipped download, and the libjpeg rate curve as fast (its time
-# is mostly the core's own measuring).
+# (-Os): 12 KB less of the page's gzipped download; the libjpeg rate curve as fast (its time is
+# mostly the core's own measuring), Colour's libjpeg curves about 4 % slower (in the worker).
 include(ExternalProject)
 
 set(ZONAL_JPEG_SOURCE "" CACHE PATH
