@@ -12,6 +12,7 @@
 #include <random>
 
 #include "picture/picture.h"
+#include "threads/threads.h"
 
 namespace zonal::bench {
 
@@ -31,10 +32,11 @@ inline Picture SourcePicture() {
 }
 
 // Runs the registered benchmarks with a QApplication on the offscreen platform (unless another
-// is asked for).
+// is asked for), the core's work on the calling thread alone as in the window.
 inline int RunWindowBenchmarks(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  UseCallingThreadOnly();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

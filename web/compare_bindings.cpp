@@ -189,27 +189,30 @@ int CompareSameSize(const std::string& coderName) {
   if (!left || !coder) return -1;
   const zonal::CodingAnalysis& coding =
       *coder == zonal::Coder::kAllocation ? AllocationCoding() : Coding();
-  // At another block size the core gives allocation's rates only for the rate table's budgets
-  // (B = 0 … 8 n² in steps of max(1, n²/8)): the nearest of those.
+  // Every budget at the page's block size, or every quality from the rate curve's rows.
   const bool allocation = *coder == zonal::Coder::kAllocation;
-  const RateCurve curve = allocation                      ? RateCurve::kAllocation
-                          : *coder == zonal::Coder::kJpeg ? RateCurve::kJpeg
-                                                          : RateCurve::kLibjpeg;
+  const RateCurve curve = *coder == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg;
   const std::vector<zonal::RatePoint> rates =
-      allocation && ThePage().blockSize == 8
-          ? zonal::AllocationRates(coding.area(), coding.statistics())
-          : zonal::RowRates(RateRows(curve, zonal::kDefaultQuality, false));
+      allocation ? zonal::AllocationRates(coding)
+                 : zonal::RowRates(RateRows(curve, zonal::kDefaultQuality, false));
   return zonal::NearestRateParameter(rates, left->bitsPerPixel);
 }
 
 // What zonal-cli --compare --block n prints for the area: every method's sweep, in the table's
-// order (a KLT refused at the size has no rows).
+// order (a KLT refused at the size has no rows). Up to 8 × 8 the curves hold every parameter;
+// past it the table's rows are made afresh.
 std::string CompareText() {
   std::vector<MethodFigures> rows;
+  const bool curvesAreFull = ThePage().blockSize <= 8;
   for (Transform t : zonal::kTransforms) {
     for (Rule r : zonal::kRules) {
-      const std::vector<MethodFigures>& sweep = Sweep({t, r}, true);
-      rows.insert(rows.end(), sweep.begin(), sweep.end());
+      if (curvesAreFull) {
+        const std::vector<MethodFigures>& sweep = Sweep({t, r}, true);
+        rows.insert(rows.end(), sweep.begin(), sweep.end());
+      } else if (const zonal::AreaAnalysis* analysis = Analysis(t)) {
+        const std::vector<MethodFigures> sweep = analysis->Sweep(r);
+        rows.insert(rows.end(), sweep.begin(), sweep.end());
+      }
     }
   }
   return zonal::MethodTable(rows);

@@ -146,7 +146,8 @@ const std::vector<MethodFigures>& Sweep(Method method, bool ssim) {
   if (sweep.figures.empty() || (ssim && !sweep.ssim)) {
     const zonal::AreaAnalysis* analysis = Analysis(method.transform);
     if (analysis == nullptr) return sweep.figures;  // refused: no figures
-    sweep.figures = analysis->Sweep(method.rule, nullptr, ssim);
+    sweep.figures = analysis->SweepAt(
+        method.rule, zonal::CurveParameters(analysis->sizedBasis(), method.rule), nullptr, ssim);
     sweep.ssim = ssim;
   }
   return sweep.figures;

@@ -57,9 +57,9 @@ std::optional<std::pair<zonal::Transform, std::uint64_t>> ShownMask();
 // Its figures, as zonal-cli --transform T --select mask --mask HEX --report gives them.
 const zonal::MethodFigures& MaskFigures(zonal::Transform transform, std::uint64_t mask);
 
-// A method's figures at every parameter at the page's block size, as the method table lists them
-// (none where the transform is refused); without `ssim` they may lack their SSIM, which costs as
-// much as the rest.
+// A method's figures at the points of its curve at the page's block size (CurveParameters: every
+// parameter up to 8 × 8, 65 values of K at 16 and 32; none where the transform is refused);
+// without `ssim` they may lack their SSIM, which costs as much as the rest.
 const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim);
 
 // A rate curve's rows, in the table's order, as zonal-cli --rd and the desktop's Compare window

@@ -515,18 +515,22 @@ std::vector<RdRow> CodingAnalysis::SizedAllocationCurve(bool ssim, ProgressIndic
     return area.pixels() == 0 ? 0.0 : double(totals[i]) / double(area.pixels());
   };
   const auto within = [&](std::size_t i) { return i < totals.size() && rate(i) <= measuredUpTo; };
-  for (std::size_t i = 0; i < allocations.size(); ++i) {
-    const int budget = static_cast<int>(i) * stepBits;
-    if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
-      rows.push_back(UnmeasuredRow("allocation", budget, std::nullopt, rate(i)));
-      if (progress) progress->Step();
-      continue;
+  // Each budget's row on its own: side by side on the core's threads.
+  if (ssim) Similarity();
+  rows.resize(allocations.size());
+  ParallelFor(allocations.size(), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const int budget = static_cast<int>(i) * stepBits;
+      if (i > 0 && !within(i) && !within(i - 1) && !within(i + 1)) {
+        rows[i] = UnmeasuredRow("allocation", budget, std::nullopt, rate(i));
+        continue;
+      }
+      const std::vector<std::uint8_t> levels = SizedAllocationRebuild(
+          area, n, data_->sizedCoefficients, sizedStatistics(), allocations[i]);
+      rows[i] = MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim);
     }
-    const std::vector<std::uint8_t> levels = SizedAllocationRebuild(
-        area, n, data_->sizedCoefficients, sizedStatistics(), allocations[i]);
-    rows.push_back(MeasureLevels("allocation", budget, std::nullopt, totals[i], levels, ssim));
-    if (progress) progress->Step();
-  }
+  });
+  Steps(progress, rows.size());
   return rows;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "coding/sized_allocation.h"
+
 namespace zonal {
 
 std::vector<RatePoint> AllocationRates(const GreyArea& area,
@@ -16,6 +18,24 @@ std::vector<RatePoint> AllocationRates(const GreyArea& area,
     if (b > kMinBudget) AllocateMoreBits(statistics, allocation, 1);
     const std::uint64_t bits =
         static_cast<std::uint64_t>(b) * area.blocks() + AllocationSideBits(allocation);
+    rates.push_back({b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels())});
+  }
+  return rates;
+}
+
+std::vector<RatePoint> AllocationRates(const CodingAnalysis& coding) {
+  const int n = coding.allocationBlockSize();
+  if (n == 8) return AllocationRates(coding.area(), coding.statistics());
+  const GreyArea& area = coding.area();
+  const std::uint64_t blocks = SizedBlocks(area, n);
+  const SizedStatistics& statistics = coding.sizedStatistics();
+  std::vector<RatePoint> rates;
+  rates.reserve(static_cast<std::size_t>(MaxBudget(n)) + 1);
+  std::vector<int> allocation = AllocateSizedBits(statistics, 0);
+  for (int b = 0; b <= MaxBudget(n); ++b) {
+    if (b > 0) AllocateMoreSizedBits(statistics, allocation, 1);
+    const std::uint64_t bits =
+        static_cast<std::uint64_t>(b) * blocks + SizedAllocationSideBits(allocation);
     rates.push_back({b, area.pixels() == 0 ? 0.0 : double(bits) / double(area.pixels())});
   }
   return rates;

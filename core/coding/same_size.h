@@ -7,6 +7,7 @@
 
 #include "coding/allocation.h"
 #include "coding/area.h"
+#include "coding/coders.h"
 #include "coding/rd_table.h"
 
 namespace zonal {
@@ -22,6 +23,12 @@ struct RatePoint {
 // area without pixels), without coding anything.
 std::vector<RatePoint> AllocationRates(const GreyArea& area,
                                        const CoefficientStatistics& statistics);
+
+// Allocation's rate at every budget B = 0 … MaxBudget(n) of `coding`'s allocation coder at its
+// block size n, as its Code counts them (B bits in each n × n block and the side information,
+// over the area's pixels), without coding anything. At 8 it is AllocationRates(coding.area(),
+// coding.statistics()).
+std::vector<RatePoint> AllocationRates(const CodingAnalysis& coding);
 
 // The rows' parameters and rates, in the rows' order.
 std::vector<RatePoint> RowRates(std::span<const RdRow> rows);

@@ -10,6 +10,7 @@
 #include "filter/pass.h"
 #include "methods/methods.h"
 #include "methods/sized_analysis.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -24,20 +25,24 @@ std::vector<double> SizedLevelShiftedCoefficients(const GreyArea& area, int n) {
   const std::size_t blocks = SizedBlocks(area, n);
   const int across = (area.width + n - 1) / n;
   std::vector<double> samples(blocks * count);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const int x0 = static_cast<int>(b % static_cast<std::size_t>(across)) * n;
-    const int y0 = static_cast<int>(b / static_cast<std::size_t>(across)) * n;
-    for (int y = 0; y < n; ++y) {
-      const std::size_t row =
-          static_cast<std::size_t>(std::min(y0 + y, area.height - 1)) * area.width;
-      for (int x = 0; x < n; ++x) {
-        samples[b * count + y * n + x] =
-            area.levels[row + std::min(x0 + x, area.width - 1)] - 128.0;
+  // Runs of blocks on the core's threads, each its own blocks' samples and coefficients.
+  std::vector<double> ordered(blocks * count);
+  ParallelFor(blocks, 256, [&](std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) {
+      const int x0 = static_cast<int>(b % static_cast<std::size_t>(across)) * n;
+      const int y0 = static_cast<int>(b / static_cast<std::size_t>(across)) * n;
+      for (int y = 0; y < n; ++y) {
+        const std::size_t row =
+            static_cast<std::size_t>(std::min(y0 + y, area.height - 1)) * area.width;
+        for (int x = 0; x < n; ++x) {
+          samples[b * count + y * n + x] =
+              area.levels[row + std::min(x0 + x, area.width - 1)] - 128.0;
+        }
       }
     }
-  }
-  std::vector<double> ordered(blocks * count);
-  sized::Forward(basis.values(), samples.data(), blocks, ordered.data());
+    sized::Forward(basis.values(), samples.data() + first * count, last - first,
+                   ordered.data() + first * count);
+  });
   std::vector<double> natural(blocks * count);
   const std::span<const Frequency> order = basis.order();
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -57,29 +62,33 @@ SizedStatistics MeasureSizedCoefficients(std::span<const double> coefficients, i
   s.variance.assign(count, 0.0);
   const std::size_t blocks = coefficients.size() / count;
   if (blocks == 0) return s;
-  std::vector<double> sum(count, 0.0);
-  std::vector<bool> same(count, true);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double c = coefficients[b * count + i];
-      sum[i] += c;
-      same[i] = same[i] && c == coefficients[i];
+  // Each position's sums over the blocks in block order; runs of positions on the core's threads.
+  ParallelFor(count, 8, [&](std::size_t first, std::size_t last) {
+    const std::size_t run = last - first;
+    std::vector<double> sum(run, 0.0);
+    std::vector<char> same(run, 1);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (std::size_t i = first; i < last; ++i) {
+        const double c = coefficients[b * count + i];
+        sum[i - first] += c;
+        same[i - first] = same[i - first] && c == coefficients[i];
+      }
     }
-  }
-  std::vector<double> mean(count);
-  for (std::size_t i = 0; i < count; ++i) mean[i] = sum[i] / double(blocks);
-  std::vector<double> squares(count, 0.0);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double d = coefficients[b * count + i] - mean[i];
-      squares[i] += d * d;
+    std::vector<double> mean(run);
+    for (std::size_t i = 0; i < run; ++i) mean[i] = sum[i] / double(blocks);
+    std::vector<double> squares(run, 0.0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (std::size_t i = first; i < last; ++i) {
+        const double d = coefficients[b * count + i] - mean[i - first];
+        squares[i - first] += d * d;
+      }
     }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    // A coefficient that is the same in every block: exactly that mean, no variance.
-    s.mean[i] = same[i] ? coefficients[i] : mean[i];
-    s.variance[i] = same[i] ? 0.0 : squares[i] / double(blocks);
-  }
+    for (std::size_t i = first; i < last; ++i) {
+      // A coefficient that is the same in every block: exactly that mean, no variance.
+      s.mean[i] = same[i - first] ? coefficients[i] : mean[i - first];
+      s.variance[i] = same[i - first] ? 0.0 : squares[i - first] / double(blocks);
+    }
+  });
   return s;
 }
 
@@ -139,36 +148,39 @@ std::vector<std::uint8_t> SizedAllocationRebuild(const GreyArea& area, int n,
   }
   std::vector<std::uint16_t> all(count);
   for (std::size_t r = 0; r < count; ++r) all[r] = static_cast<std::uint16_t>(r);
-  std::vector<double> rebuilt(count), samples(count);
   std::vector<std::uint8_t> out(area.pixels());
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (std::size_t r = 0; r < count; ++r) {
-      const double c = coefficients[b * count + natural[r]];
-      const double m = mean[r];
-      const double s = step[r];
-      const double l = levels[r];
-      if (s > 0) {
-        // As QuantizeAllocation: the index clamped to 0 … L − 1, then its reconstruction level.
-        const double half = l / 2;
-        const double x = (c - m) / s + half;
-        const double bounded = std::min(l - 1, x < 0 ? 0.0 : x);
-        const double index = static_cast<double>(static_cast<std::int32_t>(bounded));
-        rebuilt[r] = m + (index - half + 0.5) * s;
-      } else {
-        rebuilt[r] = m;
+  // Runs of blocks on the core's threads, each painting its own blocks.
+  ParallelFor(blocks, 64, [&](std::size_t first, std::size_t last) {
+    std::vector<double> rebuilt(count), samples(count);
+    for (std::size_t b = first; b < last; ++b) {
+      for (std::size_t r = 0; r < count; ++r) {
+        const double c = coefficients[b * count + natural[r]];
+        const double m = mean[r];
+        const double s = step[r];
+        const double l = levels[r];
+        if (s > 0) {
+          // As QuantizeAllocation: the index clamped to 0 … L − 1, then its reconstruction level.
+          const double half = l / 2;
+          const double x = (c - m) / s + half;
+          const double bounded = std::min(l - 1, x < 0 ? 0.0 : x);
+          const double index = static_cast<double>(static_cast<std::int32_t>(bounded));
+          rebuilt[r] = m + (index - half + 0.5) * s;
+        } else {
+          rebuilt[r] = m;
+        }
+      }
+      sized::Inverse(basis.values(), rebuilt.data(), all.data(), static_cast<int>(count),
+                     samples.data());
+      const int x0 = static_cast<int>(b % static_cast<std::size_t>(across)) * n;
+      const int y0 = static_cast<int>(b / static_cast<std::size_t>(across)) * n;
+      for (int y = 0; y < std::min(n, area.height - y0); ++y) {
+        for (int x = 0; x < std::min(n, area.width - x0); ++x) {
+          out[static_cast<std::size_t>(y0 + y) * area.width + x0 + x] =
+              GreyLevel(samples[y * n + x] + 128.0);
+        }
       }
     }
-    sized::Inverse(basis.values(), rebuilt.data(), all.data(), static_cast<int>(count),
-                   samples.data());
-    const int x0 = static_cast<int>(b % static_cast<std::size_t>(across)) * n;
-    const int y0 = static_cast<int>(b / static_cast<std::size_t>(across)) * n;
-    for (int y = 0; y < std::min(n, area.height - y0); ++y) {
-      for (int x = 0; x < std::min(n, area.width - x0); ++x) {
-        out[static_cast<std::size_t>(y0 + y) * area.width + x0 + x] =
-            GreyLevel(samples[y * n + x] + 128.0);
-      }
-    }
-  }
+  });
   return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include "methods/methods.h"
 #include "methods/sized_analysis.h"
+#include "threads/threads.h"
 
 namespace zonal {
 
@@ -328,8 +329,26 @@ SizedBasis SizedKltBasis(std::span<const std::uint8_t> samples, int n) {
   for (std::size_t b = 0; b < blocks; ++b) {
     for (int p = 0; p < count; ++p) levels[p * blocks + b] = samples[b * count + p];
   }
-  std::vector<std::int64_t> products(static_cast<std::size_t>(count) * count);
-  sized::SampleProducts(levels.data(), blocks, blocks, count, products.data());
+  // The sums are whole numbers, exact whatever the split: runs of blocks go to the core's threads,
+  // each with sums of its own, added afterwards.
+  const std::size_t square = static_cast<std::size_t>(count) * count;
+  const std::size_t runs =
+      std::clamp<std::size_t>(blocks / 4096, 1, static_cast<std::size_t>(ThreadCount()));
+  std::vector<std::int64_t> partial(runs * square);
+  ParallelFor(runs, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t run = first; run < last; ++run) {
+      const std::size_t b0 = blocks * run / runs;
+      const std::size_t b1 = blocks * (run + 1) / runs;
+      sized::SampleProducts(levels.data() + b0, blocks, b1 - b0, count,
+                            partial.data() + run * square);
+    }
+  });
+  std::vector<std::int64_t> products(square, 0);
+  for (std::size_t run = 0; run < runs; ++run) {
+    for (int i = 0; i < count; ++i) {
+      for (int j = 0; j <= i; ++j) products[i * count + j] += partial[run * square + i * count + j];
+    }
+  }
   auto values = std::make_shared<SizedBasis::Values>();
   SizedBasis::Values& s = *values;
   s.transform = Transform::kKlt;

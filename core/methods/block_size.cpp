@@ -69,6 +69,16 @@ std::vector<int> SweepParameters(const SizedBasis& basis, Rule rule) {
   return all;
 }
 
+std::vector<int> CurveParameters(const SizedBasis& basis, Rule rule, int points) {
+  if (rule == Rule::kZone) return SweepParameters(basis, rule);
+  const int count = basis.count();
+  const int step = std::max(1, count / std::max(1, points));
+  std::vector<int> chosen;
+  for (int k = 0; k < count; k += step) chosen.push_back(k);
+  chosen.push_back(count);
+  return chosen;
+}
+
 std::size_t AreaBlockCount(const Picture& source, bool whole, int n) {
   int width = whole ? source.width() : kPassArea;
   int height = whole ? source.height() : kPassArea;

@@ -171,6 +171,10 @@ std::string MethodTable(std::span<const MethodFigures> figures);
 std::vector<int> SweepParameters(const Basis& basis, Rule rule);
 // The same at any size: N = 0 … maxFrequency() for zone, K = 0 … n² for the others.
 std::vector<int> SweepParameters(const SizedBasis& basis, Rule rule);
+// The points a curve against K is drawn from: every N for zone; for the others K = 0, s, 2s … n²
+// with s = max(1, n² / `points`), so every K up to 8 × 8 and `points` + 1 of them at 16 and 32.
+inline constexpr int kCurvePoints = 64;
+std::vector<int> CurveParameters(const SizedBasis& basis, Rule rule, int points = kCurvePoints);
 
 // One block of the 400 × 400 area taken apart for any method. `block` holds what BlockInspection
 // holds for dct zone, with that method's coefficients (of its transform, [u][v]), kept mask (for
@@ -244,6 +248,13 @@ class AreaAnalysis {
   // figures are the same.
   std::vector<MethodFigures> Sweep(Rule rule, ProgressIndicator* progress = nullptr,
                                    bool ssim = true) const;
+  // The figures at the chosen `parameters` only (N for zone, K for the others), in that order:
+  // each row the same bits as Sweep()'s row at that parameter, for the work of those rows alone.
+  // The parameters must keep no fewer coefficients one after the other (K or ZoneKept(N) not
+  // falling); std::invalid_argument otherwise or for a K outside 0 … n². `progress` steps once
+  // per parameter.
+  std::vector<MethodFigures> SweepAt(Rule rule, std::span<const int> parameters,
+                                     ProgressIndicator* progress = nullptr, bool ssim = true) const;
   // Hands the method's result at `parameter` to `sink`, row by row from the bottom up (as the
   // passes do), with the source rows.
   void Emit(Rule rule, std::int32_t parameter, PassRowSink& sink) const;

@@ -91,12 +91,16 @@ struct AreaAnalysis::Sized {
   void GatherLevels(std::size_t b, std::uint8_t* levels) const;
   // Block b's samples as grey levels into the result, inside the area.
   void Paint(std::size_t b, const double* samples, std::vector<std::uint8_t>& result) const;
+  void Paint(std::size_t b, const double* samples, std::uint8_t* result) const;
   std::vector<std::uint8_t> Result(Rule rule, int k) const;
   double Energy(Rule rule, int k) const;
   MethodFigures Measure(Rule rule, std::int32_t parameter, int k,
                         std::span<const std::uint8_t> result, double keptEnergy,
                         SourceSimilarity& similarity, bool ssim = true) const;
-  std::vector<MethodFigures> Sweep(Rule rule, ProgressIndicator* progress, bool ssim) const;
+  // The rows at `parameters` (K not falling), each block rebuilt once per row on the core's
+  // threads, the rows measured side by side a group at a time.
+  std::vector<MethodFigures> Sweep(Rule rule, std::span<const int> parameters,
+                                   ProgressIndicator* progress, bool ssim) const;
   double CodingGain() const;
 };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,12 +38,24 @@ std::vector<int> SweepParameters(const Basis& basis, Rule rule) {
 
 std::vector<MethodFigures> AreaAnalysis::Sweep(Rule rule, ProgressIndicator* progress,
                                                bool ssim) const {
-  if (sized_) return sized_->Sweep(rule, progress, ssim);
+  const std::vector<int> parameters =
+      sized_ ? SweepParameters(*sized_->basis, rule) : SweepParameters(data_->basis, rule);
+  return SweepAt(rule, parameters, progress, ssim);
+}
+
+std::vector<MethodFigures> AreaAnalysis::SweepAt(Rule rule, std::span<const int> parameters,
+                                                 ProgressIndicator* progress, bool ssim) const {
+  if (sized_) return sized_->Sweep(rule, parameters, progress, ssim);
   const Data& d = *data_;
+  int previous = 0;
+  for (int p : parameters) {
+    const int k = d.Kept(rule, p);
+    if (k < previous) throw std::invalid_argument("a sweep's parameters must not keep fewer");
+    previous = k;
+  }
   NoProgress quiet;
   ProgressIndicator& steps = progress ? *progress : quiet;
   std::vector<MethodFigures> all;
-  const std::vector<int> parameters = SweepParameters(d.basis, rule);
   if (IsExactMethod({d.transform, rule})) {
     SourceSimilarity similarity(d.source, d.width, d.height);
     for (int n : parameters) {

@@ -1254,7 +1254,7 @@ TEST_F(CliTest, PictureIsNotWrittenToATerminal) {
 // grey) under each ZONAL_ISA, and at the first level also with ZONAL_THREADS=1 and =3, each run's
 // standard output and files reduced to a checksum. The runs cover the zone passes, --whole, every
 // transform and rule, the sweeps, the method table, the coders and the colour coders, at 8 and (the
-// methods and allocation) at the other block sizes.
+// methods, whole pictures, the method table, --rd and allocation) at the other block sizes.
 TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
   if (std::getenv("ZONAL_ISA") != nullptr) {
     GTEST_SKIP() << "sets ZONAL_ISA itself for every level; it runs in the plain test run";
@@ -1345,6 +1345,29 @@ TEST_F(CliTest, EveryInstructionSetLevelGivesTheSameBits) {
       cases.push_back({{"--block", n, "--coder", "allocation", "--budget", "40", "--whole",
                         "--report", picture, "o.png"},
                        {"o.png"}});
+    }
+    // Whole pictures at another size, every transform (its blocks and sums on the threads), and
+    // the tables at n: the method table, with --whole on the small photograph, and --rd.
+    for (const char* n : {"4", "16"}) {
+      static constexpr const char* kRules[] = {"zigzag", "variance", "largest"};
+      int r = 0;
+      for (const char* transform : {"dct", "dft", "wht", "haar", "klt"}) {
+        const char* rule = kRules[r++ % 3];
+        // The small photograph has 150 blocks of 16 × 16, too few for the klt's 256.
+        if (picture == "photo.jpg" && std::string(n) == "16" && std::string(transform) == "klt") {
+          continue;
+        }
+        cases.push_back({{"--block", n, "--whole", "--report", "--transform", transform, "--select",
+                          rule, "--keep", "5", picture, "o.png"},
+                         {"o.png"}});
+      }
+    }
+    if (picture == "photo.jpg") {
+      cases.push_back({{"--compare", "--whole", "--block", "4", picture}, {}});
+      cases.push_back({{"--rd", "--whole", "--block", "16", picture}, {}});
+    } else if (picture == "demo.bmp") {
+      cases.push_back({{"--compare", "--block", "16", picture}, {}});
+      cases.push_back({{"--rd", "--block", "32", picture}, {}});
     }
     cases.push_back(
         {{"--block", "4", "--transform", "klt", "--select", "variance", "--sweep", picture}, {}});

@@ -171,6 +171,66 @@ TEST(BlockSizes, ResultsSweepsAndInspectionAgree) {
 }
 
 // The inspector's text at 8 is the 8 × 8 inspector's; at another size its grids are n × n.
+// A curve's points: 65 values of K at 16 and 32 (0, n²/64 … n²), every K up to 8 × 8, every N
+// for the zone; and a sweep at chosen parameters gives, bit for bit, the full sweep's rows there
+// (SSIM too), at 8 as at the other sizes. Parameters keeping fewer than the one before are refused.
+TEST(BlockSizes, SweepAtChosenParametersIsTheFullSweepsRows) {
+  const SizedBasis& dct16 = SizedBasis::Fixed(Transform::kDct, 16);
+  const std::vector<int> k16 = CurveParameters(dct16, Rule::kZigzag);
+  ASSERT_EQ(k16.size(), 65u);
+  EXPECT_EQ(k16[1], 4);
+  EXPECT_EQ(k16.back(), 256);
+  const std::vector<int> k32 =
+      CurveParameters(SizedBasis::Fixed(Transform::kWht, 32), Rule::kLargest);
+  ASSERT_EQ(k32.size(), 65u);
+  EXPECT_EQ(k32[1], 16);
+  EXPECT_EQ(k32.back(), 1024);
+  EXPECT_EQ(CurveParameters(dct16, Rule::kZone), SweepParameters(dct16, Rule::kZone));
+  for (int n : {2, 4, 8}) {
+    const SizedBasis& basis = SizedBasis::Fixed(Transform::kHaar, n);
+    EXPECT_EQ(CurveParameters(basis, Rule::kVariance), SweepParameters(basis, Rule::kVariance));
+  }
+  EXPECT_EQ(CurveParameters(dct16, Rule::kZigzag, 3), (std::vector<int>{0, 85, 170, 255, 256}));
+
+  // Every transform at 16, the exact and the dense 8 × 8 paths, two transforms at 32 (where the
+  // klt has too few blocks); SSIM on one transform at 8 and 16, as it costs most.
+  const Picture photo = test::MadeUpPhoto(256, 256, 7);  // whole: 256 blocks of 16 × 16
+  struct Case {
+    int n;
+    std::vector<Transform> transforms;
+  };
+  const Case cases[] = {{8, {Transform::kDct, Transform::kKlt}},
+                        {16, {kTransforms.begin(), kTransforms.end()}},
+                        {32, {Transform::kDft, Transform::kHaar}}};
+  for (const auto& [n, transforms] : cases) {
+    for (Transform t : transforms) {
+      const AreaAnalysis analysis(photo, t, true, n);
+      const bool ssim = t == transforms.back() && n < 32;
+      for (Rule rule : kRules) {
+        const std::vector<MethodFigures> full = analysis.Sweep(rule, nullptr, ssim);
+        const std::vector<int> chosen = CurveParameters(analysis.sizedBasis(), rule, 5);
+        const std::vector<MethodFigures> some = analysis.SweepAt(rule, chosen, nullptr, ssim);
+        ASSERT_EQ(some.size(), chosen.size());
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+          const MethodFigures& want = full[static_cast<std::size_t>(chosen[i])];
+          SCOPED_TRACE(std::string(TransformName(t)) + " " + std::string(RuleName(rule)) + " " +
+                       std::to_string(chosen[i]) + " at " + std::to_string(n));
+          EXPECT_EQ(some[i].kept, want.kept);
+          EXPECT_EQ(some[i].zone, want.zone);
+          EXPECT_EQ(some[i].mse, want.mse);
+          EXPECT_EQ(some[i].energy, want.energy);
+          EXPECT_EQ(some[i].ssim, want.ssim);
+          EXPECT_EQ(some[i].positionBits, want.positionBits);
+        }
+      }
+      const std::vector<int> falling = {0, 9, 3};
+      EXPECT_THROW(analysis.SweepAt(Rule::kZigzag, falling), std::invalid_argument);
+      const std::vector<int> past = {0, n * n + 1};
+      EXPECT_THROW(analysis.SweepAt(Rule::kLargest, past), std::invalid_argument);
+    }
+  }
+}
+
 TEST(BlockSizes, InspectionText) {
   const Picture demo = Demo();
   const AreaAnalysis eight(demo, Transform::kHaar, false, 8);

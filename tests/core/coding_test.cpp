@@ -476,6 +476,21 @@ TEST(CodingSameSize, AllocationRatesAndTheNearest) {
     EXPECT_EQ(rates[static_cast<std::size_t>(b)].bitsPerPixel, row.bitsPerPixel) << "B = " << b;
   }
   EXPECT_EQ(AllocationRates(GreyArea{}, analysis.statistics())[9].bitsPerPixel, 0.0);
+  // At every block size the rates run over every budget 0 … 16 n², each Code's own count; at 8
+  // they are the 8 × 8 ones.
+  EXPECT_EQ(AllocationRates(analysis).size(), rates.size());
+  EXPECT_EQ(AllocationRates(analysis)[52].bitsPerPixel, rates[52].bitsPerPixel);
+  for (int n : {2, 4, 16, 32}) {
+    const CodingAnalysis sized(ReadArea(MadeUpPhoto(60, 50, 8), true), n);
+    const std::vector<RatePoint> at = AllocationRates(sized);
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(16 * n * n + 1)) << n;
+    for (int b : {0, 1, 3, 8 * n * n - 1, 16 * n * n}) {
+      const RdRow row = sized.Measure("allocation", b, sized.Code({Coder::kAllocation, b}), false);
+      EXPECT_EQ(at[static_cast<std::size_t>(b)].parameter, b);
+      EXPECT_EQ(at[static_cast<std::size_t>(b)].bitsPerPixel, row.bitsPerPixel)
+          << "B = " << b << " at " << n;
+    }
+  }
 
   const std::vector<RatePoint> some{{10, 0.5}, {20, 1.0}, {30, 1.5}, {40, 1.5}};
   struct Case {

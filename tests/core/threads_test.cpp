@@ -144,5 +144,41 @@ TEST(Threads, WholePicturePathsAgreeWithTheirSingleForms) {
   }
 }
 
+// The same at another block size: the analysis's blocks, sums and klt products, the sweep, the
+// block sweep's rows and the allocation coder's rate rows at n, each against a single form.
+TEST(Threads, BlockSizePathsAgreeWithTheirSingleForms) {
+  const Picture source = test::MadeUpPhoto(403, 211, 9);  // 26 × 14 blocks of 16 × 16
+  for (const Transform transform : {Transform::kHaar, Transform::kKlt}) {
+    const AreaAnalysis analysis(source, transform, true, 16);
+    for (const Rule rule : {Rule::kVariance, Rule::kLargest}) {
+      const std::vector<int> chosen = {0, 7, 100, 256};
+      const std::vector<MethodFigures> sweep = analysis.SweepAt(rule, chosen);
+      for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const MethodFigures single = analysis.Figures(rule, chosen[i]);
+        EXPECT_EQ(sweep[i].mse, single.mse);
+        EXPECT_EQ(sweep[i].ssim, single.ssim);
+        EXPECT_EQ(sweep[i].energy, single.energy);
+      }
+    }
+  }
+  const std::vector<BlockSweepRow> rows = BlockSweep(source, Rule::kLargest, 0.125, true);
+  const BlockSweepRow& wht4 = rows[2 * kBlockSizes.size() + 1];
+  ASSERT_EQ(wht4.block, 4);
+  const MethodFigures alone =
+      AreaAnalysis(source, Transform::kWht, true, 4).Figures(Rule::kLargest, wht4.kept);
+  EXPECT_EQ(wht4.mse, alone.mse);
+  EXPECT_EQ(wht4.ssim, alone.ssim);
+  const CodingAnalysis coding(ReadArea(source, true), 16);
+  const std::vector<RdRow> curve =
+      coding.CurveRows(RdCurve::kAllocation, kDefaultQuality, false, true);
+  const int budget = 5 * RdBudgetStep(16);
+  const RdRow single =
+      coding.Measure("allocation", budget, coding.Code({Coder::kAllocation, budget}));
+  EXPECT_EQ(curve[5].parameter, budget);
+  EXPECT_EQ(curve[5].bitsPerPixel, single.bitsPerPixel);
+  EXPECT_EQ(curve[5].mse, single.mse);
+  EXPECT_EQ(curve[5].ssim, single.ssim);
+}
+
 }  // namespace
 }  // namespace zonal

@@ -44,13 +44,15 @@ commands+=("B8 --zone 3 --report IN OUT.png" "B8 --sweep IN" "B8 --compare IN" "
            "B8 --transform dft --select variance --sweep IN")
 if [ "${SIZES:-0}" = 1 ]; then
   for n in 2 4 16 32; do
-    commands+=("--block $n --zone 3 --report --error OUT.png IN OUT.png"
+    commands+=("--block $n --zone 3 --report --error OUT-error.png IN OUT.png"
                "--block $n --compare IN" "--block $n --rd IN"
+               "--block $n --compare --whole IN" "--block $n --rd --whole IN"
                "--block $n --coder allocation --budget 40 --whole --report IN OUT.png")
     for t in dct dft wht haar klt; do
       commands+=("--block $n --transform $t --select variance --keep 10 --report IN OUT.png"
                  "--block $n --transform $t --select largest --keep 6 --whole --report IN OUT.bmp"
-                 "--block $n --transform $t --select zigzag --sweep IN")
+                 "--block $n --transform $t --select zigzag --sweep IN"
+                 "--block $n --transform $t --select largest --sweep --whole IN")
     done
   done
   commands+=("--block-sweep IN" "--block-sweep --select largest --fraction 0.125 --whole IN"

@@ -92,6 +92,31 @@ TEST_F(CompareBlockTest, AltBChoosesTheSizeOfTheCurvesAndTheirAxis) {
   // Ctrl+C gives zonal-cli --compare --block n.
   window.SetBlockSize(2);
   EXPECT_EQ(window.CompareText().toStdString(), RunZonalCli("--compare --block 2 demo.bmp"));
+
+  // At 16 × 16 a curve against K has 65 points, K = 0, 4 … 256, each the table's row there (the
+  // zone every N); Ctrl+C still gives the whole table.
+  window.SetBlockSize(16);
+  const auto table16 = zonal::CompareMethods(zonal::LoadBmpFile("demo.bmp"), false, nullptr, 16);
+  for (const Method& m : window.Curves()) {
+    QList<QPointF> expected;
+    for (const auto& f : table16) {
+      if (f.method == m && (m.rule == Rule::kZone || f.kept % 4 == 0)) {
+        expected.append({double(f.kept), f.psnr});
+      }
+    }
+    const QList<QPointF> shown = window.CurvePoints(m);
+    if (m.rule != Rule::kZone) {
+      EXPECT_EQ(shown.size(), 65);
+    }
+    ASSERT_EQ(shown.size(), expected.size()) << compare::MethodName(m).toStdString();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].x(), expected[i].x());
+      if (std::isfinite(expected[i].y())) {
+        EXPECT_EQ(shown[i].y(), expected[i].y());
+      }
+    }
+  }
+  EXPECT_EQ(window.CompareText().toStdString(), RunZonalCli("--compare --block 16 demo.bmp"));
 }
 
 struct SizedPicture {
@@ -248,17 +273,19 @@ TEST_F(CompareBlockTest, TheAllocationCurveFollowsTheBlockSize) {
   EXPECT_EQ(window.Picture(1),
             QImage(QStringLiteral("cli.png")).convertToFormat(QImage::Format_Grayscale8));
 
-  // "Same size" beside jpeg at Q = 50: the budget of --rd --block 4's allocation rows whose rate
-  // comes nearest (the lower on a tie).
+  // "Same size" beside jpeg at Q = 50: of every budget 0 … 256 at 4 × 4, the one whose coded
+  // rate comes nearest (the lower on a tie), not only the table's steps.
   window.SetPictureCoder(0, zonal::Coder::kJpeg, 50);
   ASSERT_TRUE(window.SameSize());
   const double target = window.PictureRates(0).bitsPerPixel;
   int best = -1;
   double nearest = 1e9;
-  for (const zonal::RdRow& row : rows) {
-    if (std::abs(row.bitsPerPixel - target) < nearest) {
-      nearest = std::abs(row.bitsPerPixel - target);
-      best = row.parameter;
+  for (int b = 0; b <= 256; ++b) {
+    const double rate =
+        coding.Measure("", b, coding.Code({zonal::Coder::kAllocation, b}), false).bitsPerPixel;
+    if (std::abs(rate - target) < nearest) {
+      nearest = std::abs(rate - target);
+      best = b;
     }
   }
   EXPECT_EQ(window.PictureCoderParameter(1), best);

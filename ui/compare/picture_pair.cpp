@@ -170,18 +170,13 @@ bool PicturePair::SameSize() {
   const BusyCursor busy;
   const zonal::CodingAnalysis& coding =
       IsBudget(*right) ? sweeps_.AllocationCoding() : sweeps_.Coding();
-  // Every budget, its rate from its bits alone; or every quality, from the rate curve's rows
-  // (Q = 1 … 100, whose rates need neither SSIM nor, for jpeg, the rows rebuilt: any rows made
-  // for the chart will do).
-  // At another block size the core gives allocation's rates only for the rate table's budgets
-  // (B = 0 … 8 n² in steps of max(1, n²/8)): the nearest of those.
-  const bool everyBudget = IsBudget(*right) && sweeps_.BlockSize() == 8;
-  const RateCurve curve = IsBudget(*right)                ? RateCurve::kAllocation
-                          : *right == zonal::Coder::kJpeg ? RateCurve::kJpeg
-                                                          : RateCurve::kLibjpeg;
+  // Every budget at the block size, its rate from its bits alone; or every quality, from the
+  // rate curve's rows (Q = 1 … 100, whose rates need neither SSIM nor, for jpeg, the rows
+  // rebuilt: any rows made for the chart will do).
+  const RateCurve curve = *right == zonal::Coder::kJpeg ? RateCurve::kJpeg : RateCurve::kLibjpeg;
   const std::vector<zonal::RatePoint> rates =
-      everyBudget ? zonal::AllocationRates(coding.area(), coding.statistics())
-                  : zonal::RowRates(sweeps_.RateRows(curve, zonal::kDefaultQuality, false, 0));
+      IsBudget(*right) ? zonal::AllocationRates(coding)
+                       : zonal::RowRates(sweeps_.RateRows(curve, zonal::kDefaultQuality, false, 0));
   SetCoder(1, *right, zonal::NearestRateParameter(rates, rows_[0].bitsPerPixel));
   return true;
 }

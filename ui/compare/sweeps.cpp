@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "filter/pass.h"
 
@@ -62,6 +63,7 @@ void Sweeps::SetSource(const zonal::Picture* picture) {
   }
   analyses_.clear();
   sweeps_.clear();
+  tables_.clear();
   maskFigures_.reset();
   coding_.clear();
   rates_.clear();
@@ -98,7 +100,8 @@ const std::vector<zonal::MethodFigures>& Sweeps::Sweep(zonal::Method method, boo
     // A curve with its SSIMs takes a tenth of a second or so: long enough to show that the window
     // is busy, not stuck.
     const BusyCursor busy;
-    sweep.figures = analysis->Sweep(method.rule, nullptr, ssim);
+    sweep.figures = analysis->SweepAt(
+        method.rule, zonal::CurveParameters(analysis->sizedBasis(), method.rule), nullptr, ssim);
     sweep.ssim = ssim;
   }
   return sweep.figures;
@@ -106,9 +109,20 @@ const std::vector<zonal::MethodFigures>& Sweeps::Sweep(zonal::Method method, boo
 
 std::string Sweeps::CompareText() {
   std::vector<zonal::MethodFigures> rows;
+  // Up to 8 × 8 a curve has every parameter; past it the table's rows are made afresh.
+  const bool curvesAreFull = blockSize_ <= 8;
+  std::optional<BusyCursor> busy;
+  if (!curvesAreFull) busy.emplace();
   for (const zonal::Method& m : AllMethods()) {
-    const std::vector<zonal::MethodFigures>& sweep = Sweep(m);
-    rows.insert(rows.end(), sweep.begin(), sweep.end());
+    if (curvesAreFull) {
+      const std::vector<zonal::MethodFigures>& sweep = Sweep(m);
+      rows.insert(rows.end(), sweep.begin(), sweep.end());
+    } else if (const zonal::AreaAnalysis* analysis = Analysis(m.transform)) {
+      std::vector<zonal::MethodFigures>& sweep =
+          tables_[{blockSize_, static_cast<int>(m.transform), static_cast<int>(m.rule)}];
+      if (sweep.empty()) sweep = analysis->Sweep(m.rule);
+      rows.insert(rows.end(), sweep.begin(), sweep.end());
+    }
   }
   return zonal::MethodTable(rows);
 }

@@ -59,11 +59,13 @@ class Sweeps {
   // at that size (the KLT short of blocks), Refusal() then saying why in the core's words.
   const zonal::AreaAnalysis* Analysis(zonal::Transform transform);
   QString Refusal(zonal::Transform transform);
-  // A method's figures at every parameter at the block size, as the method table lists them
-  // (empty where its transform is refused). Without `ssim` they may lack their SSIM, which costs
-  // as much as the rest: it is worked out only when asked for.
+  // A method's figures at the points of its curve at the block size (CurveParameters: every
+  // parameter up to 8 × 8, 65 values of K at 16 and 32), empty where its transform is refused.
+  // Without `ssim` they may lack their SSIM, which costs as much as the rest: it is worked out
+  // only when asked for.
   const std::vector<zonal::MethodFigures>& Sweep(zonal::Method method, bool ssim = true);
-  // What zonal-cli --compare --block n prints for the area at the block size.
+  // What zonal-cli --compare --block n prints for the area at the block size: every parameter,
+  // at 16 and 32 worked out the first time it is asked for.
   std::string CompareText();
 
   // The rows of zonal-cli --block-sweep --select `rule` --fraction 1/`d`: every transform at every
@@ -112,6 +114,8 @@ class Sweeps {
   int blockSize_ = 8;
   std::map<std::pair<int, int>, AnalysisAtSize> analyses_;  // by block size, transform
   std::map<std::array<int, 3>, SweepFigures> sweeps_;       // by size, transform, rule
+  // Past 8 × 8 the table's full sweeps (every K, SSIM included), made for Ctrl+C.
+  std::map<std::array<int, 3>, std::vector<zonal::MethodFigures>> tables_;
   std::optional<CustomMask> mask_;
   std::optional<zonal::MethodFigures> maskFigures_;
   std::map<int, std::unique_ptr<zonal::CodingAnalysis>> coding_;  // by block size
