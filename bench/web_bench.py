@@ -138,7 +138,8 @@ def page_rate_curves(driver):
 
 def compare_times(driver, url):
     # Each opening on a freshly loaded page, once the quality curve's passes are done: from the
-    # click on "Compare" to the frame after it (everything worked out, laid out and drawn), then
+    # click on "Compare" to the frame after the worker's last answer (everything worked out in
+    # the worker, then laid out and drawn), then
     # the same for the PSNR rate figure's three default curves, then for "Error against block
     # size" (the 25 rows of zonal-cli --block-sweep); on the page's clock and as the main thread's
     # processor time.
@@ -147,14 +148,25 @@ def compare_times(driver, url):
     for _ in range(REPETITIONS):
         shown_at(driver, url)
         for _ in range(400):
-            if driver.execute_script("return document.getElementById('curve-text').textContent"):
+            if driver.execute_script("""
+                    const d = document.body.dataset;
+                    return document.getElementById('curve-text').textContent && d.worker
+                        && d.working === '0';"""):
                 break
             time.sleep(0.025)
         time.sleep(0.5)
+        # Compare's work is the worker's: until it has answered everything, then the frame after.
         timed = """
             const done = arguments[arguments.length - 1], start = performance.now();
             %s
-            requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));"""
+            const drawn = () => {
+              if (document.body.dataset.working === '0') {
+                requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
+              } else {
+                setTimeout(drawn, 1);
+              }
+            };
+            drawn();"""
         before = thread_time(driver)
         wall = driver.execute_async_script(
             timed % "document.getElementById('compare-open').click();")
@@ -184,7 +196,10 @@ def colour_times(driver, url):
     for _ in range(REPETITIONS):
         shown_at(driver, url)
         for _ in range(400):
-            if driver.execute_script("return document.getElementById('curve-text').textContent"):
+            if driver.execute_script("""
+                    const d = document.body.dataset;
+                    return document.getElementById('curve-text').textContent && d.worker
+                        && d.working === '0';"""):
                 break
             time.sleep(0.025)
         time.sleep(0.5)

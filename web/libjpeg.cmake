@@ -6,7 +6,9 @@
 #
 # Only the static library is built, as plain C: no SIMD (libjpeg-turbo's SIMD is x86/Arm assembly
 # and intrinsics), no TurboJPEG API, no Java. USE_CLZ_INTRINSIC counts a value's bits with the
-# compiler's clz instead of two 64 KB lookup tables; the bits written are the same.
+# compiler's clz instead of two 64 KB lookup tables; the bits written are the same. Built for size
+# (-Os): 12 KB less of the page's gzipped download; the libjpeg rate curve as fast (its time is
+# mostly the core's own measuring), Colour's libjpeg curves about 4 % slower (in the worker).
 include(ExternalProject)
 
 set(ZONAL_JPEG_SOURCE "" CACHE PATH
@@ -38,6 +40,7 @@ ExternalProject_Add(libjpeg_turbo_wasm
     -DCMAKE_BUILD_TYPE:STRING=Release
     -DBUILD:STRING=${jpeg_build_name}
     -DCMAKE_C_FLAGS:STRING=-DUSE_CLZ_INTRINSIC
+    -DCMAKE_C_FLAGS_RELEASE:STRING=-Os\ -DNDEBUG
     -DWITH_SIMD:BOOL=OFF
     -DENABLE_SHARED:BOOL=OFF
     -DENABLE_STATIC:BOOL=ON

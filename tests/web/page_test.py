@@ -150,7 +150,17 @@ class PageTest(unittest.TestCase):
     def url(self):
         return self.server.url if self.served else SINGLE.resolve().as_uri()
 
+    def settle(self, seconds=60):
+        """Waits until the page's worker has answered every request asked so far: the charts,
+        pictures and texts it works out are then drawn."""
+        end = time.monotonic() + seconds
+        while self.driver.execute_script("return document.body.dataset.working || '0'") != "0":
+            if time.monotonic() > end:
+                self.fail("timed out waiting for the page's worker")
+            time.sleep(0.01)
+
     def js(self, script, *args):
+        self.settle()
         return self.driver.execute_script(script, *args)
 
     def wait(self, condition, what, seconds=20):
@@ -167,6 +177,7 @@ class PageTest(unittest.TestCase):
         self.wait(lambda: self.js("return document.body.dataset.shownAt"), "the bundled picture")
 
     def element(self, id_):
+        self.settle()
         return self.driver.find_element(By.ID, id_)
 
     def open(self, path):
@@ -1424,6 +1435,50 @@ class BlockSizeTest(CompareDriving):
                     self.capture_clipboard()
                     self.element("compare-copy").click()
                     self.assertEqual(self.copied(), [text])
+
+
+class WorkerTest(CompareDriving):
+    """The long work runs in the worker's instance of the core: while Compare's curves, its rate
+    figures, the figures against block size and a coder's rate curve are worked out, no task on
+    the page's main thread takes longer than 100 ms (Chrome's long-task timing), and work longer
+    than 0.2 s shows the progress indicator until it is done."""
+
+    def test_no_long_task_and_the_indicator(self):
+        self.wait(lambda: self.driver.execute_script("return document.body.dataset.worker"),
+                  "the worker")
+        self.wait(lambda: self.js("return document.getElementById('curve-text').textContent"),
+                  "the quality curve")
+        self.js("""window.longTasks = [];
+            new PerformanceObserver((list) => {
+              for (const task of list.getEntries()) window.longTasks.push(task.duration);
+            }).observe({type: 'longtask'});""")
+        indicated = lambda: int(self.js("return document.body.dataset.workingShown || '0'"))
+        before = indicated()
+        self.open_compare()
+        # The first rate figure with libjpeg's curve too: four curves, about half a second of
+        # codings in the worker; the indicator shows meanwhile and goes once they are drawn.
+        self.js("document.querySelector('[data-rate=\"libjpeg\"]').checked = true;")
+        Select(self.element("compare-figure")).select_by_value("psnr-rate")
+        self.wait(lambda: self.driver.execute_script(
+            "return !document.getElementById('working').hidden"), "the progress indicator", 10)
+        self.settle()
+        self.assertFalse(self.element("working").is_displayed())
+        self.assertGreater(indicated(), before)
+        for figure in ("ssim-rate", "error-block", "gain-block", "psnr"):
+            Select(self.element("compare-figure")).select_by_value(figure)
+        Select(self.element("compare-block-size")).select_by_value("16")
+        Select(self.element("compare-figure")).select_by_value("error-block")
+        Select(self.element("transform")).select_by_value("libjpeg")
+        self.wait(lambda: self.js("return document.getElementById('curve-text').textContent"
+                                  ".includes('libjpeg')"), "libjpeg's rate curve")
+        # The longest tasks the browser timed (it times those over 50 ms).
+        self.assertEqual([t for t in self.js("return window.longTasks") if t > 100], [])
+
+
+class WorkerSingleFileTest(WorkerTest):
+    """The same from the one file opened from disk, whose worker is made from its own scripts."""
+
+    served = False
 
 
 if __name__ == "__main__":

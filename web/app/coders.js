@@ -5,6 +5,7 @@
 // coderChanges.
 import {$, changes, zonal} from './page.js';
 import {methodChanges} from './methods.js';
+import {change} from './work.js';
 
 const parameterBox = $('coder-parameter');
 const parameterLabel = $('coder-parameter-label');
@@ -36,7 +37,7 @@ function showChoice() {
 function parameterTyped() {
   const value = Math.round(Number(parameterBox.value));
   if (parameterBox.value === '' || !Number.isFinite(value)) return;
-  zonal.setCoderParameter(value);
+  change('setCoderParameter', [value]);
   coderChanges.tell();
 }
 

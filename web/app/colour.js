@@ -4,10 +4,12 @@
 // pixel, a curve per subsampling; "Copy" (what zonal-cli --rd --colour prints) and "Save as JPEG"
 // (zonal-cli --colour's file, downloaded as "<picture>-<coder>-q<Q>-<subsampling>.jpg"). The core
 // works everything out and lays the chart out; this module reads the controls and shows what
-// comes back. It reads the picture as loaded, "Luma" or not.
+// comes back. It reads the picture as loaded, "Luma" or not. The view's pictures are quick and
+// made here; the curves, their text and the file are made in the worker (work.js).
 import {$, copyText, zonal} from './page.js';
 import {drawChart} from './chart.js';
 import {download, openedName, showError} from './files.js';
+import {ask} from './work.js';
 
 const colourSection = $('colour');
 const colourCoderBox = $('colour-coder');
@@ -68,26 +70,30 @@ function showColour() {
   $('colour-note').textContent = view.note;
   $('colour-note').hidden = !view.note;
   // The chart's curves take the longest the first time (300 codings): the pictures show first,
-  // and the curves are made one a task, so that the page answers in between.
+  // and the curves are made in the worker, a step a request, the newest choice's.
   const shown = ++colourDrawn;
   document.body.dataset.colourAsked = String(shown);
   const next = () => {
     if (shown !== colourDrawn) return; // a newer choice goes on from here
-    const step = zonal.colourCurveStep(asked);
-    if (step.error) {
-      showError(step.error);
-      return;
-    }
-    if (step.more) {
-      setTimeout(next, 0);
-      return;
-    }
-    const chart = zonal.colourChart(asked);
-    $('colour-caption').textContent = chart.title;
-    drawChart($('colour-chart'), chart);
-    document.body.dataset.colourShown = String(shown);
+    ask('colour-curve', 'colourCurveStep', asked).then((step) => {
+      if (!step || shown !== colourDrawn) return;
+      if (step.error) {
+        showError(step.error);
+        return;
+      }
+      if (step.more) {
+        next();
+        return;
+      }
+      ask('colour-chart', 'colourChart', asked).then((chart) => {
+        if (!chart || shown !== colourDrawn) return;
+        $('colour-caption').textContent = chart.title;
+        drawChart($('colour-chart'), chart);
+        document.body.dataset.colourShown = String(shown);
+      });
+    });
   };
-  requestAnimationFrame(() => setTimeout(next, 0));
+  next();
 }
 
 // Everything again from a new picture.
@@ -117,26 +123,29 @@ colourQualityBox.addEventListener('change', () => {
   showColour();
 });
 $('colour-copy').addEventListener('click', () => {
-  const copied = zonal.colourText();
-  if (copied.error) {
-    showError(copied.error);
-    return;
-  }
-  copyText(copied.text);
+  ask('colour-copy', 'colourText').then((copied) => {
+    if (!copied) return;
+    if (copied.error) {
+      showError(copied.error);
+      return;
+    }
+    copyText(copied.text);
+  });
 });
 $('colour-save').addEventListener('click', () => {
   const asked = colourRequest();
   colourQualityBox.value = String(asked.quality);
   const base = openedName().replace(/\.[^.]*$/, '') || 'picture';
   const name = `${base}-${asked.coder}-q${asked.quality}-${asked.subsampling}.jpg`;
-  const file = zonal.colourFile(name, asked);
-  if (file.error) {
-    showError(file.error);
-    return;
-  }
-  const bytes = zonal.HEAPU8.slice(file.address, file.address + file.size);
-  download(new Blob([bytes], {type: 'image/jpeg'}), name);
-  $('colour-told').textContent = file.told;
+  ask('colour-save', 'colourFile', name, asked).then((file) => {
+    if (!file) return;
+    if (file.error) {
+      showError(file.error);
+      return;
+    }
+    download(new Blob([file.bytes], {type: 'image/jpeg'}), name);
+    $('colour-told').textContent = file.told;
+  });
 });
 colourSection.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') {

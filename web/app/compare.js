@@ -7,13 +7,15 @@
 // chosen here), K running to n²; the figures against block size, a curve per transform at a rule
 // and share kept; and "Copy", which gives what zonal-cli --compare prints (--rd on a rate figure,
 // --block-sweep on a figure against block size). The core works everything out and lays
-// the chart out; this module reads the controls, hands them over and shows what comes back.
+// the chart out, in the worker (work.js): this module reads the controls, hands them over and
+// shows what comes back, the newest of each kind.
 import {$, copyText, zonal} from './page.js';
 import {drawChart} from './chart.js';
 import {showError} from './files.js';
 import {channelNote} from './luma.js';
 import {blockSize} from './methods.js';
 import {zone} from './views.js';
+import {ask} from './work.js';
 
 const section = $('compare');
 const figureBox = $('compare-figure');
@@ -83,8 +85,14 @@ function boxValue(box, fallback) {
   return Math.min(Number(box.max), Math.max(Number(box.min), value));
 }
 
+// How many charts were asked for: the chart shown is dimmed (after 0.2 s, style.css) until the
+// last one asked is drawn.
+let chartsAsked = 0;
+
 function drawCompareChart() {
-  const chart = zonal.compareChart({
+  const asked = ++chartsAsked;
+  $('compare-chart').classList.add('stale');
+  return ask('compare-chart', 'compareChart', {
     figure: figureBox.value,
     methods: Array.from(section.querySelectorAll('[data-method]:checked'), (box) => box.dataset.method),
     rates: Array.from(section.querySelectorAll('[data-rate]:checked'), (box) => box.dataset.rate),
@@ -94,9 +102,12 @@ function drawCompareChart() {
     share: Number(shareBox.value),
     k,
     zone: zone(),
+  }).then((chart) => {
+    if (asked === chartsAsked) $('compare-chart').classList.remove('stale');
+    if (!chart) return;
+    $('compare-caption').textContent = chart.title + channelNote();
+    drawChart($('compare-chart'), chart);
   });
-  $('compare-caption').textContent = chart.title + channelNote();
-  drawChart($('compare-chart'), chart);
 }
 
 function coderOf(side) {
@@ -107,8 +118,8 @@ function coderOf(side) {
 function drawPicture(canvas, shown) {
   canvas.width = shown.width;
   canvas.height = shown.height;
-  const bytes = new Uint8ClampedArray(zonal.HEAPU8.buffer, shown.pixels,
-    shown.width * shown.height * 4).slice();
+  const bytes = new Uint8ClampedArray(shown.pixels.buffer, shown.pixels.byteOffset,
+    shown.pixels.length);
   canvas.getContext('2d').putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0);
 }
 
@@ -119,27 +130,28 @@ function showSide(index) {
   const choice = coder
     ? {coder, parameter: boxValue(side.parameter, coder === 'allocation' ? 64 : 75)}
     : mask ? {mask: true} : {method: side.choice.value};
-  const shown = zonal.comparePicture(index, choice, k);
-  if (shown.error) {
-    showError(shown.error);
-    return;
-  }
-  side.shown = shown;
-  drawPicture(side.canvas, shown);
-  side.figures.textContent = shown.figures.join('\n');
-  side.canvas.setAttribute('aria-label', `${index === 0 ? 'Left' : 'Right'} picture: ` +
-    `${coder ? `${coder} at ${side.letter.textContent} = ${shown.parameter}`
-      : side.choice.selectedOptions[0].textContent}, ` +
-    `${shown.caption}${channelNote()}`);
-  // The right caption gives both rates while both pictures show a coder.
-  sides[0].caption.textContent = sides[0].shown ? sides[0].shown.caption : '';
-  sides[1].caption.textContent = shown.rates || (sides[1].shown ? sides[1].shown.caption : '');
-  sameSize.disabled = !(coderOf(sides[0]) && coderOf(sides[1]));
+  const named = coder ? `${coder} at ${side.letter.textContent} = `
+    : `${side.choice.selectedOptions[0].textContent}, `;
+  return ask(`compare-side-${index}`, 'comparePicture', index, choice, k).then((shown) => {
+    if (!shown) return;
+    if (shown.error) {
+      showError(shown.error);
+      return;
+    }
+    side.shown = shown;
+    drawPicture(side.canvas, shown);
+    side.figures.textContent = shown.figures.join('\n');
+    side.canvas.setAttribute('aria-label', `${index === 0 ? 'Left' : 'Right'} picture: ` +
+      `${named}${coder ? `${shown.parameter}, ` : ''}${shown.caption}${channelNote()}`);
+    // The right caption gives both rates while both pictures show a coder.
+    sides[0].caption.textContent = sides[0].shown ? sides[0].shown.caption : '';
+    sides[1].caption.textContent = shown.rates || (sides[1].shown ? sides[1].shown.caption : '');
+    sameSize.disabled = !(coderOf(sides[0]) && coderOf(sides[1]));
+  });
 }
 
 function showPictures() {
-  showSide(0);
-  showSide(1);
+  return Promise.all([showSide(0), showSide(1)]);
 }
 
 // A coder's Q or B box beside the chooser, with its letter and range; none for a method.
@@ -171,8 +183,7 @@ function showK(value) {
   k = value;
   kBox.value = String(k);
   kSlider.value = String(k);
-  drawCompareChart();
-  showPictures();
+  return Promise.all([drawCompareChart(), showPictures()]);
 }
 
 function setFollowing(follow) {
@@ -211,10 +222,9 @@ function showMaskEntries() {
 
 // Everything again from the source (a new picture, or "Luma").
 export function refreshCompare() {
-  if (!compareOpen()) return;
+  if (!compareOpen()) return Promise.resolve();
   showMaskEntries();
-  drawCompareChart();
-  showPictures();
+  return Promise.all([drawCompareChart(), showPictures()]);
 }
 
 // K's box and slider run to n².
@@ -262,10 +272,12 @@ function openCompare() {
     k = zonal.keptCount(zone());
     kBox.value = kSlider.value = String(k);
   }
-  refreshCompare();
+  const shown = refreshCompare();
   section.scrollIntoView({block: 'start'});
   section.focus({preventScroll: true});
-  document.body.dataset.compareShown = String(Number(document.body.dataset.compareShown || 0) + 1);
+  shown.then(() => {
+    document.body.dataset.compareShown = String(Number(document.body.dataset.compareShown || 0) + 1);
+  });
 }
 
 $('compare-open').addEventListener('click', openCompare);
@@ -305,15 +317,19 @@ sides.forEach((side, index) => {
   });
 });
 sameSize.addEventListener('click', () => {
-  const parameter = zonal.compareSameSize(coderOf(sides[1]) || '');
-  if (parameter < 0) return;
-  sides[1].parameter.value = String(parameter);
-  showSide(1);
+  ask('compare-same-size', 'compareSameSize', coderOf(sides[1]) || '').then((parameter) => {
+    if (parameter === null || parameter < 0) return;
+    sides[1].parameter.value = String(parameter);
+    showSide(1);
+  });
 });
 $('compare-copy').addEventListener('click', () => {
-  copyText(rateFigure() ? zonal.compareRdText(boxValue(qualityBox, 75))
-    : blockFigure() ? zonal.compareBlockSweepText(blockRuleBox.value, Number(shareBox.value))
-      : zonal.compareText());
+  const asked = rateFigure() ? ['compareRdText', boxValue(qualityBox, 75)]
+    : blockFigure() ? ['compareBlockSweepText', blockRuleBox.value, Number(shareBox.value)]
+      : ['compareText'];
+  ask('compare-copy', ...asked).then((text) => {
+    if (text !== null) copyText(text);
+  });
 });
 section.addEventListener('keydown', (event) => {
   if (event.key === 'Escape') {

@@ -8,6 +8,7 @@ import {coderParameter} from './coders.js';
 import {channelNote} from './luma.js';
 import {keep} from './methods.js';
 import {zone} from './views.js';
+import {ask} from './work.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const CHART = {left: 44, right: 396, top: 26, bottom: 206};
@@ -21,10 +22,14 @@ function svg(name, attributes, text) {
   return element;
 }
 
+// The curve's passes (or a coder's codings) run in the worker; the newest curve asked is drawn.
 export function refreshCurve() {
-  sweep = zonal.sweep();
-  $('curve-text').textContent = sweep.text;
-  drawCurve();
+  return ask('curve', 'sweep').then((made) => {
+    if (!made) return;
+    sweep = made;
+    $('curve-text').textContent = sweep.text;
+    drawCurve();
+  });
 }
 
 function drawCurve() {

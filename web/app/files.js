@@ -4,6 +4,7 @@
 import {$, changes, setState, zonal} from './page.js';
 import {forgetPass, lastPassZone} from './progress.js';
 import {showViews, views} from './views.js';
+import {change} from './work.js';
 
 const openInput = $('open');
 const errorBox = $('error');
@@ -44,11 +45,6 @@ errorBox.addEventListener('keydown', (event) => {
 
 // ----- Opening pictures -----
 
-function copyIn(bytes) {
-  const pointer = zonal.inputBuffer(bytes.length);
-  zonal.HEAPU8.set(bytes, pointer);
-}
-
 // The browser's decoding of a picture, as R, G, B, A bytes exactly as stored: no colour
 // management and no premultiplied alpha.
 async function decodeInBrowser(blob) {
@@ -81,9 +77,8 @@ export async function openPicture(blob, name) {
       showError(zonal.cannotOpenMessage(name, String(failure && failure.message)));
       return false;
     }
-    copyIn(bytes);
+    const opened = change('openFile', [name], bytes);
     bytes = null;
-    const opened = zonal.openFile(name);
     if (opened.error) {
       showError(opened.error);
       return false;
@@ -96,8 +91,7 @@ export async function openPicture(blob, name) {
         showError(zonal.decodeFailedMessage(opened.type));
         return false;
       }
-      copyIn(picture.data);
-      const error = zonal.sourceFromRgba(picture.width, picture.height);
+      const error = change('sourceFromRgba', [picture.width, picture.height], picture.data);
       if (error) {
         showError(error);
         return false;

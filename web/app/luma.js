@@ -5,6 +5,7 @@
 // listen to lumaChanges.
 import {$, changes, zonal} from './page.js';
 import {showError} from './files.js';
+import {change} from './work.js';
 
 const lumaBox = $('luma');
 
@@ -19,7 +20,7 @@ export function channelNote() {
 lumaBox.checked = false;
 
 lumaBox.addEventListener('change', () => {
-  const error = zonal.setLuma(lumaBox.checked);
+  const error = change('setLuma', [lumaBox.checked]);
   if (error) {
     lumaBox.checked = !lumaBox.checked;
     showError(error);

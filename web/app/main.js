@@ -13,6 +13,7 @@ import {keepChanges, methodChanges, refusal, sizeRefusals} from './methods.js';
 import './progress.js';
 import './save.js';
 import {showResult, zoneChanged, zoneChanges} from './views.js';
+import {startWorker} from './work.js';
 
 zoneChanges.listen(() => {
   refreshInspector();
@@ -57,7 +58,17 @@ function fromBase64(text) {
 
 async function start() {
   const bundled = window.ZONAL_BUNDLED; // the single-file page carries everything inline
-  setCore(await createZonal(bundled ? {wasmBinary: fromBase64(bundled.wasm)} : {}));
+  // The wasm's bytes once, for the page's instance of the core and the worker's.
+  let wasm;
+  if (bundled) {
+    wasm = fromBase64(bundled.wasm);
+  } else {
+    const response = await fetch('zonal.wasm');
+    if (!response.ok) throw new Error(`zonal.wasm: ${response.status} ${response.statusText}`);
+    wasm = new Uint8Array(await response.arrayBuffer());
+  }
+  setCore(await createZonal({wasmBinary: wasm}));
+  startWorker(wasm);
   window.zonalCore = zonal; // for scripts and benchmarks driving the page
   let picture;
   try {

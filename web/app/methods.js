@@ -6,6 +6,7 @@
 // rule chooser lists only while it is in use, with "Reset to zone N" in the inspector.
 import {$, changes, zonal} from './page.js';
 import {zone, zoneChanges} from './views.js';
+import {change} from './work.js';
 
 const keepInput = $('k');
 const ruleBox = $('rule');
@@ -59,7 +60,7 @@ export function showMask() {
 // A size from either chooser: both show it, K's box runs to n², and everything is made again.
 function sizeChosen(box) {
   const chosen = Number(box.value);
-  const error = zonal.setBlockSize(chosen);
+  const error = change('setBlockSize', [chosen]);
   if (error) {
     // The KLT short of blocks: the core says why, and the size stays.
     for (const other of sizeBoxes) other.value = String(chosenSize);
@@ -83,13 +84,13 @@ function showSize(n) {
 // A click on coefficient (u, v) of the inspected block, which keeps `kept` (its keptMask): the
 // coefficient goes into your own mask or out of it; the mask starts as `kept`.
 export function toggleMask(kept, u, v) {
-  zonal.toggleMaskCell(kept, u, v);
+  change('toggleMaskCell', [kept, u, v]);
   showMask();
   methodChanges.tell();
 }
 
 function methodChanged() {
-  zonal.setMethod($('transform').value, ruleBox.value);
+  change('setMethod', [$('transform').value, ruleBox.value]);
   // A KLT the area has too few blocks for at this size is taken at 8 × 8.
   showSize(zonal.blockSize());
   showMask();
@@ -97,7 +98,7 @@ function methodChanged() {
 }
 
 maskReset.addEventListener('click', () => {
-  zonal.resetMask();
+  change('resetMask', []);
   showMask();
   methodChanges.tell();
 });

@@ -1,9 +1,11 @@
 // "Save as JPEG": the real JPEG file of the zone N on the slider at the quality chosen, made by the
 // core with libjpeg-turbo (zonal-cli --coder jpeg --quality Q --zone N's file, byte for byte),
-// downloaded as "<picture>-<N>-q<Q>.jpg" as the desktop proposes; then its size is told.
-import {$, zonal} from './page.js';
+// downloaded as "<picture>-<N>-q<Q>.jpg" as the desktop proposes; then its size is told. The
+// file is made in the worker.
+import {$} from './page.js';
 import {download, openedName, showError} from './files.js';
 import {zone} from './views.js';
+import {ask} from './work.js';
 
 const qualityInput = $('jpeg-quality');
 
@@ -20,14 +22,15 @@ $('save-jpeg').addEventListener('click', () => {
   const n = zone();
   const base = openedName().replace(/\.[^.]*$/, '') || 'picture';
   const name = `${base}-${n}-q${q}.jpg`;
-  const file = zonal.jpegFile(name, n, q);
-  if (file.error) {
-    showError(file.error);
-    return;
-  }
-  const bytes = zonal.HEAPU8.slice(file.address, file.address + file.size);
-  download(new Blob([bytes], {type: 'image/jpeg'}), name);
-  $('jpeg-told').textContent = file.told;
+  ask('save-jpeg', 'jpegFile', name, n, q).then((file) => {
+    if (!file) return;
+    if (file.error) {
+      showError(file.error);
+      return;
+    }
+    download(new Blob([file.bytes], {type: 'image/jpeg'}), name);
+    $('jpeg-told').textContent = file.told;
+  });
 });
 
 qualityInput.addEventListener('change', () => (qualityInput.value = String(quality())));

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Puts the page together from its sources and the WebAssembly build.
 
-Writes SITE/ (index.html, style.css, the script's modules under app/, zonal.js, zonal.wasm,
-demo.bmp) for any static host, and SINGLE, one HTML file with the style, the scripts, the wasm and
-the bundled picture inline, which works opened straight from disk.
+Writes SITE/ (index.html, style.css, the script's modules under app/, worker.js, zonal.js,
+zonal.wasm, demo.bmp) for any static host, and SINGLE, one HTML file with the style, the scripts,
+the wasm and the bundled picture inline, which works opened straight from disk. There the worker's
+script sits in a script element the browser does not run (type text/plain), beside zonal.js's:
+the page starts the worker from a Blob of the two.
 
 A page opened from disk cannot load module scripts, so the single file carries the modules bundled
 into one classic script: each module once, after the modules it imports (the order in which the
@@ -106,11 +108,11 @@ def bundle(web: pathlib.Path) -> tuple[str, list[pathlib.Path]]:
     return script, [m.path for m in order]
 
 
-def inline_script(code: str) -> str:
+def inline_script(code: str, attributes: str = "") -> str:
     # An inline script ends at the first "</script"; none of ours may hold one.
     if re.search(r"</script", code, re.IGNORECASE):
         raise SystemExit("assemble.py: a script holds </script and cannot be inlined")
-    return f"<script>\n{code}\n</script>"
+    return f"<script{attributes}>\n{code}\n</script>"
 
 
 def main() -> None:
@@ -126,6 +128,7 @@ def main() -> None:
     style = (args.web / "style.css").read_text(encoding="utf-8")
     app, modules = bundle(args.web)
     glue = (args.wasm_dir / "zonal.js").read_text(encoding="utf-8")
+    worker = (args.web / "worker.js").read_text(encoding="utf-8")
     wasm = (args.wasm_dir / "zonal.wasm").read_bytes()
     picture = args.picture.read_bytes()
 
@@ -139,6 +142,7 @@ def main() -> None:
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(path, target)
     (args.site / "app.js").unlink(missing_ok=True)  # the script before it was split in modules
+    shutil.copyfile(args.web / "worker.js", args.site / "worker.js")
     shutil.copyfile(args.wasm_dir / "zonal.js", args.site / "zonal.js")
     shutil.copyfile(args.wasm_dir / "zonal.wasm", args.site / "zonal.wasm")
     shutil.copyfile(args.picture, args.site / "demo.bmp")
@@ -155,7 +159,9 @@ def main() -> None:
     )
     single = html.replace(link, f"<style>\n{style}\n</style>")
     single = single.replace(
-        scripts, "\n".join([inline_script(bundled), inline_script(glue), inline_script(app)])
+        scripts, "\n".join([inline_script(bundled), inline_script(glue, ' id="zonal-glue"'),
+                             inline_script(worker, ' type="text/plain" id="zonal-worker"'),
+                             inline_script(app)])
     )
     args.single.write_text(single, encoding="utf-8")
 

@@ -2,14 +2,17 @@
 """Takes the page's screenshots for the docs: headless Chromium at 1280 x 800 and at a phone's
 390 x 844, the bundled picture processed at N = 3; at 1280 x 800 once more with the block at
 32, 40 inspected, and with the block of 16 x 16 at 32, 32; Compare opened at N = 3 (K = 10), at
-1280 x 800 and on the phone, and showing "Error against block size"; and Colour opened at Q = 50,
+1280 x 800 and on the phone, showing "Error against block size", and while its PSNR rate figure
+is worked out; and Colour opened at Q = 50,
 4:2:0, at 1280 x 800, on the phone and at 1280 x 800 on a 2x screen.
 
     web/tools/screenshot.py [OUT_DIR [NAME...]]   (default docs/, every picture; needs
                                                   scripts/web --build first)
 
 NAMEs (page, page-inspector, page-phone, page-compare, page-compare-phone, page-inspector-16,
-page-compare-block, page-colour, page-colour-phone, page-colour-2x) take only those pictures.
+page-compare-block, page-working, page-colour, page-colour-phone, page-colour-2x) take only those
+pictures; page-working is Compare while its PSNR rate figure is worked out, the progress
+indicator showing.
 """
 import functools
 import http.server
@@ -39,8 +42,17 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def settle(driver):
+    """Waits until the page's worker has answered everything asked of it."""
+    for _ in range(600):
+        if driver.execute_script("const d = document.body.dataset;"
+                                 "return d.worker && d.working === '0';"):
+            return
+        time.sleep(0.05)
+
+
 def shoot(url, width, height, out, inspect=True, compare=False, colour=False, scale=1,
-          size=None, figure=None):
+          size=None, figure=None, working=False):
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--no-sandbox", "--headless=new", "--disable-gpu",
@@ -87,13 +99,30 @@ def shoot(url, width, height, out, inspect=True, compare=False, colour=False, sc
                 if driver.execute_script("return document.body.dataset.compareShown"):
                     break
                 time.sleep(0.05)
+            settle(driver)
+            if working:
+                # libjpeg's curve too, so that the work lasts about half a second.
+                driver.execute_script(
+                    "document.querySelector('[data-rate=\"libjpeg\"]').checked = true;")
             if figure:
                 Select(driver.find_element(By.ID, "compare-figure")).select_by_value(figure)
+            if working:
+                # While the worker is at it: the progress indicator in the corner, the chart
+                # shown dimmed.
+                for _ in range(200):
+                    if driver.execute_script("return !document.getElementById('working').hidden"):
+                        break
+                    time.sleep(0.01)
+                time.sleep(0.12)
+                driver.save_screenshot(str(out))
+                return
+            settle(driver)
             driver.execute_script("document.activeElement.blur();"
                                   "document.getElementById('compare').scrollIntoView();")
             time.sleep(0.3)
             driver.save_screenshot(str(out))
             return
+        settle(driver)
         if not inspect:
             driver.execute_script("document.activeElement.blur();")
             time.sleep(0.3)
@@ -129,6 +158,7 @@ def main():
         "page-compare-phone": (390, 844, {"compare": True}),
         "page-inspector-16": (1280, 800, {"size": 16}),
         "page-compare-block": (1280, 800, {"compare": True, "figure": "error-block"}),
+        "page-working": (1280, 800, {"compare": True, "figure": "psnr-rate", "working": True}),
         "page-colour": (1280, 800, {"colour": True}),
         "page-colour-phone": (390, 844, {"colour": True}),
         "page-colour-2x": (1280, 800, {"colour": True, "scale": 2}),
