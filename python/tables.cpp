@@ -21,9 +21,9 @@ struct Field {
 class TableArray {
  public:
   TableArray(std::initializer_list<Field> fields, std::size_t rows) {
-    py::list spec;
-    for (const Field& field : fields) spec.append(py::make_tuple(field.name, field.format));
-    const py::dtype dtype = py::module_::import("numpy").attr("dtype")(spec);
+    py::list layout;
+    for (const Field& field : fields) layout.append(py::make_tuple(field.name, field.format));
+    const py::dtype dtype = py::module_::import("numpy").attr("dtype")(layout);
     const py::dict described = dtype.attr("fields");
     for (const Field& field : fields) {
       offsets_.push_back(described[field.name].cast<py::tuple>()[1].cast<std::size_t>());
