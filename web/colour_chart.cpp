@@ -9,19 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "colour/colour_chart_scale.h"
 #include "colour_view.h"
 
 namespace zonal::page::colour {
 namespace {
 
 using emscripten::val;
-
-// The rows whose rates set the axis: up to this quality.
-constexpr int kLastRateQuality = 95;
 
 // The desktop's colours: 4:4:4 blue, 4:2:2 green, 4:2:0 orange.
 constexpr const char* kColours[] = {"#1f5fbf", "#2a9d3c", "#d06010"};
@@ -62,44 +59,11 @@ val ColourChart(const val& request) {
   const zonal::ColourRow& marked = Row(settings);
   const std::array<std::vector<zonal::ColourRow>, 3>& curves = Curves(settings.coder);
 
-  // The rate axis: the first of these ends at or past the rates it shows, labelled in steps that
-  // give at most 8 labels.
-  double fastest = marked.bitsPerPixel;
-  for (const auto& curve : curves) {
-    for (const zonal::ColourRow& row : curve) {
-      if (row.quality <= kLastRateQuality) fastest = std::max(fastest, row.bitsPerPixel);
-    }
-  }
-  double end = 32;
-  for (const double e : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0}) {
-    if (fastest <= e) {
-      end = e;
-      break;
-    }
-  }
-  double step = 4;
-  for (const double s : {0.25, 0.5, 1.0, 2.0}) {
-    if (end / s <= 8) {
-      step = s;
-      break;
-    }
-  }
-  // The PSNR axis spans the points within the rate axis, with room above the highest finite one
-  // for the infinite ones and their label, in steps of 5 dB.
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -1;
-  const auto take = [&](const zonal::ColourRow& row) {
-    if (!std::isfinite(row.psnr) || row.bitsPerPixel > end) return;
-    lowest = std::min(lowest, row.psnr);
-    highest = std::max(highest, row.psnr);
-  };
-  for (const auto& curve : curves) {
-    for (const zonal::ColourRow& row : curve) take(row);
-  }
-  take(marked);
-  const double top = highest < 0 ? 60 : 5 * std::ceil((highest + 3) / 5);
-  const double bottom =
-      std::min(std::isfinite(lowest) ? 5 * std::floor(lowest / 5) : 0.0, top - 10);
+  const zonal::ColourChartScale scale = zonal::ScaleColourChart(curves, marked);
+  const double end = scale.rateEnd;
+  const double step = scale.rateStep;
+  const double top = scale.psnrTop;
+  const double bottom = scale.psnrBottom;
 
   const Axis x{0, end};
   const Axis y{bottom, top};

@@ -12,18 +12,14 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <limits>
 #include <string_view>
 
 #include "chart_support.h"
+#include "colour/colour_chart_scale.h"
 
 namespace colour {
 
 namespace {
-
-// The rows whose rates set the axis: up to this quality (above it the curves climb steeply for
-// little gain and would squeeze the rest to the left).
-constexpr int kLastRateQuality = 95;
 
 const std::array<QColor, 3> kColours{QColor(0x1f, 0x5f, 0xbf), QColor(0x2a, 0x9d, 0x3c),
                                      QColor(0xd0, 0x60, 0x10)};
@@ -105,47 +101,12 @@ double ColourChart::RateEnd() const {
 }
 
 void ColourChart::Lay() {
-  // The rate axis: the first of these ends at or past the rates it shows, labelled in steps that
-  // give at most 8 labels.
-  double fastest = markedRow_.bitsPerPixel;
-  for (const std::vector<zonal::ColourRow>& curve : rows_) {
-    for (const zonal::ColourRow& row : curve) {
-      if (row.quality <= kLastRateQuality) fastest = std::max(fastest, row.bitsPerPixel);
-    }
-  }
-  double end = 32;
-  for (const double e : {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0}) {
-    if (fastest <= e) {
-      end = e;
-      break;
-    }
-  }
-  double step = 4;
-  for (const double s : {0.25, 0.5, 1.0, 2.0}) {
-    if (end / s <= 8) {
-      step = s;
-      break;
-    }
-  }
+  const zonal::ColourChartScale scale = zonal::ScaleColourChart(rows_, markedRow_);
+  const double end = scale.rateEnd;
   rateAxis_->setRange(0, end);
-  rateAxis_->setTickInterval(step);
-
-  // The PSNR axis spans the points within the rate axis, with room above the highest finite
-  // one for the infinite ones and their label.
-  double lowest = std::numeric_limits<double>::infinity();
-  double highest = -1;
-  const auto take = [&](const zonal::ColourRow& row) {
-    if (!std::isfinite(row.psnr) || row.bitsPerPixel > end) return;
-    lowest = std::min(lowest, row.psnr);
-    highest = std::max(highest, row.psnr);
-  };
-  for (const std::vector<zonal::ColourRow>& curve : rows_) {
-    for (const zonal::ColourRow& row : curve) take(row);
-  }
-  take(markedRow_);
-  psnrTop_ = highest < 0 ? 60 : 5 * std::ceil((highest + 3) / 5);
-  const double bottom = std::isfinite(lowest) ? 5 * std::floor(lowest / 5) : 0;
-  psnrAxis_->setRange(std::min(bottom, psnrTop_ - 10), psnrTop_);
+  rateAxis_->setTickInterval(scale.rateStep);
+  psnrTop_ = scale.psnrTop;
+  psnrAxis_->setRange(scale.psnrBottom, psnrTop_);
 
   QList<QPointF> infinite;
   for (std::size_t i = 0; i < curves_.size(); ++i) {
