@@ -205,6 +205,60 @@ int Process(const Options& options, const Picture& source) {
   return kExitOk;
 }
 
+// Whether the run is the filter's pass over a whole picture that writes PNG files and prints no
+// figures: then the picture can be read, filtered and written at the same time (ReadAndProcess).
+bool StreamsWholePass(const Options& options) {
+  const auto png = [](const std::optional<std::string>& name) {
+    return !name || OutputFormatOf(*name) == OutputFormat::kPng;
+  };
+  return options.whole && !options.report && !options.methodGiven && !options.sweep &&
+         !options.compare && !options.blockSweep && !options.rd && !options.coder &&
+         !options.colour && options.block == kDefaultBlockSize && png(options.output) &&
+         png(options.errorPicture);
+}
+
+// Process's whole-picture pass on a picture still being read: its rows are read, filtered and
+// written top down side by side on the core's threads. The files and their bytes are Process's.
+int ReadAndProcess(const Options& options) {
+  const bool fromStandardInput = options.input == kStandardStream;
+  PictureRows source =
+      fromStandardInput ? PictureRows(STDIN_FILENO, "standard input") : PictureRows(options.input);
+  if (source.picture().empty()) {
+    const std::string name = fromStandardInput ? "standard input" : "\"" + options.input + "\"";
+    std::fprintf(stderr, "zonal-cli: %s holds an empty picture; --whole has nothing to do\n",
+                 name.c_str());
+    return kExitFailure;
+  }
+  const int width = source.width();
+  const int height = source.height();
+  std::optional<GreyPictureOutput> picture;
+  std::optional<GreyPictureOutput> errorPicture;
+  if (options.output) picture.emplace(*options.output, width, height, RowOrder::kTopDown);
+  if (options.errorPicture) {
+    errorPicture.emplace(*options.errorPicture, width, height, RowOrder::kTopDown);
+  }
+  Outcome outcome(picture ? &*picture : nullptr, errorPicture ? &*errorPicture : nullptr, width,
+                  false);
+  {
+    TerminalProgress progress(true, WholePassSteps(height));
+    int read = 0;  // rows read, and turned to their luma with --channel luma
+    RunWholePassAsRead(
+        source.picture(),
+        [&](int rows) {
+          source.read(rows);
+          if (options.luma) ToLumaRows(source.picture(), read, rows);
+          read = rows;
+        },
+        options.zone, outcome, progress);
+  }
+  // Both files complete and on disk before either replaces anything.
+  if (picture) picture->finish();
+  if (errorPicture) errorPicture->finish();
+  if (picture) picture->publish();
+  if (errorPicture) errorPicture->publish();
+  return kExitOk;
+}
+
 // Standard output must have taken everything, or the run failed.
 int CloseStandardOutput(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -256,7 +310,9 @@ int Run(int argc, char** argv) {
 
   InstallCleanupHandlers();
   try {
-    // Decoded in full before anything is written, so OUTPUT may be INPUT.
+    // Read in full before any file is put in place, so OUTPUT may be INPUT.
+    if (StreamsWholePass(options)) return ReadAndProcess(options);
+    // Decoded in full before anything is written.
     const bool fromStandardInput = options.input == kStandardStream;
     Picture source = fromStandardInput ? ReadPictureStream(STDIN_FILENO, "standard input")
                                        : LoadPicture(options.input);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 #include "io/load.h"
 #include "io/png_write.h"
@@ -49,24 +50,47 @@ class StandardOutputSink : public ByteSink {
 
 class GreyPictureOutput::StandardOutput : public StandardOutputSink {};
 
-GreyPictureOutput::GreyPictureOutput(const std::string& name, int width, int height)
+// A PNG on its way to standard output, held until it is whole.
+class GreyPictureOutput::MemoryOutput : public ByteSink {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+GreyPictureOutput::GreyPictureOutput(const std::string& name, int width, int height, RowOrder order)
     : width_(width),
       height_(height),
       rowsLeft_(height),
-      format_(OutputFormatOf(name).value_or(OutputFormat::kPng)) {
+      format_(OutputFormatOf(name).value_or(OutputFormat::kPng)),
+      order_(order) {
+  if (order_ == RowOrder::kTopDown && format_ != OutputFormat::kPng) {
+    throw std::logic_error("GreyPictureOutput: only a PNG is written from the top down");
+  }
   if (name != kStandardStream) file_.emplace(name);
   if (format_ == OutputFormat::kBmp) {
     bmp_.emplace(*file_, width, height);
-  } else {
+  } else if (order_ == RowOrder::kBottomUp) {
     levels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  } else {
+    if (!file_) memory_ = std::make_unique<MemoryOutput>();
+    ByteSink& sink = file_ ? static_cast<ByteSink&>(*file_) : *memory_;
+    png_ = std::make_unique<PngRowWriter>(sink, width, height, true);
   }
 }
+
+GreyPictureOutput::~GreyPictureOutput() = default;
 
 void GreyPictureOutput::writeRow(std::span<const std::uint8_t> levels) {
   if (rowsLeft_ <= 0) return;
   --rowsLeft_;
   if (bmp_) {
     bmp_->writeGreyRow(levels);
+    return;
+  }
+  if (png_) {
+    png_->writeRow(levels.data());
     return;
   }
   const std::size_t width = static_cast<std::size_t>(width_);
@@ -76,7 +100,15 @@ void GreyPictureOutput::writeRow(std::span<const std::uint8_t> levels) {
 }
 
 void GreyPictureOutput::finish() {
-  if (format_ == OutputFormat::kPng) {
+  if (png_) {
+    png_->finish();
+    png_.reset();
+    if (memory_) {
+      StandardOutput out;
+      out.write(memory_->bytes_);
+      memory_.reset();
+    }
+  } else if (format_ == OutputFormat::kPng) {
     if (file_) {
       WriteGreyPng(*file_, width_, height_, levels_);
     } else {

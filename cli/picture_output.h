@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "io/atomic_file.h"
 #include "io/bmp_write.h"
+#include "io/png_write.h"
 
 namespace zonal::cli {
 
@@ -23,16 +25,24 @@ inline constexpr char kStandardStream[] = "-";
 // PNG (the extension in any case), and "-" a PNG on standard output. Nothing for any other name.
 std::optional<OutputFormat> OutputFormatOf(const std::string& name);
 
+// The order a pass hands its rows over in.
+enum class RowOrder { kBottomUp, kTopDown };
+
 // A grey picture on its way to its file or to standard output. Rows come as a pass hands them
-// over, from the bottom row up. A BMP file is written as the rows come; a PNG is written top
-// down, so its grey levels are held until the last row is in.
+// over: from the bottom row up, or from the top down. A BMP file is written as the rows come from
+// the bottom up, a PNG as they come from the top down; a PNG whose rows come from the bottom up
+// is held as grey levels until the last row is in. Standard output receives its PNG in one piece,
+// once the last row is in.
 class GreyPictureOutput {
  public:
   // Opens the temporary file beside `name` at once, so that a folder that can't be written shows
-  // before the pass. `name` must have a format (OutputFormatOf). Throws WriteError.
-  GreyPictureOutput(const std::string& name, int width, int height);
+  // before the pass. `name` must have a format (OutputFormatOf), and rows from the top down are
+  // for a PNG alone. Throws WriteError.
+  GreyPictureOutput(const std::string& name, int width, int height,
+                    RowOrder order = RowOrder::kBottomUp);
+  ~GreyPictureOutput();
 
-  // The next row up: `width` grey levels.
+  // The next row: `width` grey levels.
   void writeRow(std::span<const std::uint8_t> levels);
   // Completes the picture: a file is written out and synced but not yet in place; standard output
   // receives the whole PNG. Throws WriteError, or StandardOutputError.
@@ -42,14 +52,18 @@ class GreyPictureOutput {
 
  private:
   class StandardOutput;
+  class MemoryOutput;
 
   int width_;
   int height_;
   int rowsLeft_;
   OutputFormat format_;
+  RowOrder order_;
   std::optional<OutputFile> file_;
   std::optional<Bmp24Writer> bmp_;
-  std::vector<std::uint8_t> levels_;  // a PNG's grey levels, top row first
+  std::vector<std::uint8_t> levels_;      // a PNG's grey levels, top row first, from the bottom up
+  std::unique_ptr<MemoryOutput> memory_;  // standard output's PNG, from the top down
+  std::unique_ptr<PngRowWriter> png_;     // a PNG written from the top down
 };
 
 // Writes a colour picture under `name` as GreyPictureOutput would (`name` must have a format): a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -29,6 +30,48 @@ int WholePassSteps(int height) {
   return height <= 0 ? 0 : (height - 1) / kBlockSize + 1;
 }
 
+namespace {
+
+// Row of blocks s (from the top) of `source`: its source grey levels, its blocks filtered together
+// (as the window's pass does with a column), and its results, into `sourceStrip` and
+// `resultStrip`, each rows × width levels. `blocks` has room for a row of blocks.
+void FilterStrip(const Picture& source, std::int32_t n, int s, std::uint8_t* sourceStrip,
+                 std::uint8_t* resultStrip, std::vector<DctRowBlock>& blocks) {
+  const auto w = static_cast<std::size_t>(source.width());
+  const int y0 = s * kBlockSize;
+  const int rows = std::min(kBlockSize, source.height() - y0);
+  for (int j = 0; j < rows; ++j) {
+    const TColor* colours = source.row(y0 + j);
+    std::uint8_t* grey = sourceStrip + j * w;
+    for (std::size_t x = 0; x < w; ++x) grey[x] = static_cast<std::uint8_t>(colours[x] & 0xFFu);
+  }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::size_t x0 = b * kBlockSize;
+    // Past the picture's edge the last column and the last row repeat.
+    for (int j = 0; j < kBlockSize; ++j) {
+      const std::uint8_t* grey = sourceStrip + std::min(j, rows - 1) * w;
+      for (int i = 0; i < kBlockSize; ++i) {
+        blocks[b].rows[j][i] = grey[std::min(x0 + i, w - 1)];
+      }
+    }
+  }
+  DctFilterRows(blocks, n);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::size_t x0 = b * kBlockSize;
+    const std::size_t columns = std::min<std::size_t>(kBlockSize, w - x0);
+    for (int j = 0; j < rows; ++j) {
+      std::uint8_t* grey = resultStrip + j * w + x0;
+      for (std::size_t i = 0; i < columns; ++i) grey[i] = GreyLevel(blocks[b].rows[j][i]);
+    }
+  }
+}
+
+std::size_t BlocksAcross(int width) {
+  return (static_cast<std::size_t>(width) + kBlockSize - 1) / kBlockSize;
+}
+
+}  // namespace
+
 void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
                   ProgressIndicator& progress) {
   const int width = source.width();
@@ -37,37 +80,9 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
   const auto w = static_cast<std::size_t>(width);
   const std::size_t strip = kBlockSize * w;  // one row of blocks' levels
   const int strips = WholePassSteps(height);
-
-  // Row of blocks s (from the top): its source grey levels, its blocks filtered together (as the
-  // window's pass does with a column), and its results, into `sourceStrip` and `resultStrip`.
   const auto filterStrip = [&](int s, std::uint8_t* sourceStrip, std::uint8_t* resultStrip,
                                std::vector<DctRowBlock>& blocks) {
-    const int y0 = s * kBlockSize;
-    const int rows = std::min(kBlockSize, height - y0);
-    for (int j = 0; j < rows; ++j) {
-      const TColor* colours = source.row(y0 + j);
-      std::uint8_t* grey = sourceStrip + j * w;
-      for (std::size_t x = 0; x < w; ++x) grey[x] = static_cast<std::uint8_t>(colours[x] & 0xFFu);
-    }
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      const std::size_t x0 = b * kBlockSize;
-      // Past the picture's edge the last column and the last row repeat.
-      for (int j = 0; j < kBlockSize; ++j) {
-        const std::uint8_t* grey = sourceStrip + std::min(j, rows - 1) * w;
-        for (int i = 0; i < kBlockSize; ++i) {
-          blocks[b].rows[j][i] = grey[std::min(x0 + i, w - 1)];
-        }
-      }
-    }
-    DctFilterRows(blocks, n);
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-      const std::size_t x0 = b * kBlockSize;
-      const std::size_t columns = std::min<std::size_t>(kBlockSize, w - x0);
-      for (int j = 0; j < rows; ++j) {
-        std::uint8_t* grey = resultStrip + j * w + x0;
-        for (std::size_t i = 0; i < columns; ++i) grey[i] = GreyLevel(blocks[b].rows[j][i]);
-      }
-    }
+    FilterStrip(source, n, s, sourceStrip, resultStrip, blocks);
   };
 
   // The rows of blocks go a batch at a time, from the bottom up: a batch's rows are filtered side
@@ -76,7 +91,7 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
   // rows are the same whatever the threads; with one thread a batch is one row of blocks.
   const int threads = ThreadCount();
   const int batch = threads == 1 ? 1 : std::min(strips, 4 * threads);
-  const std::size_t blocksAcross = (w + kBlockSize - 1) / kBlockSize;
+  const std::size_t blocksAcross = BlocksAcross(width);
   std::vector<std::uint8_t> sources[2];
   std::vector<std::uint8_t> results[2];
   for (int i = 0; i < 2; ++i) {
@@ -124,6 +139,45 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
       }
     });
   }
+}
+
+void RunWholePassAsRead(const Picture& source, const std::function<void(int)>& read, std::int32_t n,
+                        PassRowSink& sink, ProgressIndicator& progress) {
+  const int width = source.width();
+  const int height = source.height();
+  if (width <= 0 || height <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t strip = kBlockSize * w;  // one row of blocks' levels
+  const int strips = WholePassSteps(height);
+  // An assembly line over the rows of blocks, top down: reading a row of blocks' pixels, then
+  // filtering it (several rows of blocks at once), then handing its rows over, so that reading,
+  // filtering and the sink's work (writing a file) go on at the same time. A ring of `slots`
+  // buffers holds the rows of blocks under way. Each row of blocks is filtered on its own, so the
+  // rows are the same whatever the threads.
+  const int threads = ThreadCount();
+  const std::size_t slots =
+      std::min<std::size_t>(static_cast<std::size_t>(strips), threads == 1 ? 1 : 4 * threads);
+  std::vector<std::uint8_t> sources(slots * strip);
+  std::vector<std::uint8_t> results(slots * strip);
+  std::vector<std::vector<DctRowBlock>> blocks(slots,
+                                               std::vector<DctRowBlock>(BlocksAcross(width)));
+  RunPipeline(
+      static_cast<std::size_t>(strips), slots,
+      [&](std::size_t s) { read(std::min(height, static_cast<int>(s + 1) * kBlockSize)); },
+      [&](std::size_t s) {
+        const std::size_t slot = s % slots;
+        FilterStrip(source, n, static_cast<int>(s), &sources[slot * strip], &results[slot * strip],
+                    blocks[slot]);
+      },
+      [&](std::size_t s) {
+        const std::size_t at = (s % slots) * strip;
+        const int y0 = static_cast<int>(s) * kBlockSize;
+        const int rows = std::min(kBlockSize, height - y0);
+        for (int j = 0; j < rows; ++j) {
+          sink.row(y0 + j, {&results[at + j * w], w}, {&sources[at + j * w], w});
+        }
+        progress.Step();
+      });
 }
 
 void SquaredErrorSum::row(int, std::span<const std::uint8_t> result,

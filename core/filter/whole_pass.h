@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "filter/pass.h"
@@ -17,7 +18,8 @@ class PassRowSink {
   virtual ~PassRowSink() = default;
   // Row y of the processed area. `result` holds the grey levels the pass painted, `source` the
   // grey levels it started from (the red components it read); both are the area's width long.
-  // Rows arrive from the bottom row up, each once.
+  // Rows arrive each once, in the pass's order: from the bottom row up, but from the top down in
+  // RunWholePassAsRead.
   virtual void row(int y, std::span<const std::uint8_t> result,
                    std::span<const std::uint8_t> source) = 0;
 };
@@ -39,6 +41,14 @@ int WholePassSteps(int height);
 // no rows and no steps.
 void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
                   ProgressIndicator& progress);
+
+// RunWholePass's rows, each the same, over a picture that is still being read: read(r) must make
+// rows [0, r) of `source` hold their colours (it is called with r growing, a row of blocks at a
+// time, never at the same time as itself), and may throw, which ends the pass. Reading, filtering
+// and `sink` overlap on the core's threads; the rows go to `sink` from the top row down, one at a
+// time, and `progress` steps after each row of blocks.
+void RunWholePassAsRead(const Picture& source, const std::function<void(int)>& read, std::int32_t n,
+                        PassRowSink& sink, ProgressIndicator& progress);
 
 // Sums the squared differences between result and source over every pixel of a pass.
 class SquaredErrorSum : public PassRowSink {

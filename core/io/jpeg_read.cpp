@@ -206,21 +206,23 @@ void CmykRowToColours(std::uint8_t* bytes, JDIMENSION width, bool inverted) {
   }
 }
 
-// Decodes the rows into `pixels` (`stride` bytes apart). Sets *firstLost to the first row that
-// may hold made-up data when the stream ran out while the rows were being decoded.
+// Decodes rows into `pixels` (`stride` bytes apart) until `until` rows are done, in the same
+// calls to the library whatever `until` is (at most 16 rows each, from where the last one ended),
+// so that a picture read a band at a time gets exactly the rows of one read at once. Sets
+// *lostFrom to the first row that may hold made-up data when the stream ran out while rows were
+// being decoded (`endedBefore`: it had run out already when decoding began), and then stops.
 bool ReadRows(JpegJob* job, std::uint8_t* pixels, std::size_t stride, bool cmyk, bool inverted,
-              JDIMENSION* firstLost) {
+              bool endedBefore, JDIMENSION until, JDIMENSION* lostFrom) {
   if (setjmp(job->jump)) return false;
   j_decompress_ptr cinfo = &job->cinfo;
-  const bool endedBefore = job->ended;
-  while (cinfo->output_scanline < cinfo->output_height) {
+  while (cinfo->output_scanline < until) {
     const JDIMENSION first = cinfo->output_scanline;
     JSAMPROW rows[16];
     const JDIMENSION want = std::min<JDIMENSION>(16, cinfo->output_height - first);
     for (JDIMENSION i = 0; i < want; ++i) rows[i] = pixels + (first + i) * stride;
     const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, want);
     if (job->ended && !endedBefore) {
-      *firstLost = first;
+      *lostFrom = first;
       return true;
     }
     for (JDIMENSION i = 0; i < got; ++i) {
@@ -365,14 +367,23 @@ bool HasJpegSignature(std::span<const std::uint8_t> head) {
   return head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-Picture DecodeJpeg(const ByteSource& source) {
-  const auto job = std::make_unique<JpegJob>();
-  job->source = &source;
+// The decoder's state between bands of rows. Declared in the header as JpegRowReader's.
+struct JpegRowReader::State {
+  std::unique_ptr<JpegJob> job = std::make_unique<JpegJob>();
   JpegGuard guard{job.get()};
-  if (!Create(job.get())) throw SystemError(ENOMEM);
-  guard.created = true;
+  bool cmyk = false;
+  bool endedBefore = false;  // the data had run out before the first row was decoded
+  JDIMENSION lostFrom = 0;   // rows from here on are black (the picture's height: none)
+  int orientation = 1;
+};
 
-  if (!ReadHeader(job.get())) {
+JpegRowReader::JpegRowReader(const ByteSource& source) : state_(std::make_unique<State>()) {
+  JpegJob* job = state_->job.get();
+  job->source = &source;
+  if (!Create(job)) throw SystemError(ENOMEM);
+  state_->guard.created = true;
+
+  if (!ReadHeader(job)) {
     if (job->ended && !job->readFailure) throw StreamReadError();
     Refuse(*job);
   }
@@ -382,7 +393,6 @@ Picture DecodeJpeg(const ByteSource& source) {
       static_cast<std::uint64_t>(kMaxPixels)) {
     throw SystemError(ENOMEM);
   }
-  bool cmyk = false;
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
@@ -392,44 +402,77 @@ Picture DecodeJpeg(const ByteSource& source) {
     case JCS_CMYK:
     case JCS_YCCK:
       cinfo->out_color_space = JCS_CMYK;  // the library turns YCCK into CMYK
-      cmyk = true;
+      state_->cmyk = true;
       break;
     default:
       throw ZonalError(ErrorKind::kUnsupported, "JPEG image is not supported: colour space of " +
                                                     std::to_string(cinfo->num_components) +
                                                     " components");
   }
-  // Adobe applications store CMYK inverted, and nearly every CMYK JPEG comes from one; like the
-  // common decoders (Pillow, web browsers), every CMYK file is taken as inverted, Adobe's marker
-  // or not.
-  const bool inverted = true;
   cinfo->dct_method = JDCT_ISLOW;
   cinfo->do_fancy_upsampling = TRUE;
 
-  if (!Start(job.get())) Refuse(*job);
+  if (!Start(job)) Refuse(*job);
   if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
       cinfo->output_height != cinfo->image_height) {
     throw ZonalError(ErrorKind::kMalformed, "JPEG image is not valid: unexpected output layout");
   }
-  // Every row is written below: decoded, or black from where the data ran out.
-  Picture picture = Picture::ForOverwrite(static_cast<int>(cinfo->output_width),
-                                          static_cast<int>(cinfo->output_height));
-  auto* pixels = reinterpret_cast<std::uint8_t*>(picture.row(0));
-  const std::size_t stride = std::size_t{cinfo->output_width} * 4;
-  JDIMENSION firstLost = cinfo->output_height;
-  if (!ReadRows(job.get(), pixels, stride, cmyk, inverted, &firstLost)) Refuse(*job);
+  state_->endedBefore = job->ended;
+  state_->lostFrom = cinfo->output_height;
+  state_->orientation = ExifOrientation(std::span<const std::uint8_t>(job->exif, job->exifLength));
+  // Every row is written by readRows: decoded, or black from where the data ran out.
+  picture_ = Picture::ForOverwrite(static_cast<int>(cinfo->output_width),
+                                   static_cast<int>(cinfo->output_height));
+}
+
+JpegRowReader::~JpegRowReader() = default;
+
+bool JpegRowReader::upright() const {
+  return state_->orientation == 1;
+}
+
+void JpegRowReader::readRows(int rows) {
+  rows = std::min(rows, picture_.height());
+  if (rows <= ready_) return;
+  JpegJob* job = state_->job.get();
+  auto* pixels = reinterpret_cast<std::uint8_t*>(picture_.row(0));
+  const std::size_t stride = static_cast<std::size_t>(picture_.width()) * 4;
+  const auto until = static_cast<JDIMENSION>(rows);
+  if (state_->lostFrom > job->cinfo.output_scanline) {
+    // Adobe applications store CMYK inverted, and nearly every CMYK JPEG comes from one; like the
+    // common decoders (Pillow, web browsers), every CMYK file is taken as inverted, Adobe's
+    // marker or not.
+    const bool inverted = true;
+    if (!ReadRows(job, pixels, stride, state_->cmyk, inverted, state_->endedBefore, until,
+                  &state_->lostFrom)) {
+      Refuse(*job);
+    }
+  }
   // Rows from where the data ran out are black: what the library made of them is made up.
-  for (JDIMENSION y = firstLost; y < cinfo->output_height; ++y) {
+  for (JDIMENSION y = std::max<JDIMENSION>(state_->lostFrom, static_cast<JDIMENSION>(ready_));
+       y < until; ++y) {
     std::memset(pixels + y * stride, 0, stride);
   }
+  ready_ = rows;
+}
 
+Picture JpegRowReader::take() {
+  readRows(picture_.height());
   // The library's buffers (a progressive file's coefficients) go before a turned copy is made.
-  jpeg_destroy_decompress(cinfo);
-  guard.created = false;
-  const int orientation =
-      ExifOrientation(std::span<const std::uint8_t>(job->exif, job->exifLength));
-  if (orientation != 1) return Orient(picture, orientation);
+  if (state_->guard.created) {
+    jpeg_destroy_decompress(&state_->job->cinfo);
+    state_->guard.created = false;
+  }
+  Picture picture = std::move(picture_);
+  picture_ = Picture();
+  ready_ = 0;
+  if (state_->orientation != 1) return Orient(picture, state_->orientation);
   return picture;
+}
+
+Picture DecodeJpeg(const ByteSource& source) {
+  JpegRowReader reader(source);
+  return reader.take();
 }
 
 }  // namespace zonal

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "io/byte_source.h"
@@ -29,5 +30,36 @@ inline constexpr SignatureCheck kJpegSignature{3, &HasJpegSignature};
 // above kMaxPixels. Image data that ends early keeps the rows already decoded; the rest are
 // black.
 Picture DecodeJpeg(const ByteSource& source);
+
+// A JPEG decoded a band of rows at a time, top down, so that work on its first rows can begin
+// while the rest are still being decoded. The rows are the very ones DecodeJpeg gives, and so are
+// the errors: those of the headers from the constructor, those of the image data from readRows.
+class JpegRowReader {
+ public:
+  // Reads the headers and starts decoding; `source` must outlive the reader. Throws as DecodeJpeg.
+  explicit JpegRowReader(const ByteSource& source);
+  ~JpegRowReader();
+  JpegRowReader(const JpegRowReader&) = delete;
+  JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+  // Whether the picture stands as stored (no EXIF turn): only then are picture()'s rows the
+  // finished picture's rows before take().
+  bool upright() const;
+  // The picture as stored, of which rows [0, rows read) hold their colours.
+  const Picture& picture() const { return picture_; }
+  Picture& picture() { return picture_; }
+  // Decodes the rows up to `rows` (at most the height), when not done already. Throws as
+  // DecodeJpeg.
+  void readRows(int rows);
+  // The rest decoded, the library's memory let go, and the picture turned as its EXIF
+  // orientation says: what DecodeJpeg returns. The reader holds no picture after.
+  Picture take();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  Picture picture_;
+  int ready_ = 0;  // rows decoded
+};
 
 }  // namespace zonal

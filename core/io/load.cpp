@@ -83,4 +83,68 @@ Picture ReadPictureStream(int fd, const std::string& name) {
   return Decode(*format, MemorySource(bytes));
 }
 
+PictureRows::PictureRows(const std::string& path) {
+  const std::optional<PictureFormat> format = FormatFromExtension(path);
+  if (!format) throw UnsupportedTypeError(path);
+  if (*format == PictureFormat::kBmp) {
+    whole_ = LoadBmpFile(path);
+    return;
+  }
+  file_ = std::make_unique<InputFile>(path);
+  open(format);
+}
+
+PictureRows::PictureRows(int fd, const std::string& name) : bytes_(ReadStream(fd, name)) {
+  // An empty stream is the empty picture, as an empty BMP file is.
+  if (bytes_.empty()) return;
+  const std::optional<PictureFormat> format = FormatFromSignature(bytes_);
+  if (!format)
+    throw ZonalError(ErrorKind::kUnsupported,
+                     "Unrecognised picture data on " + name + ": expected BMP, PNG or JPEG");
+  memory_ = std::make_unique<MemorySource>(bytes_);
+  open(format);
+}
+
+PictureRows::~PictureRows() = default;
+
+void PictureRows::open(std::optional<PictureFormat> format) {
+  const ByteSource& source = file_ ? file_->source() : *memory_;
+  if (*format == PictureFormat::kJpeg) {
+    jpeg_ = std::make_unique<JpegRowReader>(source);
+    if (jpeg_->upright()) return;  // read by bands
+    whole_ = jpeg_->take();
+    jpeg_.reset();
+  } else {
+    whole_ = Decode(*format, source);
+  }
+  release();
+}
+
+void PictureRows::release() {
+  file_.reset();
+  memory_.reset();
+  bytes_ = {};
+}
+
+const Picture& PictureRows::picture() const {
+  return jpeg_ ? jpeg_->picture() : whole_;
+}
+
+Picture& PictureRows::picture() {
+  return jpeg_ ? jpeg_->picture() : whole_;
+}
+
+void PictureRows::read(int rows) {
+  if (jpeg_) jpeg_->readRows(rows);
+}
+
+Picture PictureRows::take() {
+  if (jpeg_) {
+    whole_ = jpeg_->take();
+    jpeg_.reset();
+    release();
+  }
+  return std::move(whole_);
+}
+
 }  // namespace zonal

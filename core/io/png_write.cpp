@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "picture/error.h"
@@ -43,19 +45,13 @@ void WriteData(png_structp png, png_bytep data, std::size_t length) {
 
 void Flush(png_structp) {}
 
-// Where the rows come from: a picture's colours or grey levels.
-struct RowSource {
-  const TColor* colours = nullptr;       // width × height colours, or
-  const std::uint8_t* levels = nullptr;  // width × height grey levels
-  bool grey = false;                     // whether to write one grey sample per pixel
-};
+// The steps below each run under setjmp and own no C++ objects: a libpng error jumps back to the
+// step's start, which reports failure; the caller reads the reason from the job.
 
-// Writes the whole file; owns no C++ objects, so a libpng error jumps back here and returns false.
-// `row` has room for one stored row.
-bool WriteAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
-              RowSource from, png_bytep row) {
+bool WriteHeader(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+                 bool grey) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_IHDR(png, info, width, height, 8, from.grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, width, height, 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Fast settings that still compress well: the Paeth filter leaves mostly small residues on
   // pictures made of smooth blocks and photographs, and zlib's run-length strategy at level 1
@@ -64,14 +60,95 @@ bool WriteAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 he
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    const std::size_t start = std::size_t{y} * width;
+  return true;
+}
+
+bool WriteOneRow(png_structp png, png_const_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_row(png, row);
+  return true;
+}
+
+bool WriteEnd(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+// The libpng state of one file, and what its callbacks share with the writer.
+struct PngRowWriter::State {
+  PngWriteJob job;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~State() { png_destroy_write_struct(&png, &info); }
+
+  // What a failed step leaves: the sink's own exception, or libpng's message.
+  [[noreturn]] void refuse() const {
+    if (job.writeFailure) std::rethrow_exception(job.writeFailure);
+    throw ZonalError(ErrorKind::kSystem, std::string("PNG could not be written: ") + job.message);
+  }
+};
+
+PngRowWriter::PngRowWriter(ByteSink& sink, int width, int height, bool grey)
+    : state_(std::make_unique<State>()), rowsLeft_(height) {
+  if (width <= 0 || height <= 0) {
+    throw ZonalError(ErrorKind::kUnsupported, "An empty picture cannot be written as PNG");
+  }
+  State& state = *state_;
+  state.job.sink = &sink;
+  state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.job, OnError, OnWarning);
+  if (state.png == nullptr) throw SystemError(ENOMEM);
+  state.info = png_create_info_struct(state.png);
+  if (state.info == nullptr) throw SystemError(ENOMEM);
+  png_set_write_fn(state.png, &state.job, WriteData, Flush);
+  if (!WriteHeader(state.png, state.info, static_cast<png_uint_32>(width),
+                   static_cast<png_uint_32>(height), grey)) {
+    failed_ = true;
+    state.refuse();
+  }
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+void PngRowWriter::writeRow(const std::uint8_t* samples) {
+  if (failed_ || rowsLeft_ <= 0) throw std::logic_error("PngRowWriter: no row may follow");
+  --rowsLeft_;
+  if (!WriteOneRow(state_->png, samples)) {
+    failed_ = true;
+    state_->refuse();
+  }
+}
+
+void PngRowWriter::finish() {
+  if (failed_ || rowsLeft_ != 0) throw std::logic_error("PngRowWriter: rows are missing");
+  if (!WriteEnd(state_->png, state_->info)) {
+    failed_ = true;
+    state_->refuse();
+  }
+}
+
+namespace {
+
+// Where the rows come from: a picture's colours or grey levels.
+struct RowSource {
+  const TColor* colours = nullptr;       // width × height colours, or
+  const std::uint8_t* levels = nullptr;  // width × height grey levels
+  bool grey = false;                     // whether to write one grey sample per pixel
+};
+
+void Write(ByteSink& sink, int width, int height, RowSource from) {
+  PngRowWriter writer(sink, width, height, from.grey);
+  std::vector<png_byte> row(std::size_t(width) * (from.grey ? 1 : 3));
+  for (int y = 0; y < height; ++y) {
+    const std::size_t start = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     if (from.levels != nullptr) {
-      png_write_row(png, from.levels + start);
+      writer.writeRow(from.levels + start);
       continue;
     }
     const TColor* colours = from.colours + start;
-    for (png_uint_32 x = 0; x < width; ++x) {
+    for (int x = 0; x < width; ++x) {
       const TColor c = colours[x];
       if (from.grey) {
         row[x] = static_cast<png_byte>(c & 0xFF);
@@ -81,35 +158,9 @@ bool WriteAll(png_structp png, png_infop info, png_uint_32 width, png_uint_32 he
         row[3 * x + 2] = static_cast<png_byte>((c >> 16) & 0xFF);
       }
     }
-    png_write_row(png, row);
+    writer.writeRow(row.data());
   }
-  png_write_end(png, info);
-  return true;
-}
-
-void Write(ByteSink& sink, int width, int height, RowSource from) {
-  if (width <= 0 || height <= 0) {
-    throw ZonalError(ErrorKind::kUnsupported, "An empty picture cannot be written as PNG");
-  }
-  PngWriteJob job;
-  job.sink = &sink;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
-  if (png == nullptr) throw SystemError(ENOMEM);
-  png_infop info = png_create_info_struct(png);
-  struct Guard {
-    png_structp* png;
-    png_infop* info;
-    ~Guard() { png_destroy_write_struct(png, info); }
-  } guard{&png, &info};
-  if (info == nullptr) throw SystemError(ENOMEM);
-  png_set_write_fn(png, &job, WriteData, Flush);
-
-  std::vector<png_byte> row(std::size_t(width) * (from.grey ? 1 : 3));
-  if (!WriteAll(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), from,
-                row.data())) {
-    if (job.writeFailure) std::rethrow_exception(job.writeFailure);
-    throw ZonalError(ErrorKind::kSystem, std::string("PNG could not be written: ") + job.message);
-  }
+  writer.finish();
 }
 
 class VectorSink final : public ByteSink {

@@ -91,7 +91,11 @@ Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int heigh
 }
 
 void ToLuma(Picture& picture) {
-  for (int y = 0; y < picture.height(); ++y) {
+  ToLumaRows(picture, 0, picture.height());
+}
+
+void ToLumaRows(Picture& picture, int first, int end) {
+  for (int y = std::max(first, 0); y < std::min(end, picture.height()); ++y) {
     TColor* row = picture.row(y);
     for (int x = 0; x < picture.width(); ++x) row[x] = Grey(LumaOf(row[x]));
   }

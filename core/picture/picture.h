@@ -112,6 +112,8 @@ Picture PictureFromRgba(std::span<const std::uint8_t> rgba, int width, int heigh
 // Replaces every pixel by the grey of its luma (LumaOf), so that a pass, which reads the red
 // component, reads the luma instead.
 void ToLuma(Picture& picture);
+// The same for rows [first, end) of `picture` alone (clamped to its rows).
+void ToLumaRows(Picture& picture, int first, int end);
 
 // The luma (ToLuma) of the top-left part of `picture`, at most `side` × `side` pixels: what a pass
 // over a square of that side from the top-left corner reads. However large the picture, only that

@@ -1,14 +1,15 @@
 #include "threads/threads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#if ZONAL_SANITIZE_THREAD_PIECES
-#include <algorithm>
-#include <atomic>
 #include <exception>
+
+#if ZONAL_SANITIZE_THREAD_PIECES
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -21,9 +22,12 @@
 
 #if ZONAL_HAVE_TBB
 #include <tbb/blocked_range.h>
+#include <tbb/concurrent_queue.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #endif
 
 namespace zonal {
@@ -147,6 +151,99 @@ void ParallelFor(std::size_t count, std::size_t grain,
   }
 #endif
   body(0, count);
+}
+
+void RunPipeline(std::size_t count, std::size_t inFlight,
+                 const std::function<void(std::size_t)>& first,
+                 const std::function<void(std::size_t)>& middle,
+                 const std::function<void(std::size_t)>& last) {
+  if (count == 0) return;
+  if (inFlight == 0) inFlight = 1;
+  const int threads = ThreadCount();
+#if ZONAL_HAVE_TBB && !ZONAL_SANITIZE_THREAD_PIECES
+  if (threads > 1 && count > 1 && inFlight >= 3) {
+    // oneTBB's pipeline runs the first two stages on the arena's other threads and queues each
+    // item, in order, for the calling thread, which runs the last stage. Keeping the last stage on
+    // one thread keeps what it works on (a file writer's state) in that processor's cache. Items
+    // under way: `tokens` in the pipeline, up to `queued` in the queue, one in the last stage.
+    const std::size_t tokens = (inFlight - 1) / 2;
+    const std::size_t queued = inFlight - 1 - tokens;
+    constexpr std::size_t kEnd = std::size_t(-1);
+    // The arena has a slot kept for the calling thread, which stays out of it while it runs the
+    // last stage: the pipeline gets the other threads − 1.
+    static tbb::task_arena arena(threads);
+    tbb::concurrent_bounded_queue<std::size_t> ready;
+    ready.set_capacity(static_cast<std::ptrdiff_t>(queued));
+    tbb::task_group_context context;
+    tbb::task_group line;
+    std::exception_ptr lineFailure;
+    arena.execute([&] {
+      line.run([&] {
+        try {
+          std::size_t next = 0;  // touched by the first stage alone, one item at a time
+          tbb::parallel_pipeline(
+              tokens,
+              tbb::make_filter<void, std::size_t>(tbb::filter_mode::serial_in_order,
+                                                  [&](tbb::flow_control& control) -> std::size_t {
+                                                    if (next == count) {
+                                                      control.stop();
+                                                      return 0;
+                                                    }
+                                                    first(next);
+                                                    return next++;
+                                                  }) &
+                  tbb::make_filter<std::size_t, std::size_t>(tbb::filter_mode::parallel,
+                                                             [&](std::size_t i) {
+                                                               middle(i);
+                                                               return i;
+                                                             }) &
+                  tbb::make_filter<std::size_t, void>(tbb::filter_mode::serial_in_order,
+                                                      [&](std::size_t i) { ready.push(i); }),
+              context);
+        } catch (...) {
+          lineFailure = std::current_exception();
+        }
+        ready.push(kEnd);
+      });
+    });
+    std::exception_ptr lastFailure;
+    for (;;) {
+      std::size_t i = kEnd;
+      ready.pop(i);
+      if (i == kEnd) break;
+      if (lastFailure) continue;  // draining what was under way when the line was stopped
+      try {
+        last(i);
+      } catch (...) {
+        lastFailure = std::current_exception();
+        context.cancel_group_execution();
+      }
+    }
+    arena.execute([&] { line.wait(); });
+    if (lastFailure) std::rethrow_exception(lastFailure);
+    if (lineFailure) std::rethrow_exception(lineFailure);
+    return;
+  }
+#endif
+  if (threads > 1 && count > 1) {
+    // No oneTBB here (the ThreadSanitizer build): the items go `inFlight` at a time, the first
+    // stage over them in order, their middle stages side by side on ParallelFor's threads, then
+    // the last stage in order. The stages overlap less, but each sees what it sees with oneTBB.
+    for (std::size_t begin = 0; begin < count; begin += inFlight) {
+      const std::size_t end = std::min(count, begin + inFlight);
+      for (std::size_t i = begin; i < end; ++i) first(i);
+      ParallelFor(end - begin, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) middle(begin + i);
+      });
+      for (std::size_t i = begin; i < end; ++i) last(i);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    first(i);
+    middle(i);
+    last(i);
+  }
 }
 
 }  // namespace zonal

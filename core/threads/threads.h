@@ -35,4 +35,18 @@ void UseCallingThreadOnly();
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t, std::size_t)>& body);
 
+// Runs items 0 … count − 1 through three stages, as an assembly line: first(i) for one item at a
+// time in order, then middle(i) for several items at once on any thread, then last(i) in order on
+// the calling thread. Item i's stages run one after another; at most `inFlight` items are between
+// the start of first and the end of last, so item i + inFlight starts only once item i is done (a
+// ring of `inFlight` buffers indexed i % inFlight is safe). While one item is in `last`, later ones
+// are in `first` and `middle`: serial steps such as decoding a file and writing one overlap each
+// other and the parallel work. With one thread (or `inFlight` under 3) the stages run item by item
+// on the calling thread. An exception thrown by a stage stops the line, and the first one thrown
+// is thrown again here once every stage under way has returned.
+void RunPipeline(std::size_t count, std::size_t inFlight,
+                 const std::function<void(std::size_t)>& first,
+                 const std::function<void(std::size_t)>& middle,
+                 const std::function<void(std::size_t)>& last);
+
 }  // namespace zonal

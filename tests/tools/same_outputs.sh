@@ -31,6 +31,8 @@ commands=(
   "--coder allocation --budget 96 --report IN OUT.png"
   "--coder allocation --budget 300 --whole --report IN OUT.png"
   "--coder jpeg --quality 90 --whole --report IN OUT.jpg"
+  "--zone 3 --whole IN OUT.png" "--zone 0 --whole --error OUT-error.png IN OUT.png"
+  "--whole --channel luma --zone 5 --error OUT-error.png IN"
 )
 for t in dct dft wht haar klt; do
   commands+=("--transform $t --sweep IN" "--transform $t --select variance --keep 10 --report IN OUT.png"
