@@ -1,6 +1,7 @@
 // The zonal-cli program as a user runs it: its pictures against the core's passes, its figures
 // against figures computed here from the pictures it wrote, and every way a run can fail.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -168,6 +169,26 @@ TEST_F(CliTest, WholeToPngAsItReadsWritesTheSameFiles) {
       }
     }
   }
+  // More threads asked for than the one processor the run may use: the same file, no complaint.
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  RunSettings settings;
+  settings.threads = "4";
+  const RunResult pinned = Run({"--whole", "--zone", "3", "photo.jpg", "pinned.png"}, settings);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned.status, 0);
+  EXPECT_EQ(pinned.err, "");
+  RunOk({"--whole", "--zone", "3", "--report", "photo.jpg", "want.png"});
+  EXPECT_EQ(ReadBytes(Path("pinned.png")), ReadBytes(Path("want.png")));
   EXPECT_TRUE(HiddenEntries().empty());
 }
 
