@@ -184,8 +184,8 @@ void RunPipeline(std::size_t count, std::size_t inFlight,
     const std::size_t tokens = (inFlight - 1) / 2;
     const std::size_t queued = inFlight - 1 - tokens;
     constexpr std::size_t kEnd = std::size_t(-1);
-    // The arena has a slot kept for the calling thread, which stays out of it while it runs the
-    // last stage: the pipeline gets the other threads − 1.
+    // The arena keeps one of its slots for the calling thread, which stays out of it while it
+    // runs the last stage: the first two stages run on the other threads − 1.
     static tbb::task_arena arena(ArenaThreads(threads));
     tbb::concurrent_bounded_queue<std::size_t> ready;
     ready.set_capacity(static_cast<std::ptrdiff_t>(queued));
@@ -241,9 +241,10 @@ void RunPipeline(std::size_t count, std::size_t inFlight,
   }
 #endif
   if (threads > 1 && count > 1) {
-    // No oneTBB here (the ThreadSanitizer build): the items go `inFlight` at a time, the first
-    // stage over them in order, their middle stages side by side on ParallelFor's threads, then
-    // the last stage in order. The stages overlap less, but each sees what it sees with oneTBB.
+    // Without oneTBB's pipeline (the ThreadSanitizer build, a room under 3, no worker): the items
+    // go `inFlight` at a time, the first stage over them in order, their middle stages side by
+    // side on ParallelFor's threads, then the last stage in order on the calling thread. The
+    // stages overlap less, but each sees what it sees with oneTBB.
     for (std::size_t begin = 0; begin < count; begin += inFlight) {
       const std::size_t end = std::min(count, begin + inFlight);
       for (std::size_t i = begin; i < end; ++i) first(i);
