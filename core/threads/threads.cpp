@@ -23,6 +23,7 @@
 #if ZONAL_HAVE_TBB
 #include <tbb/blocked_range.h>
 #include <tbb/concurrent_queue.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/partitioner.h>
@@ -77,6 +78,16 @@ void RunPiecesOnThreads(std::size_t count, std::size_t grain, int threads,
   work();
   for (std::thread& helper : helpers) helper.join();
   if (failure) std::rethrow_exception(failure);
+}
+#endif
+
+#if ZONAL_HAVE_TBB && !ZONAL_SANITIZE_THREAD_PIECES
+// The threads an arena of `threads` can have: oneTBB starts no more workers than the processors
+// the process may use (less one for the calling thread), and asking for more only makes it warn.
+int ArenaThreads(int threads) {
+  const std::size_t allowed =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), allowed));
 }
 #endif
 
@@ -140,7 +151,7 @@ void ParallelFor(std::size_t count, std::size_t grain,
   if (threads > 1 && count > grain) {
     // One arena of the chosen size for the whole process; a piece that runs ParallelFor again
     // shares it.
-    static tbb::task_arena arena(threads);
+    static tbb::task_arena arena(ArenaThreads(threads));
     arena.execute([&] {
       tbb::parallel_for(
           tbb::blocked_range<std::size_t>(0, count, grain),
@@ -161,7 +172,11 @@ void RunPipeline(std::size_t count, std::size_t inFlight,
   if (inFlight == 0) inFlight = 1;
   const int threads = ThreadCount();
 #if ZONAL_HAVE_TBB && !ZONAL_SANITIZE_THREAD_PIECES
-  if (threads > 1 && count > 1 && inFlight >= 3) {
+  // The calling thread waits outside the arena while the pipeline runs, so it needs a worker of
+  // oneTBB's to run on: none is started where the process may use one processor only, however
+  // many threads ZONAL_THREADS asks for, and then the stages run on the calling thread below.
+  const bool workers = ArenaThreads(threads) >= 2;
+  if (threads > 1 && count > 1 && inFlight >= 3 && workers) {
     // oneTBB's pipeline runs the first two stages on the arena's other threads and queues each
     // item, in order, for the calling thread, which runs the last stage. Keeping the last stage on
     // one thread keeps what it works on (a file writer's state) in that processor's cache. Items
@@ -169,9 +184,9 @@ void RunPipeline(std::size_t count, std::size_t inFlight,
     const std::size_t tokens = (inFlight - 1) / 2;
     const std::size_t queued = inFlight - 1 - tokens;
     constexpr std::size_t kEnd = std::size_t(-1);
-    // The arena has a slot kept for the calling thread, which stays out of it while it runs the
-    // last stage: the pipeline gets the other threads − 1.
-    static tbb::task_arena arena(threads);
+    // The arena keeps one of its slots for the calling thread, which stays out of it while it
+    // runs the last stage: the first two stages run on the other threads − 1.
+    static tbb::task_arena arena(ArenaThreads(threads));
     tbb::concurrent_bounded_queue<std::size_t> ready;
     ready.set_capacity(static_cast<std::ptrdiff_t>(queued));
     tbb::task_group_context context;
@@ -226,9 +241,10 @@ void RunPipeline(std::size_t count, std::size_t inFlight,
   }
 #endif
   if (threads > 1 && count > 1) {
-    // No oneTBB here (the ThreadSanitizer build): the items go `inFlight` at a time, the first
-    // stage over them in order, their middle stages side by side on ParallelFor's threads, then
-    // the last stage in order. The stages overlap less, but each sees what it sees with oneTBB.
+    // Without oneTBB's pipeline (the ThreadSanitizer build, a room under 3, no worker): the items
+    // go `inFlight` at a time, the first stage over them in order, their middle stages side by
+    // side on ParallelFor's threads, then the last stage in order on the calling thread. The
+    // stages overlap less, but each sees what it sees with oneTBB.
     for (std::size_t begin = 0; begin < count; begin += inFlight) {
       const std::size_t end = std::min(count, begin + inFlight);
       for (std::size_t i = begin; i < end; ++i) first(i);

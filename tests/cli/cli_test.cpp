@@ -1,6 +1,7 @@
 // The zonal-cli program as a user runs it: its pictures against the core's passes, its figures
 // against figures computed here from the pictures it wrote, and every way a run can fail.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -129,6 +130,84 @@ TEST_F(CliTest, WholeOnAPictureThatIsNoMultipleOfEight) {
   EXPECT_EQ(Load("error.bmp"), ErrorPicture(GreyOfRed(source), result));
   // The last column and row are filtered with their padding, not left as they were.
   EXPECT_NE(result, GreyOfRed(source));
+}
+
+// A whole picture going to PNG files without figures is read, filtered and written at the same
+// time; its files are byte for byte those of the run that prints figures (which writes them once
+// the pass is over), on one thread or three, to a file or standard output, for a JPEG (whole or
+// cut short), a PNG and a BMP, with the red component or the luma.
+TEST_F(CliTest, WholeToPngAsItReadsWritesTheSameFiles) {
+  std::filesystem::copy_file(ZONAL_TEST_DATA "/jpeg/testorig.jpg", Path("photo.jpg"));
+  std::filesystem::copy_file(ZONAL_TEST_DATA "/pngsuite/basn2c08.png", Path("colours.png"));
+  const std::vector<std::uint8_t> cut = ReadBytes(ZONAL_TEST_DATA "/formats/cut-source.jpg");
+  WriteBytes(Path("cut.jpg"), {cut.begin(), cut.end() - 200});
+  Save("odd.bmp", test::RandomColours(37, 29, 8));
+  for (const char* input : {"photo.jpg", "cut.jpg", "colours.png", "odd.bmp"}) {
+    for (const std::vector<std::string>& method :
+         {std::vector<std::string>{"--zone", "3"},
+          std::vector<std::string>{"--channel", "luma", "--zone", "1"}}) {
+      std::vector<std::string> buffered = method;
+      buffered.insert(buffered.end(),
+                      {"--whole", "--report", "--error", "want-error.png", input, "want.png"});
+      RunOk(buffered);
+      for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(std::string(input) + " " + method[1] + ", threads " + threads);
+        RunSettings settings;
+        settings.threads = threads;
+        std::vector<std::string> args = method;
+        args.insert(args.end(), {"--whole", "--error", "error.png", input, "out.png"});
+        const RunResult run = Run(args, settings);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadBytes(Path("out.png")), ReadBytes(Path("want.png")));
+        EXPECT_EQ(ReadBytes(Path("error.png")), ReadBytes(Path("want-error.png")));
+        settings.stdoutPath = Path("piped.png");
+        args = method;
+        args.insert(args.end(), {"--whole", input, "-"});
+        EXPECT_EQ(Run(args, settings).status, 0);
+        EXPECT_EQ(ReadBytes(Path("piped.png")), ReadBytes(Path("want.png")));
+      }
+    }
+  }
+  // More threads asked for than the one processor the run may use: the same file, no complaint.
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  RunSettings settings;
+  settings.threads = "4";
+  const RunResult pinned = Run({"--whole", "--zone", "3", "photo.jpg", "pinned.png"}, settings);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned.status, 0);
+  EXPECT_EQ(pinned.err, "");
+  RunOk({"--whole", "--zone", "3", "--report", "photo.jpg", "want.png"});
+  EXPECT_EQ(ReadBytes(Path("pinned.png")), ReadBytes(Path("want.png")));
+  EXPECT_TRUE(HiddenEntries().empty());
+}
+
+// A PNG that fills the disk while it is being written: the run stops with the writer's error, the
+// file it would replace stays as it was, and no temporary file is left behind.
+TEST_F(CliTest, WholeToPngThatCannotBeWrittenLeavesTheOldFile) {
+  Save("big.bmp", test::RandomColours(640, 960, 9));  // its PNG takes some 600 KB
+  WriteBytes(Path("out.png"), {1, 2, 3});
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    RunSettings settings;
+    settings.fileSizeLimit = 100000;
+    settings.threads = threads;
+    const RunResult run = Run({"--whole", "--zone", "4", "big.bmp", "out.png"}, settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zonal-cli: cannot write \"out.png\": File too large\n");
+    EXPECT_EQ(ReadBytes(Path("out.png")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(HiddenEntries().empty());
+  }
 }
 
 // On a terminal, --whole shows how far it is on standard error and wipes the line at the end.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,62 @@ TEST(JpegRead, ScanDataCutShortKeepsTheRowsBefore) {
                           ReadPpm(kTestData / "formats" / "progressive.ppm")));
 }
 
+// Read a band of rows at a time, a JPEG gives DecodeJpeg's picture whatever the bands, cut short
+// or whole, and its data's errors come from the band that reaches them. A turned picture is
+// decoded whole on take().
+TEST(JpegRead, BandsOfRowsGiveTheWholePicture) {
+  const Bytes cutSource = ReadBytes(kTestData / "formats" / "cut-source.jpg");
+  const Bytes progressive = ReadBytes(kTestData / "formats" / "progressive.jpg");
+  // A progressive file cut inside a later scan's data (the first such cut before its last 300
+  // bytes), which reads at full size.
+  Bytes progressiveCut;
+  for (std::size_t length = progressive.size() - 300; progressiveCut.empty(); --length) {
+    const Bytes cut(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(length));
+    try {
+      Decode(cut);
+      progressiveCut = cut;
+    } catch (const ZonalError&) {
+    }
+  }
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } files[] = {
+      {"baseline", ReadBytes(kTestData / "jpeg" / "testorig.jpg")},
+      {"arithmetic", ReadBytes(kTestData / "jpeg" / "testimgari.jpg")},
+      {"cmyk", ReadBytes(kTestData / "formats" / "cmyk-adobe.jpg")},
+      {"4:2:2", ReadBytes(kTestData / "formats" / "ycc422.jpg")},
+      {"cut in its data", Bytes(cutSource.begin(), cutSource.end() - 200)},
+      {"progressive, cut", progressiveCut},
+  };
+  for (const auto& file : files) {
+    const Picture whole = Decode(file.bytes);
+    for (const int band : {1, 7, 8, 16, 33}) {
+      SCOPED_TRACE(std::string(file.name) + ", bands of " + std::to_string(band));
+      const MemorySource source(file.bytes);
+      JpegRowReader reader(source);
+      ASSERT_TRUE(reader.upright());
+      ASSERT_EQ(reader.picture().width(), whole.width());
+      ASSERT_EQ(reader.picture().height(), whole.height());
+      for (int rows = band; rows < whole.height() + band; rows += band) {
+        reader.readRows(rows);
+        const int done = std::min(rows, whole.height());
+        for (int y = std::max(0, done - band); y < done; ++y) {
+          ASSERT_TRUE(testing::SameRow(reader.picture(), whole, y)) << "row " << y;
+        }
+      }
+      EXPECT_EQ(reader.take(), whole);
+    }
+  }
+
+  const Bytes turned = ReadBytes(kTestData / "formats" / "orient-6.jpg");
+  const MemorySource source(turned);
+  JpegRowReader reader(source);
+  EXPECT_FALSE(reader.upright());
+  EXPECT_EQ(reader.take(), Decode(turned));
+  EXPECT_TRUE(reader.picture().empty());
+}
+
 // EXIF blocks are checked field by field: a damaged or unusual one leaves the picture as stored.
 TEST(JpegRead, ExifOrientationOnlyFromAWellFormedBlock) {
   const Bytes plain = ReadBytes(kTestData / "formats" / "cut-source.jpg");  // 64 × 48, no EXIF
@@ -246,7 +303,9 @@ TEST(JpegRead, ExifOrientationOnlyFromAWellFormedBlock) {
     app1.insert(app1.end(), c.tiff.begin(), c.tiff.end());
     app1[2] = static_cast<std::uint8_t>((app1.size() - 2) >> 8);
     app1[3] = static_cast<std::uint8_t>(app1.size() - 2);
-    Bytes jpeg = {0xFF, 0xD8};
+    Bytes jpeg;
+    jpeg.reserve(app1.size() + plain.size());
+    jpeg.insert(jpeg.end(), plain.begin(), plain.begin() + 2);  // its start-of-image marker
     jpeg.insert(jpeg.end(), app1.begin(), app1.end());
     jpeg.insert(jpeg.end(), plain.begin() + 2, plain.end());
     const Picture p = Decode(jpeg);
@@ -268,6 +327,41 @@ TEST(JpegRead, PicturesReadFromAPipe) {
     ::close(fds[0]);
     EXPECT_TRUE(SamePicture(p, LoadPicture((kTestData / name).string())));
   }
+}
+
+// A picture read as its rows are wanted, from a file or a pipe: a JPEG by bands, a turned JPEG,
+// a PNG and a BMP whole; every one LoadPicture's picture, row by row and whole. Errors are
+// LoadPicture's and ReadPictureStream's.
+TEST(JpegRead, PictureRowsAreLoadPicturesRows) {
+  for (const char* name : {"jpeg/testorig.jpg", "formats/orient-3.jpg", "formats/grey.jpg",
+                           "pngsuite/basn6a08.png", "bmpsuite/g/rgb24.bmp"}) {
+    const std::string path = (kTestData / name).string();
+    const Picture want = LoadPicture(path);
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (pipe ? " from a pipe" : " from its file"));
+      std::optional<PictureRows> rows;
+      if (pipe) {
+        const Bytes bytes = ReadBytes(kTestData / name);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+        rows.emplace(fds[0], "standard input");
+        ::close(fds[0]);
+      } else {
+        rows.emplace(path);
+      }
+      ASSERT_EQ(rows->width(), want.width());
+      ASSERT_EQ(rows->height(), want.height());
+      for (int y = 0; y < want.height(); ++y) {
+        if (y % 8 == 0) rows->read(y + 8);
+        ASSERT_TRUE(testing::SameRow(rows->picture(), want, y)) << "row " << y;
+      }
+      EXPECT_EQ(rows->take(), want);
+    }
+  }
+  EXPECT_THROW(PictureRows((kTestData / "formats" / "grey.gif").string()), ZonalError);
+  EXPECT_THROW(PictureRows((kTestData / "formats" / "missing.jpg").string()), ZonalError);
 }
 
 }  // namespace

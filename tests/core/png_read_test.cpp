@@ -274,6 +274,59 @@ TEST(PngWrite, RoundTrips) {
   EXPECT_EQ(read.pixel(1, 0), Grey(50));
 }
 
+// Written a row at a time, a PNG is byte for byte the one written whole; rows past the last, or an
+// end before it, are refused, and so is every row after a failed write.
+TEST(PngWrite, RowByRowGivesTheSameFile) {
+  struct Collect final : ByteSink {
+    Bytes bytes;
+    void write(std::span<const std::uint8_t> b) override {
+      bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+  };
+  std::vector<std::uint8_t> levels(301 * 203);
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    levels[i] = static_cast<std::uint8_t>(i * i % 251);
+  Collect whole;
+  WriteGreyPng(whole, 301, 203, levels);
+  Collect rows;
+  PngRowWriter writer(rows, 301, 203, true);
+  for (int y = 0; y < 203; ++y) writer.writeRow(&levels[static_cast<std::size_t>(y) * 301]);
+  writer.finish();
+  EXPECT_EQ(rows.bytes, whole.bytes);
+
+  Collect few;
+  PngRowWriter early(few, 3, 2, true);
+  early.writeRow(levels.data());
+  EXPECT_THROW(early.finish(), std::logic_error);
+  early.writeRow(levels.data());
+  EXPECT_THROW(early.writeRow(levels.data()), std::logic_error);
+  EXPECT_THROW(PngRowWriter(few, 0, 2, true), ZonalError);
+
+  struct Full final : ByteSink {
+    void write(std::span<const std::uint8_t>) override { throw std::runtime_error("disk full"); }
+  } full;
+  EXPECT_THROW(PngRowWriter(full, 3, 2, true), std::runtime_error);
+  struct Later final : ByteSink {
+    std::size_t room = 200;
+    void write(std::span<const std::uint8_t> b) override {
+      if (b.size() > room) throw std::runtime_error("disk full");
+      room -= b.size();
+    }
+  } later;
+  PngRowWriter failing(later, 301, 203, true);
+  int written = 0;
+  try {
+    for (; written < 203; ++written) {
+      failing.writeRow(&levels[static_cast<std::size_t>(written) * 301]);
+    }
+    failing.finish();
+    ADD_FAILURE() << "the full sink went unnoticed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "disk full");
+  }
+  EXPECT_THROW(failing.writeRow(levels.data()), std::logic_error);
+}
+
 TEST(PngWrite, RefusesWhatItCannotWrite) {
   EXPECT_THROW(EncodePng(Picture()), ZonalError);
   struct Collect final : ByteSink {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -86,6 +87,80 @@ TEST(Threads, APiecesExceptionReachesTheCaller) {
                                throw std::invalid_argument("piece failed");
                            }),
                std::invalid_argument);
+}
+
+// The assembly line: each item's stages in order, the first and last stages over the items in
+// order, the last on the calling thread, never more than `inFlight` items under way, whatever the
+// count and the room.
+TEST(Threads, PipelineRunsEachStageInItsOrderWithinItsRoom) {
+  for (const std::size_t count : {0u, 1u, 2u, 5u, 300u}) {
+    for (const std::size_t inFlight : {0u, 1u, 2u, 3u, 8u, 64u}) {
+      SCOPED_TRACE(std::to_string(count) + " items, room for " + std::to_string(inFlight));
+      std::vector<std::atomic<int>> stage(count);  // the last stage each item has finished
+      std::atomic<int> underWay = 0;
+      std::atomic<int> mostUnderWay = 0;
+      std::atomic<bool> wrongOrder = false;
+      std::size_t nextFirst = 0, nextLast = 0;  // each touched by its own serial stage only
+      const std::thread::id caller = std::this_thread::get_id();
+      bool lastOnCaller = true;
+      RunPipeline(
+          count, inFlight,
+          [&](std::size_t i) {
+            if (i != nextFirst++ || stage[i] != 0) wrongOrder = true;
+            const int now = ++underWay;
+            int most = mostUnderWay;
+            while (now > most && !mostUnderWay.compare_exchange_weak(most, now)) {
+            }
+            stage[i] = 1;
+          },
+          [&](std::size_t i) {
+            if (stage[i] != 1) wrongOrder = true;
+            stage[i] = 2;
+          },
+          [&](std::size_t i) {
+            if (i != nextLast++ || stage[i] != 2) wrongOrder = true;
+            if (std::this_thread::get_id() != caller) lastOnCaller = false;
+            stage[i] = 3;
+            --underWay;
+          });
+      EXPECT_FALSE(wrongOrder);
+      EXPECT_TRUE(lastOnCaller);
+      EXPECT_EQ(nextFirst, count);
+      EXPECT_EQ(nextLast, count);
+      EXPECT_LE(mostUnderWay.load(), static_cast<int>(std::max<std::size_t>(inFlight, 1)));
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(stage[i].load(), 3) << i;
+    }
+  }
+}
+
+// A stage's exception stops the line and reaches the caller once every stage under way has
+// returned, and the last stage takes no item past the one that failed.
+TEST(Threads, APipelineStagesExceptionStopsTheLine) {
+  for (const int failing : {0, 1, 2}) {
+    SCOPED_TRACE("stage " + std::to_string(failing));
+    std::atomic<int> running = 0;
+    std::atomic<std::size_t> lastSeen = 0;
+    const auto stage = [&](int which) {
+      return [&, which](std::size_t i) {
+        ++running;
+        if (which == failing && i == 40) {
+          --running;
+          throw std::invalid_argument("stage failed");
+        }
+        if (which == 2) lastSeen = i;
+        --running;
+      };
+    };
+    EXPECT_THROW(RunPipeline(100000, 8, stage(0), stage(1), stage(2)), std::invalid_argument);
+    EXPECT_EQ(running.load(), 0);
+    // The last stage went no further than the failed item; a failure before it may also stop items
+    // already under way.
+    if (failing == 2) {
+      EXPECT_EQ(lastSeen.load(), 39u);
+    } else {
+      EXPECT_LE(lastSeen.load(), 39u);
+    }
+  }
 }
 
 // The threaded paths of whole pictures and tables, on a picture whose size is no multiple of 8

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../cli/test_pictures.h"
 #include "filter/dct.h"
+#include "picture/error.h"
 
 namespace zonal {
 namespace {
@@ -86,6 +90,56 @@ TEST(WholePass, PartialBlocksArePaddedByRepetitionAndCropped) {
       }
     }
   }
+}
+
+// On a picture still being read, the pass asks for rows a row of blocks at a time, touches no
+// row before it has asked for it (the rows not yet read hold other colours), and hands over
+// RunWholePass's rows from the top down. A read that fails ends the pass with its error.
+TEST(WholePass, AsReadGivesTheSameRowsTopDownReadingOnlyWhatItAskedFor) {
+  for (const auto& [width, height] : {std::pair{21, 13}, std::pair{1, 1}, std::pair{8, 8},
+                                      std::pair{203, 157}, std::pair{640, 480}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const Picture source = test::RandomColours(width, height, 4);
+    CollectedRows want(width, height);
+    test::CountingProgress wholeProgress;
+    RunWholePass(source, 4, want, wholeProgress);
+
+    Picture reading(width, height, MakeColor(1, 2, 3));
+    std::vector<int> asked;
+    CollectedRows rows(width, height);
+    test::CountingProgress progress;
+    RunWholePassAsRead(
+        reading,
+        [&](int upTo) {
+          const int from = asked.empty() ? 0 : asked.back();
+          for (int y = from; y < upTo; ++y) {
+            std::copy_n(source.row(y), width, reading.row(y));
+          }
+          asked.push_back(upTo);
+        },
+        4, rows, progress);
+    EXPECT_EQ(rows.result, want.result);
+    EXPECT_EQ(rows.source, want.source);
+    std::vector<int> topDown(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) topDown[static_cast<std::size_t>(y)] = y;
+    EXPECT_EQ(rows.order, topDown);
+    std::vector<int> bands;
+    for (int s = 1; s <= WholePassSteps(height); ++s) bands.push_back(std::min(height, 8 * s));
+    EXPECT_EQ(asked, bands);
+    EXPECT_EQ(progress.steps, WholePassSteps(height));
+  }
+
+  const Picture source = test::RandomColours(64, 640, 5);
+  CollectedRows rows(64, 640);
+  test::CountingProgress progress;
+  EXPECT_THROW(RunWholePassAsRead(
+                   source,
+                   [](int upTo) {
+                     if (upTo > 320) throw ZonalError(ErrorKind::kMalformed, "cut");
+                   },
+                   4, rows, progress),
+               ZonalError);
+  EXPECT_LE(rows.order.size(), 320u);
 }
 
 TEST(WholePass, EmptyPictureGivesNothing) {
