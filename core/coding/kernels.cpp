@@ -33,14 +33,23 @@ struct Lanes {
   typedef std::uint8_t B __attribute__((vector_size(L)));
 };
 
+// A vector at any address, read or written as a whole: one unaligned move. (GCC expands a 32-byte
+// memcpy for AVX2 as two 16-byte moves, and where the vector then goes through the stack, as
+// ForwardEight's products do, the 32-byte load that follows two 16-byte stores waits for them to
+// retire instead of taking their data: that made the AVX2 build slower than the baseline's.)
+template <class V>
+struct [[gnu::packed, gnu::may_alias]] Unaligned {
+  V v;
+};
+
 template <class V>
 [[gnu::always_inline]] inline void Load(V& v, const void* from) {
-  std::memcpy(&v, from, sizeof v);
+  v = static_cast<const Unaligned<V>*>(from)->v;
 }
 
 template <class V>
 [[gnu::always_inline]] inline void Store(void* to, const V& v) {
-  std::memcpy(to, &v, sizeof v);
+  static_cast<Unaligned<V>*>(to)->v = v;
 }
 
 struct Tables {
