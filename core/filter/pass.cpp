@@ -7,6 +7,7 @@
 
 #include "filter/dct.h"
 #include "isa/isa.h"
+#include "isa/unaligned.h"
 
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
@@ -101,13 +102,13 @@ typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::
                                                  TColor* const (&colours)[kBlockSize]) {
   for (int j = 0; j < kBlockSize; ++j) {
     Samples sample;
-    std::memcpy(&sample, block.rows[j].data(), sizeof sample);
+    LoadUnaligned(sample, block.rows[j].data());
     const Samples zero = {}, half = zero + 0.5, top = zero + 254.5;
     const Samples kept = sample >= half ? sample : zero;  // NaN fails the test too
     const Samples clamped = kept < top ? kept : top;
     const Levels level = __builtin_convertvector(clamped + half, Levels);
     const Levels grey = level | (level << 8) | (level << 16);  // Grey(level)
-    std::memcpy(colours[j], &grey, sizeof grey);
+    StoreUnaligned(colours[j], grey);
   }
 }
 
@@ -187,9 +188,9 @@ template <int L>
     using B = typename LevelLanes<L>::B;
     for (int i = 0; i < kBlockSize; i += L) {
       B bytes;
-      std::memcpy(&bytes, levels + i, sizeof bytes);
+      LoadUnaligned(bytes, levels + i);
       const D wide = __builtin_convertvector(bytes, D);
-      std::memcpy(samples + i, &wide, sizeof wide);
+      StoreUnaligned(samples + i, wide);
     }
   } else {
     // Widened to 32-bit lanes by byte shuffles with zeros, then converted: GCC takes narrow
@@ -214,7 +215,7 @@ template <int L>
     const typename LevelLanes<L>::I all =
         __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
     const D wide = __builtin_convertvector(all, D);
-    std::memcpy(samples, &wide, sizeof wide);
+    StoreUnaligned(samples, wide);
   }
 }
 
@@ -226,7 +227,7 @@ template <int L>
   using B = typename LevelLanes<L>::B;
   for (int i = 0; i < kBlockSize; i += L) {
     D sample;
-    std::memcpy(&sample, samples + i, sizeof sample);
+    LoadUnaligned(sample, samples + i);
     const D zero = {}, half = zero + 0.5, top = zero + 254.5;
     const D kept = sample >= half ? sample : zero;  // NaN fails the test too
     const D clamped = kept < top ? kept : top;
@@ -241,7 +242,7 @@ template <int L>
       std::memcpy(&all, &level, sizeof all);
       bytes = __builtin_shufflevector(all, all, 0, 4, 8, 12, 16, 20, 24, 28);
     }
-    std::memcpy(levels + i, &bytes, sizeof bytes);
+    StoreUnaligned(levels + i, bytes);
   }
 }
 

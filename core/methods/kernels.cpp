@@ -14,6 +14,7 @@
 // forbids fused multiply-add, so every instruction set gives the same values.
 #include "methods/kernels.h"
 
+#include "isa/unaligned.h"
 #include "threads/threads.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ template <int L>
     D sum[8];
     for (int j = 0; j < 8; ++j) {
       D kept;
-      std::memcpy(&kept, sums + at + j * L, sizeof kept);
+      LoadUnaligned(kept, sums + at + j * L);
       sum[j] = fromZero ? D{} : kept;
     }
     for (int i = from; i < to; ++i) {
@@ -51,13 +52,13 @@ template <int L>
       const double c = coefficients[r];
       for (int j = 0; j < 8; ++j) {
         D row;
-        std::memcpy(&row, rows[r].data() + at + j * L, sizeof row);
+        LoadUnaligned(row, rows[r].data() + at + j * L);
         sum[j] += c * row;
       }
     }
     // Written back a vector at a time: as one copy, GCC moves them in halves, which the painting's
     // whole-vector reads then wait for.
-    for (int j = 0; j < 8; ++j) std::memcpy(sums + at + j * L, &sum[j], sizeof sum[j]);
+    for (int j = 0; j < 8; ++j) StoreUnaligned(sums + at + j * L, sum[j]);
   }
 }
 
@@ -70,7 +71,7 @@ template <int L>
   using B = typename Lanes<L>::B;
   for (int x = 0; x < 8; x += L) {
     D v;
-    std::memcpy(&v, samples + x, sizeof v);
+    LoadUnaligned(v, samples + x);
     const D zero = {};
     const D kept = v >= 0.5 ? v : zero;
     const D top = kept < 254.5 ? kept : zero + 254.5;
@@ -92,7 +93,7 @@ template <int L>
     } else {
       out = __builtin_convertvector(whole, B);
     }
-    std::memcpy(levels + x, &out, sizeof out);
+    StoreUnaligned(levels + x, out);
   }
 }
 
@@ -112,9 +113,9 @@ template <int L>
     if constexpr (L == 2) {
       for (int x = 0; x < 8; x += L) {
         B levels;
-        std::memcpy(&levels, row + x, sizeof levels);
+        LoadUnaligned(levels, row + x);
         const D samples = __builtin_convertvector(levels, D);
-        std::memcpy(out + y * 8 + x, &samples, sizeof samples);
+        StoreUnaligned(out + y * 8 + x, samples);
       }
     } else {
       // The row's eight levels widened to 32-bit lanes by byte shuffles with zeros, then
@@ -140,12 +141,12 @@ template <int L>
       if constexpr (L == 4) {
         const D a = __builtin_convertvector(first, D);
         const D b = __builtin_convertvector(second, D);
-        std::memcpy(out + y * 8, &a, sizeof a);
-        std::memcpy(out + y * 8 + 4, &b, sizeof b);
+        StoreUnaligned(out + y * 8, a);
+        StoreUnaligned(out + y * 8 + 4, b);
       } else {
         const Eight all = __builtin_shufflevector(first, second, 0, 1, 2, 3, 4, 5, 6, 7);
         const D samples = __builtin_convertvector(all, D);
-        std::memcpy(out + y * 8, &samples, sizeof samples);
+        StoreUnaligned(out + y * 8, samples);
       }
     }
   }
@@ -190,7 +191,7 @@ template <int L>
         D phi[kVectors];
 #pragma GCC unroll 4
         for (int v = 0; v < kVectors; ++v) {
-          std::memcpy(&phi[v], transposed + p * 64 + r + v * L, sizeof phi[v]);
+          LoadUnaligned(phi[v], transposed + p * 64 + r + v * L);
         }
 #pragma GCC unroll 8
         for (int i = 0; i < kBlocks; ++i) {
@@ -204,17 +205,17 @@ template <int L>
       for (int v = 0; v < kVectors; ++v) {
         D square;
         D value;
-        std::memcpy(&square, squares + r + v * L, sizeof square);
-        std::memcpy(&value, sums + r + v * L, sizeof value);
+        LoadUnaligned(square, squares + r + v * L);
+        LoadUnaligned(value, sums + r + v * L);
 #pragma GCC unroll 8
         for (int i = 0; i < kBlocks; ++i) {
           if (i == count) break;
-          std::memcpy(coefficients + (b0 + i) * 64 + r + v * L, &sum[i][v], sizeof sum[i][v]);
+          StoreUnaligned(coefficients + (b0 + i) * 64 + r + v * L, sum[i][v]);
           square += sum[i][v] * sum[i][v];
           value += sum[i][v];
         }
-        std::memcpy(squares + r + v * L, &square, sizeof square);
-        std::memcpy(sums + r + v * L, &value, sizeof value);
+        StoreUnaligned(squares + r + v * L, square);
+        StoreUnaligned(sums + r + v * L, value);
       }
     }
   }

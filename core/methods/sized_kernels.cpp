@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "isa/isa.h"
+#include "isa/unaligned.h"
 #include "methods/kernels.h"
 #include "methods/sized_analysis.h"
 
@@ -25,11 +25,11 @@ using Vector = typename kernels::Lanes<V>::D;
 // Whole vectors read and written in place (references: no vector crosses a call).
 template <int V>
 [[gnu::always_inline]] inline void Load(Vector<V>& v, const double* from) {
-  std::memcpy(&v, from, sizeof v);
+  LoadUnaligned(v, from);
 }
 template <int V>
 [[gnu::always_inline]] inline void Store(double* to, const Vector<V>& v) {
-  std::memcpy(to, &v, sizeof v);
+  StoreUnaligned(to, v);
 }
 
 // out[i·N + ·] = Σ_k a[i·N + k]·m[k·N + ·] for i, k < N: a product of N × N matrices, each output

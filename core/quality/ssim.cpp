@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "isa/isa.h"
+#include "isa/unaligned.h"
 #include "threads/threads.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -73,11 +73,11 @@ struct Vectors<8> {
 
 template <class V>
 [[gnu::always_inline]] inline void Load(V& v, const void* from) {
-  std::memcpy(&v, from, sizeof v);
+  LoadUnaligned(v, from);
 }
 template <class V>
 [[gnu::always_inline]] inline void Store(void* to, const V& v) {
-  std::memcpy(to, &v, sizeof v);
+  StoreUnaligned(to, v);
 }
 
 // A row's four integer planes, `padded` apart: x, y, x² + y² and x·y (x the source), for its
