@@ -97,34 +97,43 @@ void PaintRows(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
 #else
 typedef double Samples __attribute__((vector_size(kBlockSize * sizeof(double))));
 typedef std::int32_t Levels __attribute__((vector_size(kBlockSize * sizeof(std::int32_t))));
+typedef double HalfSamples __attribute__((vector_size(kBlockSize / 2 * sizeof(double))));
+typedef std::int32_t HalfLevels __attribute__((vector_size(kBlockSize / 2 * sizeof(std::int32_t))));
 
+// A row's eight samples painted as S vectors of doubles and L vectors of levels (of the same
+// lanes): the whole row at once for the baseline and AVX-512, half a row for AVX2, whose registers
+// hold four doubles (GCC takes an eight-lane vector apart one lane at a time there).
+template <class S, class L>
 [[gnu::always_inline]] inline void PaintRowsWith(const DctRowBlock& block,
                                                  TColor* const (&colours)[kBlockSize]) {
+  constexpr int kLanes = sizeof(S) / sizeof(double);
   for (int j = 0; j < kBlockSize; ++j) {
-    Samples sample;
-    LoadUnaligned(sample, block.rows[j].data());
-    const Samples zero = {}, half = zero + 0.5, top = zero + 254.5;
-    const Samples kept = sample >= half ? sample : zero;  // NaN fails the test too
-    const Samples clamped = kept < top ? kept : top;
-    const Levels level = __builtin_convertvector(clamped + half, Levels);
-    const Levels grey = level | (level << 8) | (level << 16);  // Grey(level)
-    StoreUnaligned(colours[j], grey);
+    for (int i = 0; i < kBlockSize; i += kLanes) {
+      S sample;
+      LoadUnaligned(sample, block.rows[j].data() + i);
+      const S zero = {}, half = zero + 0.5, top = zero + 254.5;
+      const S kept = sample >= half ? sample : zero;  // NaN fails the test too
+      const S clamped = kept < top ? kept : top;
+      const L level = __builtin_convertvector(clamped + half, L);
+      const L grey = level | (level << 8) | (level << 16);  // Grey(level)
+      StoreUnaligned(colours[j] + i, grey);
+    }
   }
 }
 
 using PaintFunction = void (*)(const DctRowBlock&, TColor* const (&)[kBlockSize]);
 
 void PaintRowsBaseline(const DctRowBlock& block, TColor* const (&colours)[kBlockSize]) {
-  PaintRowsWith(block, colours);
+  PaintRowsWith<Samples, Levels>(block, colours);
 }
 #if ZONAL_PASS_X86_VARIANTS
 [[gnu::target("avx2")]] void PaintRowsAvx2(const DctRowBlock& block,
                                            TColor* const (&colours)[kBlockSize]) {
-  PaintRowsWith(block, colours);
+  PaintRowsWith<HalfSamples, HalfLevels>(block, colours);
 }
 [[gnu::target("avx512f")]] void PaintRowsAvx512(const DctRowBlock& block,
                                                 TColor* const (&colours)[kBlockSize]) {
-  PaintRowsWith(block, colours);
+  PaintRowsWith<Samples, Levels>(block, colours);
 }
 #endif
 
