@@ -80,10 +80,6 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
   const auto w = static_cast<std::size_t>(width);
   const std::size_t strip = kBlockSize * w;  // one row of blocks' levels
   const int strips = WholePassSteps(height);
-  const auto filterStrip = [&](int s, std::uint8_t* sourceStrip, std::uint8_t* resultStrip,
-                               std::vector<DctRowBlock>& blocks) {
-    FilterStrip(source, n, s, sourceStrip, resultStrip, blocks);
-  };
 
   // The rows of blocks go a batch at a time, from the bottom up: a batch's rows are filtered side
   // by side on the core's threads while the batch before hands its rows to `sink`, one row after
@@ -108,7 +104,7 @@ void RunWholePass(const Picture& source, std::int32_t n, PassRowSink& sink,
     ParallelFor(static_cast<std::size_t>(countOf(k)), 1, [&](std::size_t first, std::size_t last) {
       std::vector<DctRowBlock> blocks(blocksAcross);
       for (std::size_t i = first; i < last; ++i) {
-        filterStrip(firstOf(k) - static_cast<int>(i), sourceRows + i * strip,
+        FilterStrip(source, n, firstOf(k) - static_cast<int>(i), sourceRows + i * strip,
                     resultRows + i * strip, blocks);
       }
     });

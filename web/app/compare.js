@@ -85,7 +85,7 @@ function boxValue(box, fallback) {
   return Math.min(Number(box.max), Math.max(Number(box.min), value));
 }
 
-// How many charts were asked for: the chart shown is dimmed (after 0.2 s, style.css) until the
+// How many charts were asked for: the chart shown is dimmed (after 0.2 s, styles/working.css) until the
 // last one asked is drawn.
 let chartsAsked = 0;
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Puts the page together from its sources and the WebAssembly build.
 
-Writes SITE/ (index.html, style.css, the script's modules under app/, worker.js, zonal.js,
-zonal.wasm, demo.bmp) for any static host, and SINGLE, one HTML file with the style, the scripts,
+Writes SITE/ (index.html, the style sheets under styles/, the script's modules under app/,
+worker.js, zonal.js, zonal.wasm, demo.bmp) for any static host, and SINGLE, one HTML file with the
+style sheets (in index.html's order, as one style element), the scripts,
 the wasm and the bundled picture inline, which works opened straight from disk. There the worker's
 script sits in a script element the browser does not run (type text/plain), beside zonal.js's:
 the page starts the worker from a Blob of the two.
@@ -125,7 +126,13 @@ def main() -> None:
     args = parser.parse_args()
 
     html = (args.web / "index.html").read_text(encoding="utf-8")
-    style = (args.web / "style.css").read_text(encoding="utf-8")
+    # The style sheets, a file per part of the page, in the order index.html links them (the
+    # cascade's order): their links must stand together, one to a line.
+    links = re.findall(r'<link rel="stylesheet" href="(styles/[\w-]+\.css)">\n', html)
+    link_block = "".join(f'<link rel="stylesheet" href="{name}">\n' for name in links)
+    if not links or link_block not in html:
+        raise SystemExit("assemble.py: index.html's style sheets no longer stand together")
+    style = "\n".join((args.web / name).read_text(encoding="utf-8") for name in links)
     app, modules = bundle(args.web)
     glue = (args.wasm_dir / "zonal.js").read_text(encoding="utf-8")
     worker = (args.web / "worker.js").read_text(encoding="utf-8")
@@ -133,8 +140,13 @@ def main() -> None:
     picture = args.picture.read_bytes()
 
     args.site.mkdir(parents=True, exist_ok=True)
-    for name in ("index.html", "style.css"):
+    shutil.copyfile(args.web / "index.html", args.site / "index.html")
+    # The style sheets as they are; sheets no longer linked go.
+    shutil.rmtree(args.site / "styles", ignore_errors=True)
+    (args.site / "styles").mkdir()
+    for name in links:
         shutil.copyfile(args.web / name, args.site / name)
+    (args.site / "style.css").unlink(missing_ok=True)  # the one sheet before it was split
     # The modules as they are: a served page loads them itself. Modules no longer used go.
     shutil.rmtree(args.site / "app", ignore_errors=True)
     for path in modules:
@@ -147,17 +159,16 @@ def main() -> None:
     shutil.copyfile(args.wasm_dir / "zonal.wasm", args.site / "zonal.wasm")
     shutil.copyfile(args.picture, args.site / "demo.bmp")
 
-    link = '<link rel="stylesheet" href="style.css">'
     scripts = f'<script src="zonal.js"></script>\n<script type="module" src="{ENTRY}"></script>'
-    if link not in html or scripts not in html:
-        raise SystemExit("assemble.py: index.html no longer has the expected style and scripts")
+    if scripts not in html:
+        raise SystemExit("assemble.py: index.html no longer has the expected scripts")
     bundled = (
         "window.ZONAL_BUNDLED = {\n"
         f'  wasm: "{base64.b64encode(wasm).decode("ascii")}",\n'
         f'  picture: "{base64.b64encode(picture).decode("ascii")}",\n'
         "};"
     )
-    single = html.replace(link, f"<style>\n{style}\n</style>")
+    single = html.replace(link_block, f"<style>\n{style}\n</style>\n")
     single = single.replace(
         scripts, "\n".join([inline_script(bundled), inline_script(glue, ' id="zonal-glue"'),
                              inline_script(worker, ' type="text/plain" id="zonal-worker"'),
