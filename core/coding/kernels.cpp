@@ -7,6 +7,7 @@
 
 #include "filter/dct.h"
 #include "isa/isa.h"
+#include "isa/unaligned.h"
 #include "threads/threads.h"
 
 // GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64, each with vectors of that
@@ -32,25 +33,6 @@ struct Lanes {
   typedef std::int16_t S __attribute__((vector_size(L * sizeof(std::int16_t))));
   typedef std::uint8_t B __attribute__((vector_size(L)));
 };
-
-// A vector at any address, read or written as a whole: one unaligned move. (GCC expands a 32-byte
-// memcpy for AVX2 as two 16-byte moves, and where the vector then goes through the stack, as
-// ForwardEight's products do, the 32-byte load that follows two 16-byte stores waits for them to
-// retire instead of taking their data: that made the AVX2 build slower than the baseline's.)
-template <class V>
-struct [[gnu::packed, gnu::may_alias]] Unaligned {
-  V v;
-};
-
-template <class V>
-[[gnu::always_inline]] inline void Load(V& v, const void* from) {
-  v = static_cast<const Unaligned<V>*>(from)->v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void Store(void* to, const V& v) {
-  static_cast<Unaligned<V>*>(to)->v = v;
-}
 
 struct Tables {
   double cosine[64];  // [k·8 + x]: cos((2x + 1)·k·π/16)
@@ -87,7 +69,7 @@ template <int L>
         const double cu = t.cosine[u * 8 + x];
         D weighted[8];
         for (int y = 0; y < 8; ++y) {
-          Load(weighted[y], samples + (x * 8 + y) * 8 + h);
+          LoadUnaligned(weighted[y], samples + (x * 8 + y) * 8 + h);
           weighted[y] = cu * weighted[y];
         }
         // Each v's sum goes y by y; the eight sums are independent, so they are interleaved.
@@ -95,7 +77,8 @@ template <int L>
           for (int v = 0; v < 8; ++v) sum[v] = weighted[y] * t.cosine[v * 8 + y] + sum[v];
         }
       }
-      for (int v = 0; v < 8; ++v) Store(out + (u * 8 + v) * 8 + h, t.scale[u * 8 + v] * sum[v]);
+      for (int v = 0; v < 8; ++v)
+        StoreUnaligned(out + (u * 8 + v) * 8 + h, t.scale[u * 8 + v] * sum[v]);
     }
   }
 }
@@ -120,7 +103,7 @@ template <int L>
   const double weight = t.norm[index] * value;
   D a[Rows<L>::kParts];
   for (int p = 0; p < Rows<L>::kParts; ++p) {
-    Load(a[p], t.cosine + (index & 0x38) + p * L);
+    LoadUnaligned(a[p], t.cosine + (index & 0x38) + p * L);
     a[p] = weight * a[p];
   }
   const double* cosV = t.cosine + (index & 7) * 8 + y0;
@@ -143,7 +126,7 @@ template <int L>
       const D zero = {};
       const D kept = sample >= 0.5 ? sample : zero;
       const D bounded = kept < 254.5 ? kept : zero + 254.5;
-      Store(grey[y0 + r] + p * L, __builtin_convertvector(bounded + 0.5, I));
+      StoreUnaligned(grey[y0 + r] + p * L, __builtin_convertvector(bounded + 0.5, I));
     }
   }
 }
@@ -217,10 +200,10 @@ template <int L>
     D reciprocal;
     D divisor;
     D kept;
-    Load(dividend, c + i);
-    Load(reciprocal, reciprocals + i);
-    Load(divisor, divisors + i);
-    Load(kept, keep + i);
+    LoadUnaligned(dividend, c + i);
+    LoadUnaligned(reciprocal, reciprocals + i);
+    LoadUnaligned(divisor, divisors + i);
+    LoadUnaligned(kept, keep + i);
     const D zero = {};
     const D product = dividend * reciprocal;
     const D magnitude = product < 0 ? -product : product;
@@ -228,11 +211,11 @@ template <int L>
     const D whole = __builtin_convertvector(__builtin_convertvector(shifted, I), D);
     const D centred = shifted - whole - 0.5;
     const D offset = centred < 0 ? -centred : centred;
-    Store(offsets + i, offset);
+    StoreUnaligned(offsets + i, offset);
     largest = largest < offset ? offset : largest;
     const D value = (product < 0 ? zero - whole : whole) * kept;
-    Store(q + i, __builtin_convertvector(__builtin_convertvector(value, I), S));
-    Store(dequantized + i, value * divisor);
+    StoreUnaligned(q + i, __builtin_convertvector(__builtin_convertvector(value, I), S));
+    StoreUnaligned(dequantized + i, value * divisor);
   }
   double most = 0;
   for (int lane = 0; lane < L; ++lane) most = most < largest[lane] ? largest[lane] : most;
@@ -263,10 +246,10 @@ template <int L>
     D s;
     D l;
     D c;
-    Load(m, mean + i);
-    Load(s, step + i);
-    Load(l, levels + i);
-    Load(c, in + i);
+    LoadUnaligned(m, mean + i);
+    LoadUnaligned(s, step + i);
+    LoadUnaligned(l, levels + i);
+    LoadUnaligned(c, in + i);
     const D half = l / 2;
     const D zero = {};
     const D x = s > 0 ? (c - m) / s + half : zero;
@@ -275,7 +258,7 @@ template <int L>
     const D bounded = top < low ? top : low;
     const D index = __builtin_convertvector(__builtin_convertvector(bounded, I), D);
     const D value = m + (index - half + 0.5) * s;
-    Store(out + i, s > 0 ? value : m);
+    StoreUnaligned(out + i, s > 0 ? value : m);
   }
 }
 
