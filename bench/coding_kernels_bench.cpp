@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "coding/kernels.h"
+#include "methods/kernels.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ BENCHMARK(BM_CodingQuantizeAllocation)->Unit(benchmark::kMicrosecond);
 void BM_CodingSquaredError(benchmark::State& state) {
   const Inputs& in = Made();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(zonal::coding::SquaredError(in.a.data(), in.b.data(), in.a.size()));
+    benchmark::DoNotOptimize(zonal::kernels::SquaredError(in.a.data(), in.b.data(), in.a.size()));
   }
 }
 BENCHMARK(BM_CodingSquaredError)->Unit(benchmark::kMicrosecond);

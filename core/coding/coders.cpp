@@ -14,6 +14,7 @@
 #include "coding/kernels.h"
 #include "coding/sized_allocation.h"
 #include "filter/whole_pass.h"
+#include "methods/kernels.h"
 #include "methods/methods.h"
 #include "quality/ssim.h"
 #include "threads/threads.h"
@@ -180,7 +181,7 @@ RdRow CodingAnalysis::MeasureLevels(const std::string& coder, int parameter,
   }
   // What SquaredErrorSum gives over the whole area, its sum taken by a vector kernel.
   row.mse = area.pixels() == 0 ? 0.0
-                               : static_cast<double>(coding::SquaredError(
+                               : static_cast<double>(kernels::SquaredError(
                                      levels.data(), area.levels.data(), area.pixels())) /
                                      static_cast<double>(area.pixels());
   row.psnr = PeakSignalToNoise(row.mse);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 #include "filter/dct.h"
 #include "isa/isa.h"
 #include "isa/unaligned.h"
-#include "threads/threads.h"
 
 // GCC and Clang build the kernels for AVX-512, AVX2 and plain x86-64, each with vectors of that
 // level's width; elsewhere they are built once.
@@ -262,24 +260,6 @@ template <int L>
   }
 }
 
-// Integer sums of a run of squares fit in 32 bits (32768 · 255² < 2³²), so the compiler keeps
-// them in vectors; the runs add up in 64 bits.
-[[gnu::always_inline]] inline std::uint64_t SquaredErrorWith(const std::uint8_t* a,
-                                                             const std::uint8_t* b, std::size_t n) {
-  constexpr std::size_t kRun = 32768;
-  std::uint64_t total = 0;
-  for (std::size_t start = 0; start < n; start += kRun) {
-    const std::size_t end = std::min(n, start + kRun);
-    std::uint32_t sum = 0;
-    for (std::size_t i = start; i < end; ++i) {
-      const int d = int{a[i]} - int{b[i]};
-      sum += static_cast<std::uint32_t>(d * d);
-    }
-    total += sum;
-  }
-  return total;
-}
-
 struct Kernels {
   void (*forwardEight)(const double*, double*);
   void (*inverseMask)(const double*, std::uint64_t, std::uint8_t*, std::size_t, int, int);
@@ -287,7 +267,6 @@ struct Kernels {
   void (*quantizeJpeg)(const double*, const double*, const double*, const double*, std::int16_t*,
                        double*);
   void (*quantizeAllocation)(const double*, const double*, const double*, const double*, double*);
-  std::uint64_t (*squaredError)(const std::uint8_t*, const std::uint8_t*, std::size_t);
 };
 
 #define ZONAL_CODING_KERNELS(Name, L, attributes)                                                 \
@@ -311,13 +290,8 @@ struct Kernels {
                                            const double* levels, const double* in, double* out) { \
     QuantizeAllocationWith<L>(mean, step, levels, in, out);                                       \
   }                                                                                               \
-  attributes std::uint64_t Name##SquaredError(const std::uint8_t* a, const std::uint8_t* b,       \
-                                              std::size_t n) {                                    \
-    return SquaredErrorWith(a, b, n);                                                             \
-  }                                                                                               \
-  constexpr Kernels k##Name##Kernels = {Name##ForwardEight,       Name##InverseMask,              \
-                                        Name##InverseAll,         Name##QuantizeJpeg,             \
-                                        Name##QuantizeAllocation, Name##SquaredError};
+  constexpr Kernels k##Name##Kernels = {Name##ForwardEight, Name##InverseMask, Name##InverseAll,  \
+                                        Name##QuantizeJpeg, Name##QuantizeAllocation};
 
 ZONAL_CODING_KERNELS(Baseline, 2, )
 #if ZONAL_CODING_X86_VARIANTS
@@ -375,22 +349,6 @@ void QuantizeJpeg(const double* c, const double* divisors, const double* recipro
 void QuantizeAllocation(const double* mean, const double* step, const double* levels,
                         const double* in, double* out) {
   InUse().quantizeAllocation(mean, step, levels, in, out);
-}
-
-std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  // Whole numbers: the pieces' sums add up to the same total in any order.
-  constexpr std::size_t kPiece = std::size_t{1} << 18;
-  if (n <= kPiece) return InUse().squaredError(a, b, n);
-  std::vector<std::uint64_t> pieces((n + kPiece - 1) / kPiece);
-  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) {
-      const std::size_t at = i * kPiece;
-      pieces[i] = InUse().squaredError(a + at, b + at, std::min(kPiece, n - at));
-    }
-  });
-  std::uint64_t total = 0;
-  for (std::uint64_t piece : pieces) total += piece;
-  return total;
 }
 
 }  // namespace zonal::coding

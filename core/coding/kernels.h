@@ -44,9 +44,6 @@ void QuantizeJpeg(const double* c, const double* divisors, const double* recipro
 void QuantizeAllocation(const double* mean, const double* step, const double* levels,
                         const double* in, double* out);
 
-// Σ (a[i] − b[i])² over n levels, exactly.
-std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
-
 // The level of the kernels the calls above run, so that tests can see the choice.
 Isa KernelsIsa();
 

@@ -16,6 +16,7 @@
 #include "coding/kernels.h"
 #include "colour/colour_scan.h"
 #include "filter/whole_pass.h"
+#include "methods/kernels.h"
 #include "quality/ssim.h"
 #include "threads/threads.h"
 
@@ -38,10 +39,8 @@ namespace {
 // From this many non-zero terms on, a block is rebuilt adding all 64 (as RebuildBlock does).
 constexpr int kAllTermsFrom = 40;
 
-// The blocks of a piece of a plane's coding on the core's threads, and the pixels of a piece of
-// the figures' sums.
+// The blocks of a piece of a plane's coding on the core's threads.
 constexpr std::size_t kPieceBlocks = 256;
-constexpr std::size_t kPiecePixels = 65536;
 
 // Where CodePlane puts a block's quantized values: in natural order (QuantizedBlock's, what the
 // file holds), or as they come, by index u·8 + v (what StandardColourFileBytes reads as quickly).
@@ -140,45 +139,14 @@ void CodePlane(const GreyArea& plane, const std::vector<TDctCoefficients>* cache
   }
 }
 
-// Σ over the three channels of (rebuilt − source)², exactly; with `threaded` in runs of pixels
-// on the core's threads, added in order (whole numbers: any order gives the same sum).
-std::uint64_t ColourSquaredError(const RgbArea& rebuilt, const RgbArea& source, bool threaded) {
-  const std::size_t pixels = source.pixels();
-  const auto sum = [&](std::size_t first, std::size_t last) {
-    std::uint64_t errors = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      errors += coding::SquaredError(rebuilt.channels[c].data() + first,
-                                     source.channels[c].data() + first, last - first);
-    }
-    return errors;
-  };
-  if (!threaded || pixels <= kPiecePixels) return sum(0, pixels);
-  std::vector<std::uint64_t> pieces((pixels + kPiecePixels - 1) / kPiecePixels);
-  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t p = first; p < last; ++p) {
-      pieces[p] = sum(p * kPiecePixels, std::min(pixels, (p + 1) * kPiecePixels));
-    }
-  });
+// Σ over the three channels of (rebuilt − source)², exactly (a whole picture's channels each
+// in pieces on the core's threads).
+std::uint64_t ColourSquaredError(const RgbArea& rebuilt, const RgbArea& source) {
   std::uint64_t errors = 0;
-  for (const std::uint64_t piece : pieces) errors += piece;
-  return errors;
-}
-
-// The luma's squared error, likewise.
-std::uint64_t LumaSquaredError(const std::vector<std::uint8_t>& a,
-                               const std::vector<std::uint8_t>& b, bool threaded) {
-  const std::size_t pixels = a.size();
-  if (!threaded || pixels <= kPiecePixels) return coding::SquaredError(a.data(), b.data(), pixels);
-  std::vector<std::uint64_t> pieces((pixels + kPiecePixels - 1) / kPiecePixels);
-  ParallelFor(pieces.size(), 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t p = first; p < last; ++p) {
-      const std::size_t from = p * kPiecePixels;
-      pieces[p] = coding::SquaredError(a.data() + from, b.data() + from,
-                                       std::min(pixels, from + kPiecePixels) - from);
-    }
-  });
-  std::uint64_t errors = 0;
-  for (const std::uint64_t piece : pieces) errors += piece;
+  for (std::size_t c = 0; c < 3; ++c) {
+    errors += kernels::SquaredError(rebuilt.channels[c].data(), source.channels[c].data(),
+                                    source.pixels());
+  }
   return errors;
 }
 
@@ -191,8 +159,8 @@ struct Sources {
   bool grey;
 };
 
-// The row of a rebuilt picture whose file has `bytes` bytes. With `threaded`, the sums over
-// pixels run on the core's threads (SSIM's always do).
+// The row of a rebuilt picture whose file has `bytes` bytes. With `threaded`, the luma is worked
+// out on the core's threads; the squared errors of a whole picture and SSIM always are.
 ColourRow MeasureRow(const Sources& sources, const ColourSettings& settings, std::uint64_t bytes,
                      const RgbArea& rebuilt, std::vector<std::uint8_t>& luma, bool ssim,
                      bool threaded) {
@@ -207,7 +175,7 @@ ColourRow MeasureRow(const Sources& sources, const ColourSettings& settings, std
   row.subsampling = settings.subsampling;
   row.bytes = bytes;
   row.bitsPerPixel = pixels == 0 ? 0.0 : double(8 * row.bytes) / double(pixels);
-  const std::uint64_t errors = ColourSquaredError(rebuilt, area, threaded);
+  const std::uint64_t errors = ColourSquaredError(rebuilt, area);
   row.mse = pixels == 0 ? 0.0 : double(errors) / double(3 * pixels);
   row.psnr = PeakSignalToNoise(row.mse);
   if (threaded) {
@@ -215,7 +183,8 @@ ColourRow MeasureRow(const Sources& sources, const ColourSettings& settings, std
   } else {
     LumaOfAreaInto(rebuilt, luma);
   }
-  const std::uint64_t lumaErrors = LumaSquaredError(luma, sources.luma, threaded);
+  const std::uint64_t lumaErrors =
+      kernels::SquaredError(luma.data(), sources.luma.data(), luma.size());
   row.psnrY = PeakSignalToNoise(pixels == 0 ? 0.0 : double(lumaErrors) / double(pixels));
   if (!ssim) return row;
   double total = 0;

@@ -331,14 +331,22 @@ template <int L>
   }
 }
 
+// Integer sums of a run of squares fit in 32 bits (32768 · 255² < 2³²), so the compiler keeps
+// them in vectors; the runs add up in 64 bits.
 [[gnu::always_inline]] inline std::uint64_t SquaredErrorWith(const std::uint8_t* a,
                                                              const std::uint8_t* b, std::size_t n) {
-  std::uint64_t squares = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const int d = int{a[i]} - int{b[i]};
-    squares += static_cast<std::uint32_t>(d * d);
+  constexpr std::size_t kRun = 32768;
+  std::uint64_t total = 0;
+  for (std::size_t start = 0; start < n; start += kRun) {
+    const std::size_t end = std::min(n, start + kRun);
+    std::uint32_t sum = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const int d = int{a[i]} - int{b[i]};
+      sum += static_cast<std::uint32_t>(d * d);
+    }
+    total += sum;
   }
-  return squares;
+  return total;
 }
 
 // The kernels of one level.

@@ -126,7 +126,7 @@ void RebuildBlocks(const Rows& rows, const double* coefficients, const std::uint
                    std::size_t blocks, double* sums, double* energy, double* keptEnergy,
                    AreaShape shape, std::uint8_t* const* results);
 
-// Σ (a − b)² over n grey levels, exactly.
+// Σ (a − b)² over n grey levels, exactly; a long run in pieces on the core's threads.
 std::uint64_t SquaredError(const std::uint8_t* a, const std::uint8_t* b, std::size_t n);
 
 // The level of the kernels the calls above run, so that tests can see the choice.
