@@ -57,22 +57,8 @@ BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget) 
 }
 
 void AllocateMoreBits(const CoefficientStatistics& statistics, BitAllocation& bits, int more) {
-  for (int step = 0; step < more; ++step) {
-    int best = -1;
-    double bestValue = 0;
-    for (int position = 0; position < 64; ++position) {
-      const int i = kZigzagNatural[position];
-      if (bits[i] >= kMaxCoefficientBits) continue;
-      // variance · 4^(−b), exact: a power of two only moves the exponent.
-      const double value = std::ldexp(statistics.variance[i], -2 * bits[i]);
-      if (best < 0 || value > bestValue) {
-        best = i;
-        bestValue = value;
-      }
-    }
-    if (best < 0) throw std::invalid_argument("AllocateMoreBits: every position has 16 bits");
-    ++bits[best];
-  }
+  GiveBitsInOrder(statistics.variance.data(), bits.data(),
+                  std::span<const std::uint8_t>(kZigzagNatural), more);
 }
 
 double QuantizerStep(int bits) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "filter/dct.h"
@@ -39,6 +41,30 @@ BitAllocation AllocateBits(const CoefficientStatistics& statistics, int budget);
 // `more` steps of the same rule from `bits`: AllocateBits(s, B) followed by k more steps is
 // AllocateBits(s, B + k). Throws std::invalid_argument when every position already has 16 bits.
 void AllocateMoreBits(const CoefficientStatistics& statistics, BitAllocation& bits, int more);
+
+// That rule's steps at any block size: `more` times, one bit to the position of `order` (natural
+// indices, the coefficient order) with the largest variance[i] · 4^(−bits[i]) among those with
+// bits[i] below 16, ties to the earlier in `order`. Throws std::invalid_argument when every
+// position already has 16 bits.
+template <class Index>
+void GiveBitsInOrder(const double* variance, int* bits, std::span<const Index> order, int more) {
+  for (int step = 0; step < more; ++step) {
+    int best = -1;
+    double bestValue = 0;
+    for (const Index index : order) {
+      const int i = static_cast<int>(index);
+      if (bits[i] >= kMaxCoefficientBits) continue;
+      // variance · 4^(−b), exact: a power of two only moves the exponent.
+      const double value = std::ldexp(variance[i], -2 * bits[i]);
+      if (best < 0 || value > bestValue) {
+        best = i;
+        bestValue = value;
+      }
+    }
+    if (best < 0) throw std::invalid_argument("AllocateMoreBits: every position has 16 bits");
+    ++bits[best];
+  }
+}
 
 // The uniform quantizer's step for b bits, in standard deviations: the optimum steps for a
 // Laplacian source for b = 1 … 8, halved for each bit beyond. b must be 1 … 16.

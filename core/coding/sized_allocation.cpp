@@ -98,20 +98,7 @@ void AllocateMoreSizedBits(const SizedStatistics& statistics, std::vector<int>& 
   // The positions in zig-zag order at n, which is the DCT's coefficient order.
   std::vector<int> natural;
   for (const Frequency f : basis.order()) natural.push_back(f.v * n + f.u);
-  for (int step = 0; step < more; ++step) {
-    int best = -1;
-    double bestValue = 0;
-    for (const int i : natural) {
-      if (bits[i] >= kMaxCoefficientBits) continue;
-      const double value = std::ldexp(statistics.variance[i], -2 * bits[i]);
-      if (best < 0 || value > bestValue) {
-        best = i;
-        bestValue = value;
-      }
-    }
-    if (best < 0) throw std::invalid_argument("AllocateMoreBits: every position has 16 bits");
-    ++bits[best];
-  }
+  GiveBitsInOrder(statistics.variance.data(), bits.data(), std::span<const int>(natural), more);
 }
 
 std::vector<int> AllocateSizedBits(const SizedStatistics& statistics, int budget) {
